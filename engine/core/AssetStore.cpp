@@ -1,0 +1,78 @@
+#include "engine/core/AssetStore.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+#ifndef BOREHOLE_ASSET_DIR
+#define BOREHOLE_ASSET_DIR "assets"
+#endif
+
+std::filesystem::path DefaultAssetRoot() {
+  if (const char* env = std::getenv("BOREHOLE_ASSET_DIR"); env && *env) return env;
+  return BOREHOLE_ASSET_DIR;
+}
+
+AssetStore::AssetStore(std::filesystem::path root) : _root(std::move(root)) {}
+
+std::filesystem::path AssetStore::Candidate(std::string_view path) const {
+  const std::filesystem::path relative(path);
+  if (path.empty() || relative.is_absolute()) return {};
+  for (const auto& part : relative) {
+    if (part == "..") return {};
+  }
+  const std::filesystem::path exact = _root / relative;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(exact, ec)) return exact;
+  std::filesystem::path withJson = exact;
+  withJson += ".json";
+  if (std::filesystem::is_regular_file(withJson, ec)) return withJson;
+  return {};
+}
+
+bool AssetStore::Exists(std::string_view path) const { return !Candidate(path).empty(); }
+
+std::string AssetStore::DisplayName(std::string_view path) const {
+  const std::filesystem::path found = Candidate(path);
+  if (found.empty()) return std::string(path);
+  return std::filesystem::relative(found, _root).generic_string();
+}
+
+std::filesystem::path AssetStore::Resolve(std::string_view path) const {
+  const std::filesystem::path found = Candidate(path);
+  if (found.empty()) {
+    const std::filesystem::path relative(path);
+    bool escapes = relative.is_absolute();
+    for (const auto& part : relative) escapes = escapes || part == "..";
+    if (escapes) throw AssetError("asset '" + std::string(path) + "': path leaves the assets folder");
+    throw AssetError("asset '" + std::string(path) + "': no such file under " + _root.string());
+  }
+  return found;
+}
+
+std::string AssetStore::LoadText(std::string_view path) const {
+  const std::filesystem::path file = Resolve(path);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw AssetError("asset '" + std::string(path) + "': cannot open " + file.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const Json& AssetStore::LoadJson(std::string_view path) const {
+  if (auto it = _jsonCache.find(path); it != _jsonCache.end()) return *it->second;
+  const std::string text = LoadText(path);
+  std::unique_ptr<Json> json;
+  try {
+    json = std::make_unique<Json>(ParseJson(text, DisplayName(path)));
+  } catch (const JsonRecordError& e) {
+    throw AssetError(e.what());
+  }
+  const Json& ref = *json;
+  _jsonCache.emplace(std::string(path), std::move(json));
+  return ref;
+}
+
+}  // namespace engine

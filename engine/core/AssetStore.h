@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Json.h"
+
+namespace engine {
+
+// A missing, unreadable or malformed asset. The message names the asset path (and the field,
+// where one is at fault).
+class AssetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Everything the game loads by path, under one root folder (assets/). Paths are relative, use '/',
+// and may leave out the ".json" of JSON assets, as level names do ("Levels/" + name). A path that
+// would leave the root ("..", absolute) is refused: names come from data files.
+//
+// Parsed JSON is cached for the store's life; instantiating the same template twice parses once.
+class AssetStore {
+ public:
+  explicit AssetStore(std::filesystem::path root);
+
+  const std::filesystem::path& Root() const { return _root; }
+  bool Exists(std::string_view path) const;
+  // The file a path names; throws AssetError if none exists or the path is refused.
+  std::filesystem::path Resolve(std::string_view path) const;
+
+  std::string LoadText(std::string_view path) const;
+  const Json& LoadJson(std::string_view path) const;
+
+  // Reads a configuration record (strict: unknown fields are errors naming the file).
+  template <HasFields T>
+  T LoadRecord(std::string_view path) const {
+    T record{};
+    try {
+      ReadRecord(LoadJson(path), record, DisplayName(path), UnknownMembers::Reject);
+    } catch (const JsonRecordError& e) {
+      throw AssetError(e.what());
+    }
+    return record;
+  }
+
+  // The path as messages show it: the file under the root, with its extension.
+  std::string DisplayName(std::string_view path) const;
+
+ private:
+  std::filesystem::path Candidate(std::string_view path) const;
+
+  std::filesystem::path _root;
+  mutable std::map<std::string, std::unique_ptr<Json>, std::less<>> _jsonCache;
+};
+
+// The assets folder: BOREHOLE_ASSET_DIR from the environment, else the one the build was made from.
+std::filesystem::path DefaultAssetRoot();
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <memory>
+
+#include "engine/input/PointerState.h"
+
+namespace engine {
+
+// Produces the pointer state of each frame: scripted for tests and headless runs, SDL in a window.
+class PointerSource {
+ public:
+  virtual ~PointerSource() = default;
+  // Called once per frame with the frame's (unscaled) time; returns that frame's state.
+  virtual PointerState Poll(double time) = 0;
+};
+
+// The engine's input: what the pointer did this frame and how large the screen is. Components read
+// it; the loop polls the source once at the start of every frame.
+class Input {
+ public:
+  Input() = default;
+  Input(int screenWidth, int screenHeight) : _screenWidth(screenWidth), _screenHeight(screenHeight) {}
+
+  // --- read by the game ---
+  // True on a desktop with a mouse, false where touches are the pointer (a phone, scripted input).
+  bool IsMouseDesktop() const { return _isMouseDesktop; }
+  bool GetMouseButtonDown() const { return _state.MouseButtonDown; }
+  bool GetMouseButton() const { return _state.MouseButtonHeld; }
+  bool GetMouseButtonUp() const { return _state.MouseButtonUp; }
+  glm::vec2 MousePosition() const { return _state.MousePosition; }
+  int TouchCount() const { return static_cast<int>(_state.Touches.size()); }
+  // Precondition: 0 <= index < TouchCount().
+  const Touch& GetTouch(int index) const { return _state.Touches[static_cast<size_t>(index)]; }
+  int ScreenWidth() const { return _screenWidth; }
+  int ScreenHeight() const { return _screenHeight; }
+  const PointerState& State() const { return _state; }
+
+  // --- set by the platform / loop ---
+  void SetScreenSize(int width, int height) {
+    _screenWidth = width;
+    _screenHeight = height;
+  }
+  void SetMouseDesktop(bool isMouseDesktop) { _isMouseDesktop = isMouseDesktop; }
+  // The source is owned by the input; null means no pointer at all (nothing ever pressed).
+  void SetSource(std::unique_ptr<PointerSource> source) { _source = std::move(source); }
+  void PollFrame(double time) {
+    if (_source) _state = _source->Poll(time);
+  }
+  // Sets the state directly; tests use it to drive one frame exactly.
+  void SetState(PointerState state) { _state = std::move(state); }
+
+ private:
+  std::unique_ptr<PointerSource> _source;
+  PointerState _state;
+  int _screenWidth = 540;
+  int _screenHeight = 1170;
+  bool _isMouseDesktop = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "engine/scene/FieldReader.h"
+
+#include <algorithm>
+
+namespace engine {
+
+const Json* FieldReader::Member(const char* name) {
+  _seen.emplace_back(name);
+  auto it = _fields.find(name);
+  return it == _fields.end() ? nullptr : &*it;
+}
+
+void FieldReader::Fail(const char* name, std::string_view what) const {
+  throw TemplateError(_context + ", field '" + name + "': " + std::string(what));
+}
+
+void FieldReader::CheckUnknown() const {
+  for (auto it = _fields.begin(); it != _fields.end(); ++it) {
+    if (std::find(_seen.begin(), _seen.end(), it.key()) == _seen.end()) {
+      throw TemplateError(_context + ", field '" + it.key() + "': no such field");
+    }
+  }
+}
+
+SceneObject* FieldReader::ResolveObject(const char* name, const Json& value) const {
+  if (value.is_null()) return nullptr;
+  if (!value.is_object() || !value.contains("ref") || !value["ref"].is_string()) {
+    Fail(name, "expected a reference {\"ref\": \"path/of/object\"} or null");
+  }
+  const std::string path = value["ref"].get<std::string>();
+  Transform* at = &_treeRoot.GetTransform();
+  size_t start = 0;
+  while (start < path.size()) {
+    const size_t slash = path.find('/', start);
+    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty()) {
+      at = at->Find(part);
+      if (!at) Fail(name, "no object '" + path + "' in this template");
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return &at->Object();
+}
+
+void FieldReader::Template(const char* name, TemplateRef& ref) {
+  const Json* member = Member(name);
+  if (!member) return;
+  if (member->is_null()) {
+    ref = {};
+    return;
+  }
+  if (!member->is_object() || !member->contains("template") || !(*member)["template"].is_string()) {
+    Fail(name, "expected a template reference {\"template\": \"Prefabs/Name\"} or null");
+  }
+  ref.Path = (*member)["template"].get<std::string>();
+  if (!_assets.Exists(ref.Path)) Fail(name, "no template '" + ref.Path + "'");
+}
+
+}  // namespace engine

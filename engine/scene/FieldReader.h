@@ -1,0 +1,126 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/AssetStore.h"
+#include "engine/core/Json.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+// A template, a scene template or a configuration asset that does not fit what reads it. The
+// message names the file, the object, the component and the field.
+class TemplateError : public AssetError {
+ public:
+  using AssetError::AssetError;
+};
+
+// A reference to a template to instantiate later (a prefab): its asset path, checked when bound.
+struct TemplateRef {
+  std::string Path;
+  bool IsSet() const { return !Path.empty(); }
+};
+
+// What a component's BindFields reads its values through. Every method leaves the field as it is
+// when the template does not set it. Values in the template:
+//   plain values and records   "speed": 2.5, "color": [1, 0, 0, 1], "list": {"Levels": [...]}
+//   an object of the same tree {"ref": "Systems/LevelManager"} (path of names from the tree's root;
+//                              "" is the root), or null
+//   a configuration asset      {"asset": "Config/LevelList"}, or the record itself inline
+//   a template                 {"template": "Prefabs/Digger"}
+class FieldReader {
+ public:
+  FieldReader(const Json& fields, std::string context, SceneObject& treeRoot, const AssetStore& assets,
+              const ComponentRegistry& registry)
+      : _fields(fields), _context(std::move(context)), _treeRoot(treeRoot), _assets(assets), _registry(registry) {}
+
+  template <class V>
+  void Field(const char* name, V& value) {
+    const Json* member = Member(name);
+    if (!member) return;
+    try {
+      JsonReader reader(Json::object(), "", _context, UnknownMembers::Reject);
+      reader.Read(*member, value, name);
+    } catch (const JsonRecordError& e) {
+      throw TemplateError(e.what());
+    }
+  }
+
+  // A component on an object of the tree (the first of type C there), a Transform or a SceneObject.
+  template <class C>
+  void Ref(const char* name, C*& target) {
+    const Json* member = Member(name);
+    if (!member) return;
+    target = ResolveRef<C>(name, *member);
+  }
+
+  template <class C>
+  void RefList(const char* name, std::vector<C*>& targets) {
+    const Json* member = Member(name);
+    if (!member) return;
+    if (!member->is_array()) Fail(name, "expected an array of references");
+    targets.clear();
+    for (size_t i = 0; i < member->size(); ++i) {
+      const std::string item = std::string(name) + "[" + std::to_string(i) + "]";
+      targets.push_back(ResolveRef<C>(item.c_str(), (*member)[i]));
+    }
+  }
+
+  template <HasFields R>
+  void Asset(const char* name, R& record) {
+    const Json* member = Member(name);
+    if (!member) return;
+    if (member->is_object() && member->contains("asset")) {
+      const Json& path = (*member)["asset"];
+      if (!path.is_string()) Fail(name, "\"asset\" must be a path string");
+      try {
+        record = _assets.LoadRecord<R>(path.get<std::string>());
+      } catch (const AssetError& e) {
+        Fail(name, e.what());
+      }
+      return;
+    }
+    Field(name, record);
+  }
+
+  void Template(const char* name, TemplateRef& ref);
+
+  [[noreturn]] void Fail(const char* name, std::string_view what) const;
+  void CheckUnknown() const;
+  const AssetStore& Assets() const { return _assets; }
+
+ private:
+  const Json* Member(const char* name);
+  SceneObject* ResolveObject(const char* name, const Json& value) const;
+
+  template <class C>
+  C* ResolveRef(const char* name, const Json& value) {
+    SceneObject* object = ResolveObject(name, value);
+    if (!object) return nullptr;
+    if constexpr (std::is_same_v<C, SceneObject>) {
+      return object;
+    } else if constexpr (std::is_same_v<C, Transform>) {
+      return &object->GetTransform();
+    } else {
+      C* found = object->GetComponent<C>();
+      if (!found) {
+        Fail(name, "object '" + value["ref"].get<std::string>() + "' has no " +
+                       _registry.NameOf(std::type_index(typeid(C))) + " component");
+      }
+      return found;
+    }
+  }
+
+  const Json& _fields;
+  std::string _context;
+  SceneObject& _treeRoot;
+  const AssetStore& _assets;
+  const ComponentRegistry& _registry;
+  std::vector<std::string> _seen;
+};
+
+}  // namespace engine

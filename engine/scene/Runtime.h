@@ -1,0 +1,23 @@
+#pragma once
+
+namespace engine {
+
+class Clock;
+class Random;
+class Input;
+class AssetStore;
+class KeyValueStore;
+class ComponentRegistry;
+
+// The engine services a scene's components reach through GetRuntime(). The app (or a test
+// fixture) owns every service and keeps them alive for as long as any scene uses them.
+struct Runtime {
+  Clock& Time;
+  Random& Rng;
+  Input& Pointer;
+  AssetStore& Assets;
+  KeyValueStore& Store;
+  ComponentRegistry& Registry;
+};
+
+}  // namespace engine

@@ -1,0 +1,200 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+
+#include "engine/scene/TemplateInstantiator.h"
+
+namespace engine {
+
+Scene::Scene(Runtime& runtime) : _runtime(runtime), _sequences(runtime.Time) {}
+
+Scene::~Scene() {
+  // Roots in reverse creation order, so later objects (which may observe earlier ones) go first.
+  std::vector<SceneObject*> roots = RootObjects();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    if (Find((*it)->Id())) DestroyImmediate(**it);
+  }
+  _objects.clear();
+  _systemIndex.clear();
+  _systems.clear();
+}
+
+SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+  const ObjectId id = _nextId++;
+  auto object = std::make_unique<SceneObject>(*this, id, std::move(name));
+  SceneObject& ref = *object;
+  _objects.emplace(id, std::move(object));
+  if (parent) ref.GetTransform().SetParent(parent, false);
+  return ref;
+}
+
+SceneObject* Scene::Find(ObjectId id) const {
+  auto it = _objects.find(id);
+  if (it == _objects.end() || it->second->IsDestroying()) return nullptr;
+  return it->second.get();
+}
+
+std::vector<SceneObject*> Scene::RootObjects() const {
+  std::vector<SceneObject*> roots;
+  for (const auto& [id, object] : _objects) {
+    if (!object->GetTransform().Parent() && !object->IsDestroying()) roots.push_back(object.get());
+  }
+  // The map is keyed by id, and ids grow with creation: sort for a stable creation order.
+  std::sort(roots.begin(), roots.end(), [](SceneObject* a, SceneObject* b) { return a->Id() < b->Id(); });
+  return roots;
+}
+
+SceneObject* Scene::FindRootObject(std::string_view name) const {
+  for (SceneObject* root : RootObjects()) {
+    if (root->Name() == name) return root;
+  }
+  return nullptr;
+}
+
+void Scene::Register(Component& component) {
+  component._sceneIndex = _components.size();
+  _components.push_back(&component);
+}
+
+void Scene::Awaken(Component& component) {
+  if (component._awoken || component._destroying) return;
+  component._awoken = true;
+  component.Awake();
+}
+
+void Scene::MarkDestroying(SceneObject& object) {
+  object._destroying = true;
+  for (auto& c : object._components) c->_destroying = true;
+  for (Transform* child : object.GetTransform().Children()) MarkDestroying(child->Object());
+}
+
+void Scene::Destroy(SceneObject& object) {
+  if (object.IsDestroying()) return;
+  MarkDestroying(object);
+  _pendingDestroy.push_back(object.Id());
+}
+
+void Scene::DestroyImmediate(SceneObject& object) {
+  MarkDestroying(object);
+  DestroyNow(object);
+}
+
+void Scene::DestroyComponent(Component& component) {
+  if (component._destroying) return;
+  component._destroying = true;
+  _pendingComponentDestroy.push_back(&component);
+}
+
+void Scene::DestroyComponentNow(Component& component) {
+  if (component._awoken) component.OnDestroy();
+  _sequences.StopAll(&component);
+  if (component._sceneIndex < _components.size() && _components[component._sceneIndex] == &component) {
+    _components[component._sceneIndex] = nullptr;
+    _hasHoles = true;
+  }
+}
+
+void Scene::DestroyNow(SceneObject& object) {
+  const ObjectId id = object.Id();
+  // Children first: a parent's OnDestroy may still rely on nothing below it being half gone.
+  const std::vector<Transform*> children = object.GetTransform().Children();
+  for (Transform* child : children) {
+    SceneObject& childObject = child->Object();
+    if (_objects.count(childObject.Id())) DestroyNow(childObject);
+  }
+  auto it = _objects.find(id);
+  if (it == _objects.end()) return;  // an OnDestroy above already took it
+  for (auto& c : it->second->_components) {
+    if (c) DestroyComponentNow(*c);
+  }
+  // OnDestroy may have destroyed this object itself; look again before erasing.
+  it = _objects.find(id);
+  if (it == _objects.end()) return;
+  std::unique_ptr<SceneObject> doomed = std::move(it->second);
+  _objects.erase(it);
+  doomed->GetTransform().SetParent(nullptr, false);
+  doomed.reset();
+}
+
+void Scene::FlushDestroyed() {
+  // Destruction requested by OnDestroy callbacks joins the same flush.
+  while (!_pendingDestroy.empty() || !_pendingComponentDestroy.empty()) {
+    std::vector<Component*> components;
+    components.swap(_pendingComponentDestroy);
+    for (Component* c : components) {
+      SceneObject& owner = c->Object();
+      if (owner.IsDestroying()) continue;  // goes with its object below
+      DestroyComponentNow(*c);
+      auto& list = owner._components;
+      list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; }), list.end());
+    }
+    std::vector<ObjectId> ids;
+    ids.swap(_pendingDestroy);
+    for (ObjectId id : ids) {
+      auto it = _objects.find(id);
+      if (it != _objects.end()) DestroyNow(*it->second);
+    }
+  }
+  CompactComponents();
+}
+
+void Scene::CompactComponents() {
+  if (!_hasHoles) return;
+  size_t out = 0;
+  for (size_t i = 0; i < _components.size(); ++i) {
+    Component* c = _components[i];
+    if (!c) continue;
+    c->_sceneIndex = out;
+    _components[out++] = c;
+  }
+  _components.resize(out);
+  _hasHoles = false;
+}
+
+template <class Fn>
+void Scene::ForEachLive(Fn&& fn) {
+  // Components added during the walk join from the next phase on.
+  const size_t count = _components.size();
+  for (size_t i = 0; i < count && i < _components.size(); ++i) {
+    Component* c = _components[i];
+    if (c && c->_started && c->IsActiveAndEnabled()) fn(*c);
+  }
+}
+
+void Scene::RunStarts() {
+  // Components made by a Start get theirs in the same pass, before any update reaches them.
+  for (size_t i = 0; i < _components.size(); ++i) {
+    Component* c = _components[i];
+    if (c && c->_awoken && !c->_started && c->IsActiveAndEnabled()) {
+      c->_started = true;
+      c->Start();
+    }
+  }
+}
+
+void Scene::RunFixedUpdate() {
+  ForEachLive([](Component& c) { c.FixedUpdate(); });
+}
+
+void Scene::StepSystems(float fixedDeltaTime) {
+  for (auto& system : _systems) system->FixedStep(fixedDeltaTime);
+}
+
+void Scene::RunUpdate() {
+  ForEachLive([](Component& c) { c.Update(); });
+}
+
+void Scene::RunLateUpdate() {
+  ForEachLive([](Component& c) { c.LateUpdate(); });
+}
+
+void Scene::EndFrameSystems() {
+  for (auto& system : _systems) system->EndFrame();
+}
+
+SceneObject& Scene::Instantiate(std::string_view path, Transform* parent) {
+  TemplateInstantiator instantiator(*this);
+  return instantiator.Instantiate(path, parent);
+}
+
+}  // namespace engine

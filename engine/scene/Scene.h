@@ -1,0 +1,122 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Sequence.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+// Per-scene machinery stepped by the loop besides the components: the physics worlds are systems.
+// A system is owned by its scene and dies with it, after every object.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  // After the components' fixed-step callbacks: step the world, then deliver what it reported.
+  virtual void FixedStep(float /*dt*/) {}
+  // After the after-frame callbacks, before destruction at the end of the frame.
+  virtual void EndFrame() {}
+};
+
+// A scene owns its objects (and through them their components), its systems and its sequences.
+// Structural changes are safe at any point: objects created during a phase take part from the
+// next phase on; destruction is either at once (DestroyImmediate) or at the end of the frame.
+class Scene {
+ public:
+  explicit Scene(Runtime& runtime);
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  // Destroys every object (their OnDestroy runs), then the systems.
+  ~Scene();
+
+  Runtime& GetRuntime() const { return _runtime; }
+  SequenceRunner& Sequences() { return _sequences; }
+
+  // A new, empty object, at the root or under `parent`.
+  SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+  // Destroys the object and its subtree at the end of the frame.
+  void Destroy(SceneObject& object);
+  // Destroys the object and its subtree now. OnDestroy runs for each component, children first.
+  void DestroyImmediate(SceneObject& object);
+  // Removes one component at the end of the frame.
+  void DestroyComponent(Component& component);
+  // Runs the destruction requested during the frame.
+  void FlushDestroyed();
+
+  // The live object with this id, or null once it is gone (or going).
+  SceneObject* Find(ObjectId id) const;
+  // The first live object at the root with this name.
+  SceneObject* FindRootObject(std::string_view name) const;
+  std::vector<SceneObject*> RootObjects() const;
+  size_t ObjectCount() const { return _objects.size(); }
+
+  // The first live component of type T, in creation order; inactive objects included.
+  template <class T>
+  T* FindFirstComponent() const {
+    for (Component* c : _components) {
+      if (!c || c->IsDestroying()) continue;
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+  }
+
+  // Instantiates the template at `path` (see TemplateInstantiator) under `parent`.
+  SceneObject& Instantiate(std::string_view path, Transform* parent = nullptr);
+
+  template <class S, class... Args>
+  S& AddSystem(Args&&... args) {
+    auto system = std::make_unique<S>(std::forward<Args>(args)...);
+    S& ref = *system;
+    _systemIndex[std::type_index(typeid(S))] = &ref;
+    _systems.push_back(std::move(system));
+    return ref;
+  }
+  template <class S>
+  S* GetSystem() const {
+    auto it = _systemIndex.find(std::type_index(typeid(S)));
+    return it == _systemIndex.end() ? nullptr : static_cast<S*>(it->second);
+  }
+
+  // ---- phases of the frame, called by the loop ----
+  void RunStarts();
+  void RunFixedUpdate();
+  void StepSystems(float fixedDeltaTime);
+  void RunUpdate();
+  void ResumeSequences() { _sequences.ResumeDue(); }
+  void RunLateUpdate();
+  void EndFrameSystems();
+
+ private:
+  friend class SceneObject;
+  friend class TemplateInstantiator;
+  void Register(Component& component);
+  void Awaken(Component& component);
+  void MarkDestroying(SceneObject& object);
+  void DestroyNow(SceneObject& object);
+  void DestroyComponentNow(Component& component);
+  void CompactComponents();
+  template <class Fn>
+  void ForEachLive(Fn&& fn);
+
+  Runtime& _runtime;
+  SequenceRunner _sequences;
+  ObjectId _nextId = 1;
+  std::map<ObjectId, std::unique_ptr<SceneObject>> _objects;
+  std::vector<SceneObject*> _roots;
+  // Every attached component in creation order; destroyed ones leave a null until compaction.
+  std::vector<Component*> _components;
+  bool _hasHoles = false;
+  std::vector<ObjectId> _pendingDestroy;
+  std::vector<Component*> _pendingComponentDestroy;
+  std::vector<std::unique_ptr<SceneSystem>> _systems;
+  std::unordered_map<std::type_index, SceneSystem*> _systemIndex;
+};
+
+}  // namespace engine

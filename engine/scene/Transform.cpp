@@ -1,0 +1,96 @@
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+glm::quat QuaternionFromEuler(const glm::vec3& degrees) {
+  const glm::vec3 r = glm::radians(degrees);
+  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return qy * qx * qz;
+}
+
+Transform::~Transform() {
+  DetachFromParent();
+  for (Transform* child : _children) child->_parent = nullptr;
+}
+
+Transform* Transform::Find(std::string_view name) const {
+  for (Transform* child : _children) {
+    if (child->Object().Name() == name) return child;
+  }
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+  for (const Transform* t = this; t; t = t->_parent) {
+    if (t == &ancestor) return true;
+  }
+  return false;
+}
+
+void Transform::DetachFromParent() {
+  if (!_parent) return;
+  auto& siblings = _parent->_children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  _parent = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == _parent) return;
+  // A transform cannot become its own descendant; such a request is ignored.
+  if (parent && parent->IsChildOf(*this)) return;
+  const glm::vec3 worldPosition = Position();
+  const glm::quat worldRotation = Rotation();
+  DetachFromParent();
+  _parent = parent;
+  if (parent) parent->_children.push_back(this);
+  if (worldPositionStays) {
+    SetPosition(worldPosition);
+    SetRotation(worldRotation);
+  }
+}
+
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { _localRotation = QuaternionFromEuler(degrees); }
+
+glm::mat4 Transform::LocalMatrix() const {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
+  m *= glm::mat4_cast(_localRotation);
+  m = glm::scale(m, _localScale);
+  return m;
+}
+
+glm::mat4 Transform::LocalToWorldMatrix() const {
+  return _parent ? _parent->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+}
+
+glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+
+glm::vec3 Transform::Position() const {
+  return _parent ? glm::vec3(_parent->LocalToWorldMatrix() * glm::vec4(_localPosition, 1.0f)) : _localPosition;
+}
+
+glm::quat Transform::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+
+void Transform::SetPosition(const glm::vec3& world) {
+  _localPosition = _parent ? glm::vec3(_parent->WorldToLocalMatrix() * glm::vec4(world, 1.0f)) : world;
+}
+
+void Transform::SetRotation(const glm::quat& world) {
+  _localRotation = _parent ? glm::inverse(_parent->Rotation()) * world : world;
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+  return glm::vec3(LocalToWorldMatrix() * glm::vec4(local, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+  return glm::vec3(WorldToLocalMatrix() * glm::vec4(world, 1.0f));
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class SceneObject;
+
+// Placement of a scene object: local position, rotation and scale relative to the parent, and the
+// world placement derived from the chain of parents. A transform belongs to its object; parent and
+// children are observers kept consistent by SetParent and by the scene when objects die.
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : _owner(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+  ~Transform();
+
+  SceneObject& Object() const { return _owner; }
+  Transform* Parent() const { return _parent; }
+  const std::vector<Transform*>& Children() const { return _children; }
+  int ChildCount() const { return static_cast<int>(_children.size()); }
+  Transform* GetChild(int index) const { return _children[static_cast<size_t>(index)]; }
+  // The first direct child whose object has this name, or null.
+  Transform* Find(std::string_view name) const;
+  bool IsChildOf(const Transform& ancestor) const;
+
+  // With `worldPositionStays` the world placement is kept and the local one recomputed.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+
+  const glm::vec3& LocalPosition() const { return _localPosition; }
+  const glm::quat& LocalRotation() const { return _localRotation; }
+  const glm::vec3& LocalScale() const { return _localScale; }
+  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; }
+  void SetLocalRotation(const glm::quat& r) { _localRotation = r; }
+  void SetLocalScale(const glm::vec3& s) { _localScale = s; }
+  // Euler angles in degrees, applied about Z, then X, then Y.
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+
+  glm::vec3 Position() const;
+  glm::quat Rotation() const;
+  void SetPosition(const glm::vec3& world);
+  void SetRotation(const glm::quat& world);
+  // Moves the object by a world-space offset.
+  void Translate(const glm::vec3& worldOffset) { SetPosition(Position() + worldOffset); }
+
+  glm::mat4 LocalMatrix() const;
+  glm::mat4 LocalToWorldMatrix() const;
+  glm::mat4 WorldToLocalMatrix() const;
+  glm::vec3 TransformPoint(const glm::vec3& local) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+  glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+  glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+
+ private:
+  void DetachFromParent();
+
+  SceneObject& _owner;
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+  glm::vec3 _localPosition{0.0f};
+  glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 _localScale{1.0f};
+};
+
+// Degrees about Z, then X, then Y, as placements in templates give them.
+glm::quat QuaternionFromEuler(const glm::vec3& degrees);
+
+}  // namespace engine

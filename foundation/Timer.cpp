@@ -1,0 +1,63 @@
+#include "foundation/Timer.h"
+
+#include <algorithm>
+
+namespace Utilities {
+
+Timer::Timer(const engine::Clock& clock, float duration) : _clock(&clock), _duration(duration) {}
+
+void Timer::Start(float t) {
+  // Written as !(t > 0) so that NaN also means "now".
+  if (!(t > 0.0f)) t = _clock->FixedTime();
+  _startTime = t;
+  _rate = -1.0f;
+  OnStarted.Invoke();
+}
+
+void Timer::Stop() {
+  _startTime = kNow;
+  _rate = -1.0f;
+}
+
+void Timer::SetDuration(float duration) {
+  _duration = duration;
+}
+
+void Timer::EnabledLoop(bool enabledLoop) {
+  _enabledLoop = enabledLoop;
+}
+
+void Timer::OffsetTime(float t) {
+  _startTime -= t;
+}
+
+void Timer::ManualFixedUpdate(const std::function<void(float)>& onUpdate,
+                              const std::function<void()>& onCompleted) {
+  Step(onUpdate, onCompleted);
+}
+
+void Timer::ManualUpdate(const std::function<void(float)>& onUpdate,
+                         const std::function<void()>& onCompleted) {
+  Step(onUpdate, onCompleted);
+}
+
+float Timer::Rate() const {
+  return std::clamp(_rate, 0.0f, 1.0f);
+}
+
+void Timer::Step(const std::function<void(float)>& onUpdate, const std::function<void()>& onCompleted) {
+  if (!IsStarted() || IsCompleted()) return;
+  _rate = (_clock->FixedTime() - _startTime) / _duration;
+  if (_rate < 1.0f) {
+    OnUpdate.Invoke(_rate);
+    if (onUpdate) onUpdate(_rate);
+    return;
+  }
+  // A zero duration can give NaN, which is neither progress nor completion.
+  if (!(_rate >= 1.0f)) return;
+  OnCompleted.Invoke();
+  if (onCompleted) onCompleted();
+  if (_enabledLoop) Start(kNow);
+}
+
+}  // namespace Utilities
