@@ -70,9 +70,8 @@ const Json& AssetStore::LoadJson(std::string_view path) const {
   } catch (const JsonRecordError& e) {
     throw AssetError(e.what());
   }
-  const Json& ref = *json;
-  _jsonCache.emplace(std::string(path), std::move(json));
-  return ref;
+  auto inserted = _jsonCache.emplace(std::string(path), std::move(json));
+  return *inserted.first->second;
 }
 
 }  // namespace engine

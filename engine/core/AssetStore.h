@@ -35,12 +35,18 @@ class AssetStore {
   std::string LoadText(std::string_view path) const;
   const Json& LoadJson(std::string_view path) const;
 
-  // Reads a configuration record (strict: unknown fields are errors naming the file).
+  // Reads a configuration record (strict: unknown fields are errors naming the file). A record
+  // with `void OnLoaded(const std::string& file)` has it called after reading; it may throw
+  // AssetError to reject the asset.
   template <HasFields T>
   T LoadRecord(std::string_view path) const {
     T record{};
     try {
-      ReadRecord(LoadJson(path), record, DisplayName(path), UnknownMembers::Reject);
+      const std::string name = DisplayName(path);
+      ReadRecord(LoadJson(path), record, name, UnknownMembers::Reject);
+      // Records that can be wrong in ways a type cannot express check themselves here, so a bad
+      // asset is reported at load, naming the file.
+      if constexpr (requires { record.OnLoaded(name); }) record.OnLoaded(name);
     } catch (const JsonRecordError& e) {
       throw AssetError(e.what());
     }

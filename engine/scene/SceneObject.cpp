@@ -17,12 +17,12 @@ bool SceneObject::IsActiveInHierarchy() const {
 }
 
 Component& SceneObject::Attach(std::unique_ptr<Component> component, bool awake) {
-  Component& ref = *component;
-  ref._object = this;
+  component->_object = this;
   _components.push_back(std::move(component));
-  _scene.Register(ref);
-  if (awake) _scene.Awaken(ref);
-  return ref;
+  Component& attached = *_components.back();
+  _scene.Register(attached);
+  if (awake) _scene.Awaken(attached);
+  return attached;
 }
 
 }  // namespace engine

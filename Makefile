@@ -1,0 +1,55 @@
+# The two commands of the README: `make play` and `make test`. Both install what is missing,
+# configure and build first.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_ARGS ?=
+ARGS       ?=
+
+.PHONY: all deps configure build play test test-asan cppcheck bench format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOREHOLE_WERROR=ON $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Runs the game. Pass flags with ARGS, e.g. make play ARGS="--headless --frames 600".
+play: build
+	./$(BUILD)/borehole $(ARGS)
+
+# The whole suite, then cppcheck, then the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test: build
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
+	@$(MAKE) --no-print-directory cppcheck
+	@$(MAKE) --no-print-directory test-asan
+
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBOREHOLE_WERROR=ON -DBOREHOLE_SANITIZE=ON \
+	  -DBOREHOLE_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 900
+
+cppcheck: deps
+	cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --enable=warning,performance,portability \
+	  --inline-suppr --suppress=missingIncludeSystem -I . -j $(JOBS) \
+	  engine foundation game mine apps
+
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target bench_all
+	@for b in $$(find $(BUILD)/bench -type f -perm -u+x -name '*_bench'); do \
+	  echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+format:
+	@find engine foundation game mine apps tests bench tools -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,91 @@
+#include "apps/borehole/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <iostream>
+
+namespace borehole {
+
+bool ParseScreenSize(const std::string& text, int& width, int& height) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  int w = 0, h = 0;
+  auto [p1, e1] = std::from_chars(begin, begin + x, w);
+  if (e1 != std::errc() || p1 != begin + x) return false;
+  auto [p2, e2] = std::from_chars(begin + x + 1, end, h);
+  if (e2 != std::errc() || p2 != end) return false;
+  if (w <= 0 || h <= 0) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine result;
+  CLI::App app{"Borehole: steer a spinning digger through an endless mine."};
+  app.set_version_flag("--version", "borehole 0.1");
+
+  RunOptions& run = result.Run;
+  std::string screen;
+  std::uint64_t seed = 0;
+  app.add_flag("--headless", run.Headless, "Run without a window on the virtual clock (60 frames per second)");
+  app.add_option("--frames", run.Frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--seconds", run.Seconds, "Stop after this many simulated seconds")->check(CLI::NonNegativeNumber);
+  auto* seedOption = app.add_option("--seed", seed, "Seed of the random generator (same seed and input: same run)");
+  app.add_option("--input", run.InputFile, "Replay pointer events from FILE (lines: TIME down|move|up X Y)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--screen", screen, "Screen size in pixels, WxH (default 540x1170)");
+  app.add_option("--data-dir", run.DataDir, "Folder of the save store");
+  app.add_option("--report", run.ReportFile, "Write a JSON summary of the run to FILE");
+  app.add_option("--assets", run.AssetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
+
+  PrefsOptions& prefs = result.Prefs;
+  CLI::App* prefsCommand = app.add_subcommand("prefs", "Read and edit the save store");
+  std::string action;
+  prefsCommand->add_option("action", action, "get, set, delete or list")
+      ->required()
+      ->check(CLI::IsMember({"get", "set", "delete", "list"}));
+  prefsCommand->add_option("key", prefs.Key, "The key");
+  prefsCommand->add_option("value", prefs.Value, "The value to set");
+  prefsCommand->add_option("--data-dir", prefs.DataDir, "Folder of the save store");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    result.What = CommandLine::Kind::Exit;
+    result.ExitCode = app.exit(e);
+    return result;
+  }
+
+  if (prefsCommand->parsed()) {
+    result.What = CommandLine::Kind::Prefs;
+    prefs.Action = action == "get"      ? PrefsAction::Get
+                   : action == "set"    ? PrefsAction::Set
+                   : action == "delete" ? PrefsAction::Delete
+                                        : PrefsAction::List;
+    if (prefs.DataDir.empty()) prefs.DataDir = run.DataDir;  // `borehole --data-dir D prefs ...` too
+    const bool needsKey = prefs.Action != PrefsAction::List;
+    if (needsKey && prefs.Key.empty()) {
+      std::cerr << "borehole prefs " << action << ": a KEY is required\n";
+      result.What = CommandLine::Kind::Exit;
+      result.ExitCode = 2;
+    } else if (prefs.Action == PrefsAction::Set && prefsCommand->count("value") == 0) {
+      std::cerr << "borehole prefs set: a VALUE is required\n";
+      result.What = CommandLine::Kind::Exit;
+      result.ExitCode = 2;
+    }
+    return result;
+  }
+
+  if (*seedOption) run.Seed = seed;
+  if (!screen.empty() && !ParseScreenSize(screen, run.ScreenWidth, run.ScreenHeight)) {
+    std::cerr << "borehole: --screen: expected WIDTHxHEIGHT in pixels, such as 540x1170, found '" << screen << "'\n";
+    result.What = CommandLine::Kind::Exit;
+    result.ExitCode = 2;
+  }
+  return result;
+}
+
+}  // namespace borehole

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace borehole {
+
+struct RunOptions {
+  bool Headless = false;
+  std::int64_t Frames = -1;
+  double Seconds = -1.0;
+  std::optional<std::uint64_t> Seed;
+  std::string InputFile;
+  int ScreenWidth = 540;
+  int ScreenHeight = 1170;
+  std::filesystem::path DataDir;  // empty: the default data folder
+  std::filesystem::path ReportFile;
+  std::filesystem::path AssetDir;  // empty: the default assets folder
+};
+
+enum class PrefsAction { Get, Set, Delete, List };
+
+struct PrefsOptions {
+  PrefsAction Action = PrefsAction::List;
+  std::string Key;
+  std::string Value;
+  std::filesystem::path DataDir;
+};
+
+struct CommandLine {
+  enum class Kind { Run, Prefs, Exit } What = Kind::Run;
+  RunOptions Run;
+  PrefsOptions Prefs;
+  int ExitCode = 0;  // for Kind::Exit (help shown, or a usage error already printed)
+};
+
+// Parses the arguments; usage errors and --help are printed here and come back as Kind::Exit.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// "540x1170" → width and height; false for anything else (both must be positive).
+bool ParseScreenSize(const std::string& text, int& width, int& height);
+
+}  // namespace borehole

@@ -1,0 +1,152 @@
+#include "apps/borehole/GameApp.h"
+
+#include <iostream>
+#include <random>
+
+#include "apps/borehole/ComponentTypes.h"
+#include "engine/app/FrameLoop.h"
+#include "engine/app/HeadlessRunner.h"
+#include "engine/app/RunReport.h"
+#include "engine/core/AssetStore.h"
+#include "engine/core/Clock.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedPointerSource.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldReader.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+
+namespace borehole {
+
+namespace {
+
+std::filesystem::path DataDirOf(const std::filesystem::path& given) {
+  return given.empty() ? engine::DefaultDataDir() : given;
+}
+
+// Keeps a sink registered for exactly the scope of a run.
+class ScopedSink {
+ public:
+  explicit ScopedSink(engine::LogSink& sink) : _sink(sink) { engine::Log::AddSink(&_sink); }
+  ~ScopedSink() { engine::Log::RemoveSink(&_sink); }
+  ScopedSink(const ScopedSink&) = delete;
+  ScopedSink& operator=(const ScopedSink&) = delete;
+
+ private:
+  engine::LogSink& _sink;
+};
+
+}  // namespace
+
+int RunGame(const RunOptions& options) {
+  if (!options.Headless) {
+    std::cerr << "borehole: this build has no window backend yet; run the game with --headless (see --help)\n";
+    return 2;
+  }
+  engine::StreamLogSink sink(/*alsoStdout=*/true);
+  ScopedSink scopedSink(sink);
+
+  const std::filesystem::path assetRoot = options.AssetDir.empty() ? engine::DefaultAssetRoot() : options.AssetDir;
+  if (!std::filesystem::is_directory(assetRoot)) {
+    std::cerr << "borehole: no assets folder at '" << assetRoot.string() << "' (set --assets or BOREHOLE_ASSET_DIR)\n";
+    return 1;
+  }
+
+  std::unique_ptr<engine::KeyValueStore> store;
+  try {
+    store = engine::KeyValueStore::Open(engine::StoreFileIn(DataDirOf(options.DataDir)));
+  } catch (const engine::KeyValueStoreError& e) {
+    std::cerr << "borehole: " << e.what() << '\n';
+    return 1;
+  }
+
+  engine::Input input(options.ScreenWidth, options.ScreenHeight);
+  if (!options.InputFile.empty()) {
+    try {
+      input.SetSource(std::make_unique<engine::ScriptedPointerSource>(engine::LoadPointerScript(options.InputFile)));
+    } catch (const engine::InputScriptError& e) {
+      std::cerr << "borehole: --input " << e.what() << '\n';
+      return 2;
+    }
+  }
+
+  const std::uint64_t seed = options.Seed ? *options.Seed : std::random_device{}();
+  engine::Log::Info("[borehole] seed: " + std::to_string(seed));
+
+  engine::Clock clock;
+  engine::Random random(seed);
+  engine::AssetStore assets(assetRoot);
+  engine::ComponentRegistry registry;
+  RegisterComponentTypes(registry);
+  engine::Runtime runtime{clock, random, input, assets, *store, registry};
+  engine::VirtualTimeSource virtualTime;
+
+  engine::RunStats stats;
+  {
+    engine::Scene scene(runtime);
+    try {
+      scene.Instantiate(kGameScenePath);
+    } catch (const engine::AssetError& e) {
+      std::cerr << "borehole: cannot start the game scene: " << e.what() << '\n';
+      return 1;
+    }
+    engine::FrameLoop loop(scene, clock, input);
+    engine::HeadlessRunner runner(loop, virtualTime);
+    stats = runner.Run({options.Frames, options.Seconds, 60.0});
+  }
+  store->Flush();
+
+  if (!options.ReportFile.empty()) {
+    try {
+      engine::WriteRunReport(options.ReportFile, engine::MakeRunReport(stats, engine::Json::array()));
+    } catch (const std::exception& e) {
+      std::cerr << "borehole: " << e.what() << '\n';
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int RunPrefs(const PrefsOptions& options) {
+  std::unique_ptr<engine::KeyValueStore> store;
+  engine::StreamLogSink sink(/*alsoStdout=*/false);
+  ScopedSink scopedSink(sink);
+  try {
+    store = engine::KeyValueStore::Open(engine::StoreFileIn(DataDirOf(options.DataDir)));
+    switch (options.Action) {
+      case PrefsAction::Get: {
+        auto value = store->Find(options.Key);
+        if (!value) {
+          std::cerr << "borehole prefs get: no key '" << options.Key << "' in " << store->File().string() << '\n';
+          return 1;
+        }
+        std::cout << *value << '\n';
+        return 0;
+      }
+      case PrefsAction::Set:
+        store->SetString(options.Key, options.Value);
+        store->Flush();
+        return 0;
+      case PrefsAction::Delete:
+        if (!store->HasKey(options.Key)) {
+          std::cerr << "borehole prefs delete: no key '" << options.Key << "' in " << store->File().string() << '\n';
+          return 1;
+        }
+        store->DeleteKey(options.Key);
+        store->Flush();
+        return 0;
+      case PrefsAction::List:
+        for (const std::string& key : store->Keys()) std::cout << key << '=' << store->GetString(key) << '\n';
+        return 0;
+    }
+  } catch (const engine::KeyValueStoreError& e) {
+    std::cerr << "borehole prefs: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace borehole

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <span>
+#include <vector>
+
+namespace engine {
+
+// An axis-aligned box given by its centre and half size.
+struct Bounds {
+  glm::vec3 Center{0.0f};
+  glm::vec3 Extents{0.0f};
+
+  glm::vec3 Min() const { return Center - Extents; }
+  glm::vec3 Max() const { return Center + Extents; }
+  glm::vec3 Size() const { return Extents * 2.0f; }
+  bool Contains(const glm::vec3& p) const;
+  void Encapsulate(const glm::vec3& p);
+};
+
+// A range of the mesh's index list drawn with one material: renderer material i draws sub-mesh i.
+struct SubMesh {
+  std::uint32_t IndexStart = 0;
+  std::uint32_t IndexCount = 0;
+};
+
+// Geometry on the CPU: per-vertex positions, normals, texture coordinates and colours, and one
+// index list of triangles split into sub-meshes. A renderer keeps its GPU copy keyed by Version(),
+// which every change bumps, so only meshes that changed since the last frame are uploaded again.
+//
+// Attribute lists other than positions are either empty or as long as the positions; the setters
+// do not check that (a mesh is often rebuilt attribute by attribute), IsConsistent() does.
+// Copyable: a renderer's own copy of a shared mesh is a plain copy.
+class Mesh {
+ public:
+  Mesh() = default;
+
+  // Empties every list and sub-mesh.
+  void Clear();
+
+  void SetVertices(std::span<const glm::vec3> vertices);
+  void SetNormals(std::span<const glm::vec3> normals);
+  void SetUVs(std::span<const glm::vec2> uvs);
+  void SetColors(std::span<const glm::vec4> colors);
+  const std::vector<glm::vec3>& Vertices() const { return _vertices; }
+  const std::vector<glm::vec3>& Normals() const { return _normals; }
+  const std::vector<glm::vec2>& UVs() const { return _uvs; }
+  const std::vector<glm::vec4>& Colors() const { return _colors; }
+  int VertexCount() const { return static_cast<int>(_vertices.size()); }
+
+  // Sets the number of sub-meshes; new ones are empty, dropped ones take their indices along.
+  void SetSubMeshCount(int count);
+  int SubMeshCount() const { return static_cast<int>(_subMeshes.size()); }
+  // Replaces the triangles of one sub-mesh (three indices each), growing the sub-mesh list when
+  // `subMesh` is past its end. Throws std::out_of_range for an index that names no vertex (so set
+  // the vertices first) and std::invalid_argument when the count is not a multiple of 3.
+  void SetTriangles(std::span<const std::uint32_t> indices, int subMesh = 0);
+  // The triangles of one sub-mesh, or of all of them with -1.
+  std::span<const std::uint32_t> Triangles(int subMesh = -1) const;
+  const std::vector<SubMesh>& SubMeshes() const { return _subMeshes; }
+
+  // Bounds of the positions; set by RecalculateBounds (and by SetVertices) or by hand.
+  const Bounds& GetBounds() const { return _bounds; }
+  void SetBounds(const Bounds& bounds);
+  void RecalculateBounds();
+  // Smooth normals: each vertex gets the normalised sum of the area-weighted normals of its triangles.
+  void RecalculateNormals();
+
+  // Bumped by every change; starts at 1 so that 0 can mean "never uploaded" to a renderer.
+  std::uint64_t Version() const { return _version; }
+  bool IsConsistent() const;
+
+  // A unit quad in the XY plane facing -Z (toward a camera on the -Z side looking along +Z).
+  static Mesh Quad(float size = 1.0f);
+  // A unit cube centred on the origin, four vertices per face so faces have flat normals.
+  static Mesh Cube(float size = 1.0f);
+
+ private:
+  void Touch() { ++_version; }
+
+  std::vector<glm::vec3> _vertices;
+  std::vector<glm::vec3> _normals;
+  std::vector<glm::vec2> _uvs;
+  std::vector<glm::vec4> _colors;
+  std::vector<std::uint32_t> _indices;
+  std::vector<SubMesh> _subMeshes;
+  Bounds _bounds;
+  std::uint64_t _version = 1;
+};
+
+}  // namespace engine

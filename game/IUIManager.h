@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/core/Sequence.h"
+
+namespace Game {
+
+// What Main needs of the result screens: the retry button's edge flag and the two result
+// sequences, which end when their picture has been shown long enough. The scene's UI manager
+// implements it; a scene without one plays on with no result screens.
+class IUIManager {
+ public:
+  virtual ~IUIManager() = default;
+  virtual bool IsClickedRetryButton() const = 0;
+  virtual engine::Sequence CompletedLevel() = 0;
+  virtual engine::Sequence FailedLevel() = 0;
+};
+
+}  // namespace Game

@@ -1,0 +1,164 @@
+#include "game/Main.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/scene/FieldReader.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+
+namespace Game {
+
+void Main::BindFields(engine::FieldReader& fields) {
+  fields.Ref("_levelManager", _levelManager);
+  fields.Ref("_uiManager", _uiManager);
+  fields.Ref("_serviceLocator", _serviceLocator);
+  fields.Ref("_resolutionOptimizer", _resolutionOptimizer);
+  if (!_levelManager) fields.Fail("_levelManager", "the scene's LevelManager is required");
+}
+
+void Main::Awake() { _inputController = std::make_unique<Utilities::InputController>(GetRuntime().Pointer); }
+
+void Main::Start() {
+  _gameStateMachine = std::make_unique<GameStateMachine>(GameState::None);
+
+  _saveData = Utilities::SaveData<SaveDataModel>::Load(GetRuntime().Store);
+  _levelManager->SetLevelIndex(_saveData->SaveDataModel().LevelIndex);
+
+  Utilities::ServiceLocator::Clear();
+  Utilities::ServiceLocator::Register(_inputController.get());
+  Utilities::ServiceLocator::Register(_gameStateMachine.get());
+  Utilities::ServiceLocator::Register(_saveData.get());
+
+  _gameStateMachine->OnBeforeChangeState.Add([](GameState current, GameState next) {
+    engine::Log::Info("[Main] on before change state - current state: " +
+                      std::string(Utilities::EnumTraits<GameState>::Name(current)) +
+                      ", next state: " + std::string(Utilities::EnumTraits<GameState>::Name(next)));
+  });
+
+  _gameStateMachine->GetState(GameState::Loading)->OnEnter = [this] {
+    engine::Log::Info("[Main] change state - on enter: loading state");
+    OnEnterLoading();
+  };
+  _gameStateMachine->GetState(GameState::Playing)->OnEnter = [this] {
+    engine::Log::Info("[Main] change state - on enter: playing state");
+    OnEnterPlaying();
+  };
+  _gameStateMachine->GetState(GameState::Completed)->OnEnter = [this] {
+    engine::Log::Info("[Main] change state - on enter: completed state");
+    _resultSequence = GetScene().Sequences().Start(CompletedLevelSequence(), this);
+  };
+  _gameStateMachine->GetState(GameState::Failed)->OnEnter = [this] {
+    engine::Log::Info("[Main] change state - on enter: failed state");
+    _resultSequence = GetScene().Sequences().Start(FailedLevelSequence(), this);
+  };
+  // A result sequence belongs to its state: leaving the state early (a retry during the result
+  // picture) ends it, so it cannot advance the level or reload in the middle of the next match.
+  _gameStateMachine->GetState(GameState::Completed)->OnLeave = [this] { StopResultSequence(); };
+  _gameStateMachine->GetState(GameState::Failed)->OnLeave = [this] { StopResultSequence(); };
+
+  ChangeState(GameState::Loading);
+}
+
+void Main::OnDestroy() {
+  // The registry outlives scenes; leave nothing in it that points into this component.
+  if (Utilities::ServiceLocator::Resolve<Utilities::InputController>() == _inputController.get()) {
+    Utilities::ServiceLocator::Remove<Utilities::InputController>();
+  }
+  if (Utilities::ServiceLocator::Resolve<GameStateMachine>() == _gameStateMachine.get()) {
+    Utilities::ServiceLocator::Remove<GameStateMachine>();
+  }
+  if (Utilities::ServiceLocator::Resolve<Utilities::SaveData<SaveDataModel>>() == _saveData.get()) {
+    Utilities::ServiceLocator::Remove<Utilities::SaveData<SaveDataModel>>();
+  }
+}
+
+// ---- the frame, as the engine calls it ----
+
+void Main::FixedUpdate() {
+  _inputController->ManualFixedUpdate();
+  _gameStateMachine->Step();  // a pending change takes effect here, with its leave and enter actions
+  _gameStateMachine->FixedUpdate();
+
+  if (LevelBase* level = _levelManager->CurrentLevel()) {
+    level->ManualFixedUpdate(*_gameStateMachine, *_inputController);
+    if (_gameStateMachine->EqualsCurrentState(GameState::Playing)) {
+      // Clear wins over failure, failure over restart.
+      if (level->IsCleared()) {
+        if (_resolutionOptimizer) _resolutionOptimizer->OnLevelEnd(true);
+        ChangeState(GameState::Completed);
+      } else if (level->IsFailed()) {
+        if (_resolutionOptimizer) _resolutionOptimizer->OnLevelFail(true);
+        ChangeState(GameState::Failed);
+      } else if (level->IsNeededRestart()) {
+        ChangeState(GameState::Loading);
+      }
+    }
+  }
+
+  // A retry in the same step as a clear or failure overrides it: the later request wins.
+  if (_gameStateMachine->EqualsCurrentState(GameState::Playing) && _uiManager && _uiManager->IsClickedRetryButton()) {
+    OnClickRetryLevelButton();
+  }
+}
+
+void Main::Update() {
+  _gameStateMachine->Update();
+  if (LevelBase* level = _levelManager->CurrentLevel()) level->ManualUpdate(*_gameStateMachine, *_inputController);
+}
+
+void Main::LateUpdate() {
+  if (LevelBase* level = _levelManager->CurrentLevel()) {
+    level->ManualLateUpdate(*_gameStateMachine, *_inputController);
+  }
+}
+
+// ---- states ----
+
+void Main::OnEnterLoading() {
+  _levelManager->LoadLevel();
+  if (!_levelManager->CurrentLevel()) {
+    // The error is in the log already; stay in Loading rather than play a level that is not there.
+    return;
+  }
+  ChangeState(GameState::Playing);
+}
+
+void Main::OnEnterPlaying() {
+  if (_resolutionOptimizer) _resolutionOptimizer->OnLevelStart(true);
+  if (LevelBase* level = _levelManager->CurrentLevel()) level->StartLevel();
+}
+
+engine::Sequence Main::CompletedLevelSequence() {
+  if (_uiManager) co_await _uiManager->CompletedLevel();
+  _levelManager->NextLevel();
+  ChangeState(GameState::Loading);
+}
+
+engine::Sequence Main::FailedLevelSequence() {
+  engine::Log::Info("[Main.FailedLevelSequence]");
+  if (_uiManager) co_await _uiManager->FailedLevel();
+  ChangeState(GameState::Loading);
+}
+
+void Main::StopResultSequence() {
+  if (_resultSequence != 0) GetScene().Sequences().Stop(_resultSequence);
+  _resultSequence = 0;
+}
+
+void Main::OnClickRetryLevelButton() {
+  engine::Log::Info("[Main.OnClickRetryLevelButton]");
+  ChangeState(GameState::Loading);
+}
+
+void Main::OnClickNextLevelButton() {
+  engine::Log::Info("[Main.OnClickNextLevelButton] ");
+  _levelManager->NextLevel();
+  ChangeState(GameState::Loading);
+}
+
+void Main::ChangeState(GameState newState) {
+  if (!_gameStateMachine->EqualsCurrentState(newState)) _gameStateMachine->ChangeState(newState);
+}
+
+}  // namespace Game
