@@ -57,7 +57,8 @@ void SequenceRunner::ResumeDue() {
   for (size_t i = 0; i < count; ++i) {
     Running& r = _running[i];
     if (std::find(_stopped.begin(), _stopped.end(), r.Id) != _stopped.end()) continue;
-    if (r.Seq._handle.promise().WakeTime > now) continue;
+    // Waits are given in float seconds; a small tolerance keeps 0.1f from missing the frame at 0.1.
+    if (r.Seq._handle.promise().WakeTime > now + 1e-6) continue;
     // Advance may start new sequences (push_back), so re-index rather than hold the reference.
     const int id = r.Id;
     Sequence* seq = &_running[i].Seq;

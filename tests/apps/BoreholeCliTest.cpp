@@ -1,0 +1,135 @@
+// Runs the built executable as a user would and checks what it prints, stores and writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "apps/borehole/CommandLine.h"
+#include "engine/core/Json.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class BoreholeCliTest : public ::testing::Test {
+ protected:
+  Result Run(const std::string& args) {
+    const auto out = dir.Path() / "stdout.txt";
+    const auto err = dir.Path() / "stderr.txt";
+    const std::string command = std::string("'") + BOREHOLE_EXE + "' " + args + " >'" + out.string() + "' 2>'" +
+                                err.string() + "' </dev/null";
+    const int status = std::system(command.c_str());
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+  std::string DataDir(const std::string& name = "data") const { return "--data-dir '" + (dir.Path() / name).string() + "'"; }
+
+  testing_support::TempDir dir;
+};
+
+TEST_F(BoreholeCliTest, HeadlessRunOnAFreshStoreReachesPlayingAndSavesTheRecord) {
+  const Result run = Run("--headless --frames 600 --seed 5 " + DataDir());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("info: [Main] on before change state - current state: None, next state: Loading\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("info: [Main] change state - on enter: playing state\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("error"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, run.out);  // every line on stderr, and on stdout too when headless
+
+  const Result get = Run("prefs get SAVE_DATA_KEY " + DataDir());
+  EXPECT_EQ(get.exitCode, 0) << get.err;
+  EXPECT_EQ(get.out, "{\"LevelIndex\":0}\n");
+}
+
+TEST_F(BoreholeCliTest, SameSeedAndInputPrintTheSameLines) {
+  dir.Write("drag.txt", "0.5 down 270 300\n0.6 move 300 400\n1.0 up 300 400\n");
+  const std::string args = "--headless --frames 300 --seed 77 --input '" + (dir.Path() / "drag.txt").string() + "' ";
+  const Result a = Run(args + DataDir("a"));
+  const Result b = Run(args + DataDir("b"));
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  EXPECT_FALSE(a.out.empty());
+  EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(BoreholeCliTest, MalformedInputNamesTheLine) {
+  dir.Write("bad.txt", "0.5 down 1 2\n\n0.7 swipe 3 4\n");
+  const Result r = Run("--headless --frames 10 --input '" + (dir.Path() / "bad.txt").string() + "' " + DataDir());
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("bad.txt:3: unknown action 'swipe'"), std::string::npos) << r.err;
+}
+
+TEST_F(BoreholeCliTest, WithoutHeadlessItSaysThereIsNoWindowYet) {
+  const Result r = Run(DataDir());
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("no window backend"), std::string::npos) << r.err;
+}
+
+TEST_F(BoreholeCliTest, ReportHoldsTheRunSummary) {
+  const auto report = dir.Path() / "report.json";
+  const Result r = Run("--headless --seconds 2 --seed 1 --report '" + report.string() + "' " + DataDir());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const engine::Json json = engine::ParseJson(Slurp(report), "report.json");
+  EXPECT_EQ(json["frames"].get<int>(), 121);  // frames at 0, 1/60, ... 2 s
+  EXPECT_NEAR(json["simulated_seconds"].get<double>(), 2.0, 1e-9);
+  EXPECT_GE(json["wall_seconds"].get<double>(), 0.0);
+  EXPECT_LE(json["sim_ms_p50"].get<double>(), json["sim_ms_p99"].get<double>());
+  EXPECT_TRUE(json["matches"].is_array());
+}
+
+TEST_F(BoreholeCliTest, PrefsEditTheStore) {
+  EXPECT_EQ(Run("prefs set Volume 0.5 " + DataDir()).exitCode, 0);
+  EXPECT_EQ(Run("prefs set Name 'a b' " + DataDir()).exitCode, 0);
+  EXPECT_EQ(Run("prefs get Volume " + DataDir()).out, "0.5\n");
+  EXPECT_EQ(Run("prefs list " + DataDir()).out, "Name=a b\nVolume=0.5\n");
+  EXPECT_EQ(Run("prefs delete Volume " + DataDir()).exitCode, 0);
+  const Result missing = Run("prefs get Volume " + DataDir());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("no key 'Volume'"), std::string::npos);
+  EXPECT_NE(Run("prefs get " + DataDir()).exitCode, 0);
+  EXPECT_NE(Run("prefs rename a b " + DataDir()).exitCode, 0);
+}
+
+TEST_F(BoreholeCliTest, BrokenStoreFileIsKeptAsideAndTheGameStillStarts) {
+  dir.Write("data/prefs.sqlite3", "not a database");
+  const Result r = Run("--headless --frames 60 " + DataDir());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("warning: [KeyValueStore.Open]"), std::string::npos) << r.out;
+  int kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "data")) {
+    if (entry.path().filename().string().rfind("prefs.sqlite3.corrupt-", 0) == 0) {
+      ++kept;
+      EXPECT_EQ(Slurp(entry.path()), "not a database");
+    }
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(Run("prefs get SAVE_DATA_KEY " + DataDir()).out, "{\"LevelIndex\":0}\n");
+}
+
+TEST(CommandLineTest, ScreenSizes) {
+  int w = 0, h = 0;
+  EXPECT_TRUE(borehole::ParseScreenSize("540x1170", w, h));
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 1170);
+  for (const char* bad : {"540", "x1170", "540x", "0x10", "-5x10", "10x10x", "axb", "540X1170"}) {
+    EXPECT_FALSE(borehole::ParseScreenSize(bad, w, h)) << bad;
+  }
+}
+
+}  // namespace
