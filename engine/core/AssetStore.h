@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "engine/core/Json.h"
 
@@ -53,14 +54,40 @@ class AssetStore {
     return record;
   }
 
+  // The one shared instance of a configuration record, loaded on first use and kept for the
+  // store's life: designers' assets that also carry run-time state (a colour rotation that goes on
+  // from match to match) live here, not in the level that reads them. The reference stays valid
+  // as long as the store.
+  template <HasFields T>
+  T& SharedRecord(std::string_view path) const {
+    const std::string key = std::string(typeid(T).name()) + "|" + std::string(path);
+    if (auto it = _sharedRecords.find(key); it != _sharedRecords.end()) {
+      return static_cast<SharedHolder<T>&>(*it->second).Value;
+    }
+    auto holder = std::make_unique<SharedHolder<T>>();
+    holder->Value = LoadRecord<T>(path);
+    T& value = holder->Value;
+    _sharedRecords.emplace(key, std::move(holder));
+    return value;
+  }
+
   // The path as messages show it: the file under the root, with its extension.
   std::string DisplayName(std::string_view path) const;
 
  private:
+  struct SharedHolderBase {
+    virtual ~SharedHolderBase() = default;
+  };
+  template <class T>
+  struct SharedHolder final : SharedHolderBase {
+    T Value{};
+  };
+
   std::filesystem::path Candidate(std::string_view path) const;
 
   std::filesystem::path _root;
   mutable std::map<std::string, std::unique_ptr<Json>, std::less<>> _jsonCache;
+  mutable std::map<std::string, std::unique_ptr<SharedHolderBase>, std::less<>> _sharedRecords;
 };
 
 // The assets folder: BOREHOLE_ASSET_DIR from the environment, else the one the build was made from.

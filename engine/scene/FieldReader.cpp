@@ -10,6 +10,12 @@ const Json* FieldReader::Member(const char* name) {
   return it == _fields.end() ? nullptr : &*it;
 }
 
+std::string FieldReader::WithFieldContext(std::string message) const {
+  const std::string from = _context + ": field '";
+  if (message.rfind(from, 0) == 0) message.replace(0, from.size(), _context + ", field '");
+  return message;
+}
+
 void FieldReader::Fail(const char* name, std::string_view what) const {
   throw TemplateError(_context + ", field '" + name + "': " + std::string(what));
 }
@@ -55,6 +61,24 @@ void FieldReader::Template(const char* name, TemplateRef& ref) {
   }
   ref.Path = (*member)["template"].get<std::string>();
   if (!_assets.Exists(ref.Path)) Fail(name, "no template '" + ref.Path + "'");
+}
+
+void FieldReader::TextAsset(const char* name, TextAssetRef& ref) {
+  const Json* member = Member(name);
+  if (!member) return;
+  if (member->is_null()) {
+    ref = {};
+    return;
+  }
+  if (!member->is_object() || !member->contains("text") || !(*member)["text"].is_string()) {
+    Fail(name, "expected a text asset reference {\"text\": \"Text/Name.csv\"} or null");
+  }
+  ref.Path = (*member)["text"].get<std::string>();
+  try {
+    ref.Text = _assets.LoadText(ref.Path);
+  } catch (const AssetError& e) {
+    Fail(name, e.what());
+  }
 }
 
 }  // namespace engine

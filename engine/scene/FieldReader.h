@@ -25,6 +25,13 @@ struct TemplateRef {
   bool IsSet() const { return !Path.empty(); }
 };
 
+// A text asset read when the field is bound: its path and its whole text.
+struct TextAssetRef {
+  std::string Path;
+  std::string Text;
+  bool IsSet() const { return !Path.empty(); }
+};
+
 // What a component's BindFields reads its values through. Every method leaves the field as it is
 // when the template does not set it. Values in the template:
 //   plain values and records   "speed": 2.5, "color": [1, 0, 0, 1], "list": {"Levels": [...]}
@@ -32,6 +39,7 @@ struct TemplateRef {
 //                              "" is the root), or null
 //   a configuration asset      {"asset": "Config/LevelList"}, or the record itself inline
 //   a template                 {"template": "Prefabs/Digger"}
+//   a text file                {"text": "Text/Names.csv"}
 class FieldReader {
  public:
   FieldReader(const Json& fields, std::string context, SceneObject& treeRoot, const AssetStore& assets,
@@ -46,7 +54,7 @@ class FieldReader {
       JsonReader reader(Json::object(), "", _context, UnknownMembers::Reject);
       reader.Read(*member, value, name);
     } catch (const JsonRecordError& e) {
-      throw TemplateError(e.what());
+      throw TemplateError(WithFieldContext(e.what()));
     }
   }
 
@@ -87,13 +95,36 @@ class FieldReader {
     Field(name, record);
   }
 
+  // {"asset": path}: the store's one shared instance of the record (see AssetStore::SharedRecord).
+  template <HasFields R>
+  void SharedAsset(const char* name, R*& record) {
+    const Json* member = Member(name);
+    if (!member) return;
+    if (member->is_null()) {
+      record = nullptr;
+      return;
+    }
+    if (!member->is_object() || !member->contains("asset") || !(*member)["asset"].is_string()) {
+      Fail(name, "expected an asset reference {\"asset\": \"Config/Name\"} or null");
+    }
+    try {
+      record = &_assets.SharedRecord<R>((*member)["asset"].get<std::string>());
+    } catch (const AssetError& e) {
+      Fail(name, e.what());
+    }
+  }
+
   void Template(const char* name, TemplateRef& ref);
+  // {"text": "Text/Names.csv"}: the file is read now, so a missing one fails the template.
+  void TextAsset(const char* name, TextAssetRef& ref);
 
   [[noreturn]] void Fail(const char* name, std::string_view what) const;
   void CheckUnknown() const;
   const AssetStore& Assets() const { return _assets; }
 
  private:
+  // The value reader says "<context>: field 'x'"; templates read "<context>, field 'x'".
+  std::string WithFieldContext(std::string message) const;
   const Json* Member(const char* name);
   SceneObject* ResolveObject(const char* name, const Json& value) const;
 

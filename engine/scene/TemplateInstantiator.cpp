@@ -115,42 +115,48 @@ SceneObject& TemplateInstantiator::Build(const Json& node, const std::string& fi
 
   if (!node.contains("name")) throw TemplateError(where + ": missing \"name\"");
   SceneObject& object = _scene.CreateObject(ReadValue<std::string>(node, "name", where, ""), parent);
-  ApplyPlacement(node, where, object);
+  // A failure below must not leave a half-built object (or its children) in the scene.
+  try {
+    ApplyPlacement(node, where, object);
 
-  const ComponentRegistry& registry = _scene.GetRuntime().Registry;
-  if (auto it = node.find("components"); it != node.end()) {
-    if (!it->is_array()) throw TemplateError(where + ": \"components\" must be an array");
-    for (const Json& entry : *it) {
-      if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
-        throw TemplateError(where + ": every component needs a \"type\" string");
-      }
-      const std::string type = entry["type"].get<std::string>();
-      for (auto key = entry.begin(); key != entry.end(); ++key) {
-        if (key.key() != "type" && key.key() != "fields") {
-          throw TemplateError(where + ", component '" + type + "': unknown key '" + key.key() + "'");
+    const ComponentRegistry& registry = _scene.GetRuntime().Registry;
+    if (auto it = node.find("components"); it != node.end()) {
+      if (!it->is_array()) throw TemplateError(where + ": \"components\" must be an array");
+      for (const Json& entry : *it) {
+        if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
+          throw TemplateError(where + ": every component needs a \"type\" string");
         }
+        const std::string type = entry["type"].get<std::string>();
+        for (auto key = entry.begin(); key != entry.end(); ++key) {
+          if (key.key() != "type" && key.key() != "fields") {
+            throw TemplateError(where + ", component '" + type + "': unknown key '" + key.key() + "'");
+          }
+        }
+        std::unique_ptr<Component> component = registry.Create(type);
+        if (!component) throw TemplateError(where + ": unknown component type '" + type + "'");
+        const Json* fields = nullptr;
+        if (auto f = entry.find("fields"); f != entry.end()) {
+          if (!f->is_object()) throw TemplateError(where + ", component '" + type + "': \"fields\" must be an object");
+          fields = &*f;
+        }
+        Component& attached = object.Attach(std::move(component), false);
+        binds.push_back({&attached, fields, where + ", component '" + type + "'"});
+        _toAwake.push_back(&attached);
       }
-      std::unique_ptr<Component> component = registry.Create(type);
-      if (!component) throw TemplateError(where + ": unknown component type '" + type + "'");
-      const Json* fields = nullptr;
-      if (auto f = entry.find("fields"); f != entry.end()) {
-        if (!f->is_object()) throw TemplateError(where + ", component '" + type + "': \"fields\" must be an object");
-        fields = &*f;
-      }
-      Component& attached = object.Attach(std::move(component), false);
-      binds.push_back({&attached, fields, where + ", component '" + type + "'"});
-      _toAwake.push_back(&attached);
     }
-  }
 
-  if (auto it = node.find("children"); it != node.end()) {
-    if (!it->is_array()) throw TemplateError(where + ": \"children\" must be an array");
-    for (const Json& child : *it) {
-      std::string childName = child.is_object() && child.contains("name") && child["name"].is_string()
-                                  ? child["name"].get<std::string>()
-                                  : std::string("?");
-      Build(child, file, objectPath + "/" + childName, &object.GetTransform(), binds);
+    if (auto it = node.find("children"); it != node.end()) {
+      if (!it->is_array()) throw TemplateError(where + ": \"children\" must be an array");
+      for (const Json& child : *it) {
+        std::string childName = child.is_object() && child.contains("name") && child["name"].is_string()
+                                    ? child["name"].get<std::string>()
+                                    : std::string("?");
+        Build(child, file, objectPath + "/" + childName, &object.GetTransform(), binds);
+      }
     }
+  } catch (...) {
+    _scene.DestroyImmediate(object);
+    throw;
   }
   return object;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <glm/vec2.hpp>
+
+namespace engine {
+
+class Collider2D;
+class Rigidbody2D;
+
+// One non-trigger contact as seen by one of its two colliders, passed to OnCollisionEnter2D and
+// OnCollisionExit2D. The pointers are valid for the duration of the callback only: keep the
+// object id (Collider->Object().Id()) to refer to them later.
+struct Collision2D {
+  // The receiving side: the collider on (or under the body of) the object being called.
+  Collider2D* Collider = nullptr;
+  Rigidbody2D* Rigidbody = nullptr;  // null for a static collider without a body
+  // The other side of the contact.
+  Collider2D* OtherCollider = nullptr;
+  Rigidbody2D* OtherRigidbody = nullptr;
+
+  // Enter only (an exit has no manifold): world contact points, 1 or 2 of them.
+  int PointCount = 0;
+  std::array<glm::vec2, 2> Points{};
+  // Unit normal pointing from the other collider towards the receiving one (enter only).
+  glm::vec2 Normal{0.0f};
+  // Velocity of the other side relative to the receiving side (other - self), taken at the first
+  // contact point when there is one, before the step's impulses (the impact velocity).
+  glm::vec2 RelativeVelocity{0.0f};
+
+  Collider2D& Other() const { return *OtherCollider; }
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/render/Mesh.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+// Holds the mesh its object's MeshRenderer draws. The mesh is either
+//   owned  — SetMesh(unique_ptr), a primitive from the template, or the copy GetMesh() makes; it
+//            dies with the filter; or
+//   shared — SetSharedMesh(Mesh*), an observer: many filters draw one mesh (a debris piece, a
+//            digger body) whose owner keeps it alive for as long as any filter shows it.
+// As with materials, GetMesh() is the "edit my own geometry" call: it copies a shared mesh into an
+// owned one on first use, so editing never changes what other objects draw.
+class MeshFilter : public Component {
+ public:
+  // The mesh drawn, owned or shared; null when there is none.
+  Mesh* SharedMesh() const { return _mesh; }
+  // Shows a mesh owned elsewhere; drops an owned one.
+  void SetSharedMesh(Mesh* mesh);
+  // Takes ownership; returns the mesh now drawn (null when given none).
+  Mesh* SetMesh(std::unique_ptr<Mesh> mesh);
+  // This filter's own mesh: an empty one when there is none, a copy when the mesh is shared.
+  Mesh& GetMesh();
+  bool OwnsMesh() const { return _owned != nullptr && _mesh == _owned.get(); }
+
+  // "primitive": "Quad" or "Cube" builds an owned unit mesh.
+  void BindFields(FieldReader& fields) override;
+
+ private:
+  std::unique_ptr<Mesh> _owned;
+  Mesh* _mesh = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/render/MaterialProperties.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class Material;
+
+// Live particles are kept relative to the effect's transform (Local: they follow it when it moves,
+// turns or scales) or in world space (World: once emitted they no longer follow it).
+enum class ParticleSimulationSpace { Local, World };
+// Where particles are born and which way they fly: the centre along the transform's forward
+// (Point), a ball (Sphere) or a disc in the transform's XY plane (Circle) of ShapeRadius, flying
+// outward from the centre.
+enum class ParticleShape { Point, Sphere, Circle };
+enum class ParticleStopBehavior { StopEmitting, StopEmittingAndClear };
+
+struct ParticleBurst {
+  float Time = 0.0f;  // seconds into the effect's duration
+  int Count = 0;
+
+  template <class Self, class Visitor>
+  static void Fields(Self& self, Visitor& visit) {
+    visit("time", self.Time);
+    visit("count", self.Count);
+  }
+};
+
+struct Particle {
+  glm::vec3 Position{0.0f};  // in the simulation space
+  glm::vec3 Velocity{0.0f};  // in the simulation space, units per second
+  Color StartColor{1.0f};
+  float Size = 1.0f;
+  float Lifetime = 1.0f;
+  float Age = 0.0f;
+};
+
+// Per-particle overrides for one Emit call; what is not set comes from the effect's start values
+// and shape. Position and velocity are in the simulation space. With ApplyShapeToPosition the
+// shape's point is added to Position rather than replaced by it.
+struct EmitParams {
+  std::optional<glm::vec3> Position;
+  std::optional<glm::vec3> Velocity;
+  std::optional<Color> StartColor;
+  std::optional<float> StartSize;
+  std::optional<float> StartLifetime;
+  bool ApplyShapeToPosition = false;
+};
+
+// A CPU particle effect. It is a self-contained module: it simulates itself in the engine's
+// per-frame callback with the frame's delta time, and draws its randomness from the scene's
+// generator (GetRuntime().Rng), so a seeded run emits the same particles.
+//
+// Playing: time runs from 0 to Duration, emitting RateOverTime particles per second and the bursts
+// whose time is passed; a looping effect then starts over, a non-looping one stops emitting and
+// stops playing once its last particle died. Stopped: nothing is emitted, live particles go on
+// until their lifetime ends. Paused: nothing moves. Particles of a stopped effect still move:
+// Emit works whatever the state.
+//
+// Calls that take `withChildren` also reach the ParticleSystems on the objects below this one.
+class ParticleSystem : public Component {
+ public:
+  // ---- what designers tune ----
+  float Duration() const { return _duration; }
+  void SetDuration(float seconds) { _duration = seconds; }
+  bool Looping() const { return _looping; }
+  void SetLooping(bool looping) { _looping = looping; }
+  bool PlayOnAwake() const { return _playOnAwake; }
+  void SetPlayOnAwake(bool play) { _playOnAwake = play; }
+  float StartLifetime() const { return _startLifetime; }
+  void SetStartLifetime(float seconds) { _startLifetime = seconds; }
+  float StartSpeed() const { return _startSpeed; }
+  void SetStartSpeed(float speed) { _startSpeed = speed; }
+  float StartSize() const { return _startSize; }
+  void SetStartSize(float size) { _startSize = size; }
+  const Color& StartColor() const { return _startColor; }
+  void SetStartColor(const Color& color) { _startColor = color; }
+  // Multiplies gravity, 9.81 units per second² down the world's -Y.
+  float GravityModifier() const { return _gravityModifier; }
+  void SetGravityModifier(float modifier) { _gravityModifier = modifier; }
+  // Emission beyond this many live particles is dropped.
+  int MaxParticles() const { return _maxParticles; }
+  void SetMaxParticles(int count) { _maxParticles = count; }
+  ParticleSimulationSpace SimulationSpace() const { return _space; }
+  void SetSimulationSpace(ParticleSimulationSpace space) { _space = space; }
+  float RateOverTime() const { return _rateOverTime; }
+  void SetRateOverTime(float perSecond) { _rateOverTime = perSecond; }
+  const std::vector<ParticleBurst>& Bursts() const { return _bursts; }
+  void SetBursts(std::vector<ParticleBurst> bursts) { _bursts = std::move(bursts); }
+  ParticleShape Shape() const { return _shape; }
+  void SetShape(ParticleShape shape) { _shape = shape; }
+  float ShapeRadius() const { return _shapeRadius; }
+  void SetShapeRadius(float radius) { _shapeRadius = radius; }
+  // Observer: the material's owner keeps it alive while the effect draws with it.
+  Material* SharedMaterial() const { return _material; }
+  void SetSharedMaterial(Material* material) { _material = material; }
+
+  // ---- playback ----
+  // Starts playing (from the start when stopped, where it was when paused); nothing when playing.
+  void Play(bool withChildren = true);
+  void Stop(bool withChildren = true, ParticleStopBehavior behavior = ParticleStopBehavior::StopEmitting);
+  void Pause(bool withChildren = true);
+  // Removes every live particle; the playback state stays.
+  void Clear(bool withChildren = true);
+  // Advances by `seconds` at once, emission included, and leaves the effect paused. With
+  // `restart` it first clears every particle and rewinds to time 0: Simulate(0, true, true) then
+  // Play() starts an effect afresh.
+  void Simulate(float seconds, bool withChildren = true, bool restart = true);
+  // Emits at once, whatever the state, with the start values and shape (up to MaxParticles).
+  void Emit(int count);
+  void Emit(const EmitParams& params, int count);
+
+  bool IsPlaying() const { return _state == State::Playing; }
+  bool IsPaused() const { return _state == State::Paused; }
+  bool IsStopped() const { return _state == State::Stopped; }
+  bool IsEmitting() const { return _state == State::Playing && _emitting; }
+  // Playing, or particles left to show.
+  bool IsAlive() const { return _state == State::Playing || !_particles.empty(); }
+  // Seconds into the current run of Duration.
+  float PlaybackTime() const { return _time; }
+  int ParticleCount() const { return static_cast<int>(_particles.size()); }
+  std::span<const Particle> Particles() const { return _particles; }
+  glm::vec3 WorldPosition(const Particle& particle) const;
+
+  // Fields: "duration", "looping", "playOnAwake", "startLifetime", "startSpeed", "startSize",
+  // "startColor" ([r, g, b, a]), "gravityModifier", "maxParticles", "simulationSpace" ("Local" or
+  // "World"), "rateOverTime", "bursts" ([{"time": 0, "count": 10}]), "shape" ("Point", "Sphere" or
+  // "Circle"), "shapeRadius".
+  void BindFields(FieldReader& fields) override;
+  // Plays when PlayOnAwake, unless code already chose a state for it.
+  void Start() override;
+  void Update() override;
+
+ private:
+  enum class State { Stopped, Playing, Paused };
+
+  template <class Fn>
+  void ForEach(bool withChildren, Fn&& fn);
+  void Rewind();
+  void Advance(float dt, bool emit);
+  // Emission of the playback interval [from, to): the rate's share and the bursts inside it.
+  void EmitDue(float from, float to, float dt);
+  void Spawn(const EmitParams* params);
+  // A birth point and outward direction in the shape's own frame.
+  void ShapeSample(glm::vec3& point, glm::vec3& direction);
+
+  float _duration = 5.0f;
+  bool _looping = true;
+  bool _playOnAwake = true;
+  float _startLifetime = 5.0f;
+  float _startSpeed = 5.0f;
+  float _startSize = 1.0f;
+  Color _startColor{1.0f};
+  float _gravityModifier = 0.0f;
+  int _maxParticles = 1000;
+  ParticleSimulationSpace _space = ParticleSimulationSpace::Local;
+  float _rateOverTime = 10.0f;
+  std::vector<ParticleBurst> _bursts;
+  ParticleShape _shape = ParticleShape::Sphere;
+  float _shapeRadius = 1.0f;
+  Material* _material = nullptr;
+
+  State _state = State::Stopped;
+  bool _emitting = false;
+  // Set by any playback call, so PlayOnAwake does not override what code asked for.
+  bool _controlled = false;
+  float _time = 0.0f;
+  // Fractional particles owed to RateOverTime, carried between frames.
+  float _rateCarry = 0.0f;
+  std::vector<Particle> _particles;
+};
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+
+class ComponentRegistry;
+
+// Registers the render library's components under the names templates use: "MeshFilter",
+// "MeshRenderer", "Camera", "ParticleSystem", "WorldTextLabel". Call it once per registry, before
+// the modules whose components refer to these.
+void RegisterRenderComponents(ComponentRegistry& registry);
+
+}  // namespace engine

@@ -1,0 +1,269 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "mine/Grid2D.h"
+#include "mine/MineBlock.h"
+#include "mine/MineBlockData.h"
+#include "mine/MineBlockReports.h"
+
+namespace engine {
+class Material;
+class Mesh;
+class MeshFilter;
+class MeshRenderer;
+class SceneObject;
+class Texture2D;
+}  // namespace engine
+
+namespace MineSytem {
+
+class MineBlockColliderController;
+class MineBlockScriptableObject;
+class MineCoverController;
+
+// One rectangular patch of the mine (8 × 8 cells by default): its grid, the block in every cell,
+// its rock face, the mesh of its exposed walls and their colliders.
+//
+// A container starts as solid rock in which only blocks on the outer border of the whole field are
+// exposed. Diggers mark blocks through ApplyDamageMineBlock; the next ManualUpdate turns every
+// marked block into an empty cell, cuts its hole in the face, exposes the buried blocks around it
+// (in neighbouring containers too) and reports what broke.
+//
+// Invariants after every public call: every cell has exactly one occupant; a solid block is either
+// exposed or buried; an exposed block has exactly one wall collider, other cells none.
+//
+// Ownership: the container owns its grid, blocks, wall mesh and (through its cover) the mask. The
+// configuration, the global grid, the atlas texture and the neighbours are observers owned by the
+// mine manager, which outlives its containers. Block objects handed out (GetMineBlock, the views,
+// range queries) stay valid until the end of the container's next ManualUpdate or ResetState.
+//
+// Template fields: "_mineBlockColliderController", "_mineCoverController",
+// "_mineBlockEntityProxyMeshFilter", "_mineBlockEntityProxyMeshRenderer" (all required),
+// "_debugMaskTextureObj", "_enabledDebugShowMaskTexture", "_enabledDrawGridsGizmos",
+// "_gridCellNum".
+class MineContainer final : public engine::Component, private IMineBlockBreakListener {
+ public:
+  enum class MineBlockType : std::int32_t { EntityProxy = 0, EntityVirtual = 1, Limit = 2 };
+
+  // The containers around this one in the manager's grid; absent at the field's edges.
+  struct NeighborMineContainers {
+    MineContainer* Top = nullptr;
+    MineContainer* Right = nullptr;
+    MineContainer* Bottom = nullptr;
+    MineContainer* Left = nullptr;
+  };
+
+  struct UpdateInfo {
+    std::vector<BrokenMineInfo> BrokenMineInfos;
+  };
+
+  // The solid blocks of one kind of occupancy, in cell index order, without copying.
+  class BlockView {
+   public:
+    class Iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = MineBlockEntity;
+      using difference_type = std::ptrdiff_t;
+      using pointer = MineBlockEntity*;
+      using reference = MineBlockEntity&;
+
+      Iterator() = default;
+      Iterator(const MineContainer* owner, int index, std::uint8_t mask) : _owner(owner), _index(index), _mask(mask) {
+        Skip();
+      }
+      MineBlockEntity& operator*() const;
+      MineBlockEntity* operator->() const { return &**this; }
+      Iterator& operator++() {
+        ++_index;
+        Skip();
+        return *this;
+      }
+      Iterator operator++(int) {
+        Iterator old = *this;
+        ++*this;
+        return old;
+      }
+      bool operator==(const Iterator& o) const { return _index == o._index; }
+
+     private:
+      void Skip();
+      const MineContainer* _owner = nullptr;
+      int _index = 0;
+      std::uint8_t _mask = 0;
+    };
+
+    BlockView(const MineContainer& owner, std::uint8_t mask) : _owner(&owner), _mask(mask) {}
+    Iterator begin() const { return Iterator(_owner, 0, _mask); }
+    Iterator end() const { return Iterator(_owner, _owner->CellCount(), _mask); }
+    int size() const;
+    bool empty() const { return size() == 0; }
+
+   private:
+    const MineContainer* _owner;
+    std::uint8_t _mask;
+  };
+
+  MineContainer();
+  ~MineContainer() override;
+
+  // Once, by the manager, after the container is created and its neighbours are known. Throws
+  // std::logic_error when the template lacks a required part or on a second call. `mineBlockTexture`
+  // is the block atlas (may be null in tests that draw nothing).
+  void Initialize(const MineBlockScriptableObject& mineBlockScriptableObject, const GridData::Grid2D& globalGrid,
+                  int initialRareBlockNum, const engine::Texture2D* mineBlockTexture = nullptr);
+  // Regenerates every cell as fresh rock. `isFirst` changes nothing.
+  void ResetState(bool isFirst);
+  // Breaks the marked blocks, rebuilds the wall mesh if any block changed, redraws the mask. The
+  // result is the container's own record, valid until its next ManualUpdate.
+  const UpdateInfo& ManualUpdate();
+
+  // Damages the solid block (exposed or buried) of one of this container's cells; none for an
+  // empty cell or a cell of another container.
+  std::optional<DamagedMineBlockInfo> ApplyDamageMineBlock(const GridData::GridCell2D& gridCell, int damageValue,
+                                                           const glm::vec3& causerPosition,
+                                                           engine::Component* causerObject);
+  // Replaces the occupant of one of this container's cells. An empty cell stays empty (warning
+  // "mine block has been limit type."); a type outside the enumeration throws
+  // std::invalid_argument and changes nothing; a cell of another container is ignored.
+  void SetGridCellToMineBlock(MineBlockType newMineBlockType, const GridData::GridCell2D& gridCell,
+                              const MineBlockData& blockData);
+  // False for a cell of another container. Otherwise true, and a buried block there becomes an
+  // exposed one: a new block with the full hit points of its level's kind. A pending break is kept,
+  // so a block marked in this frame still breaks when it comes into view first.
+  bool TryReplaceNearestBlock(const GridData::GridCell2D& nearestGridCell);
+
+  // Centre of a block in the space of the containers' common parent.
+  glm::vec3 GetMineBlockCenterWorldPosition(const MineBlockVirtualBase& mineBlock) const;
+  glm::vec2 GetGridCellLocalPosition(const GridData::GridCell2D& gridCell, bool useOffset) const {
+    return GetGridCellLocalPosition(gridCell.X, gridCell.Y, useOffset);
+  }
+  glm::vec2 GetGridCellLocalPosition(int xi, int yi, bool useOffset) const;
+
+  // Stores the coordinate and renames the object "MineContainer - x: {x}, y: {y}".
+  void UpdateContainerCoord(glm::ivec2 coord);
+  void SetNeighborMinieContainers(const NeighborMineContainers& neighborMineContainers) {
+    _neighborMineContainers = neighborMineContainers;
+  }
+
+  // Appends to `out` every solid block (only exposed ones unless `allEntity`) whose centre lies at
+  // a distance strictly below `range` from `position`; only cells near the circle are looked at.
+  void CollectMineBlockEntitiesInRange(const glm::vec3& position, float range, bool allEntity,
+                                       std::vector<MineBlockEntity*>& out) const;
+
+  glm::vec2 ContainerSize() const { return {_containerWidth, _containerHeight}; }
+  float ContainerWidth() const { return _containerWidth; }
+  float ContainerHeight() const { return _containerHeight; }
+  const GridData::Grid2D& Grid2D() const { return _grid2D; }
+  glm::ivec2 ContainerCoord() const { return _containerCoord; }
+  glm::vec2 CellSize() const { return _cellSize; }
+  glm::vec3 ContainerWorldPosition() const;
+  const NeighborMineContainers& Neighbors() const { return _neighborMineContainers; }
+  BlockView CurrentMineBlockEntities() const { return BlockView(*this, kSolidMask); }
+  BlockView CurrentMineBlockEntityProxies() const { return BlockView(*this, kProxyMask); }
+  BlockView CurrentMineBlockEntityVirtuals() const { return BlockView(*this, kVirtualMask); }
+
+  // The occupant of one of this container's cells, or null for a cell of another container.
+  MineBlockVirtualBase* GetMineBlock(const GridData::GridCell2D& gridCell) const;
+  std::optional<MineBlockType> GetMineBlockType(const GridData::GridCell2D& gridCell) const;
+  int CellCount() const { return _grid2D.GridCellCount(); }
+
+  // Counters of the expensive operations, for tests and frame statistics.
+  std::uint64_t WallMeshRebuildCount() const { return _wallMeshRebuildCount; }
+  std::uint64_t RegenerationCount() const { return _regenerationCount; }
+
+  const engine::Mesh* WallMesh() const { return _blockEntityProxyMesh.get(); }
+  MineCoverController& Cover() const { return *_mineCoverController; }
+  MineBlockColliderController& Colliders() const { return *_mineBlockColliderController; }
+
+  void BindFields(engine::FieldReader& fields) override;
+  void Awake() override;
+
+ private:
+  static constexpr std::uint8_t kProxyMask = 1u << static_cast<int>(MineBlockType::EntityProxy);
+  static constexpr std::uint8_t kVirtualMask = 1u << static_cast<int>(MineBlockType::EntityVirtual);
+  static constexpr std::uint8_t kSolidMask = kProxyMask | kVirtualMask;
+
+  // A replaced block, kept alive until the end of the update (the break list may still name it).
+  struct RetiredBlock {
+    MineBlockType Type;
+    std::unique_ptr<MineBlockVirtualBase> Block;
+  };
+
+  void OnMineBlockNeedsBreak(const MineBlockEntity& block) override;
+  void ProcessNeedsBreakableMineBlocks(std::vector<BrokenMineInfo>& brokenMineInfos);
+  void UpdateBlockEntityProxyMesh();
+  void ExposeNeighbors(const GridData::GridCell2D& gridCell);
+  // Takes the cell's occupant out of every map and keeps it among the retired blocks.
+  void RetireOccupant(int index);
+  // Moves the retired blocks to the free lists, so later blocks reuse them.
+  void RecycleRetired();
+  std::unique_ptr<MineBlockVirtualBase> MakeBlock(MineBlockType type, const GridData::GridCell2D& cell,
+                                                  const MineBlockData& data);
+  MineBlockEntity* EntityAt(int index) const;
+  GridData::Grid2D::NeighborGrids NeighborGrids() const;
+
+  // ---- set in the template ----
+  MineBlockColliderController* _mineBlockColliderController = nullptr;
+  MineCoverController* _mineCoverController = nullptr;
+  engine::MeshFilter* _mineBlockEntityProxyMeshFilter = nullptr;
+  engine::MeshRenderer* _mineBlockEntityProxyMeshRenderer = nullptr;
+  engine::SceneObject* _debugMaskTextureObj = nullptr;
+  int _gridCellNum = 0;
+  bool _enabledDrawGridsGizmos = true;
+  bool _enabledDebugShowMaskTexture = false;
+
+  // ---- set by Initialize and the manager ----
+  std::vector<MineBlockData> _mineBlockDataList;
+  NeighborMineContainers _neighborMineContainers;
+  glm::ivec2 _containerCoord{0};
+  float _containerWidth = 0.0f;
+  float _containerHeight = 0.0f;
+  int _mineBlockMaxLevel = 1;
+  const MineBlockScriptableObject* _mineBlockScriptableObject = nullptr;
+  const GridData::Grid2D* _globalGrid = nullptr;
+  glm::vec2 _cellSize{1.0f};
+  glm::vec2 _cellSizeHalf{0.5f};
+  GridData::Grid2D _grid2D;
+  int _initialRareBlockNum = 0;
+  bool _isInitialized = false;
+
+  // ---- cells, by grid index ----
+  std::vector<std::unique_ptr<MineBlockVirtualBase>> _mineBlockGrids;
+  std::vector<MineBlockType> _cellTypes;
+  int _proxyCount = 0;
+  int _virtualCount = 0;
+  // Cells whose block was marked since the last update (may repeat; sorted when taken).
+  std::vector<int> _needsBreakIndices;
+  std::vector<MineBlockEntity*> _breakList;
+  std::vector<RetiredBlock> _retiredBlocks;
+  std::vector<std::unique_ptr<MineBlockVirtualBase>> _freeLimits;
+  std::vector<std::unique_ptr<MineBlockVirtualBase>> _freeProxies;
+  std::vector<std::unique_ptr<MineBlockVirtualBase>> _freeVirtuals;
+
+  bool _hasNeedsBreakableMineBlock = false;
+  std::unique_ptr<engine::Mesh> _blockEntityProxyMesh;
+  engine::Material* _blockEntityProxyMaterialInstance = nullptr;
+  UpdateInfo _updateInfo;
+
+  // Scratch lists of the wall mesh, kept so rebuilding allocates nothing once warm.
+  std::vector<glm::vec3> _meshVertices;
+  std::vector<glm::vec3> _meshNormals;
+  std::vector<glm::vec2> _meshUVs;
+  std::vector<std::uint32_t> _meshTriangles;
+
+  std::uint64_t _wallMeshRebuildCount = 0;
+  std::uint64_t _regenerationCount = 0;
+
+  friend class BlockView;
+};
+
+}  // namespace MineSytem

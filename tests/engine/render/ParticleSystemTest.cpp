@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/scene/FieldReader.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using engine::ParticleSystem;
+
+// A world whose first (zero-length) frame has run, so every later frame is 1/60 s.
+class ParticleSystemTest : public ::testing::Test {
+ protected:
+  ParticleSystem& Make(const char* name = "Effect", engine::Transform* parent = nullptr) {
+    ParticleSystem& ps = world.GetScene().CreateObject(name, parent).AddComponent<ParticleSystem>();
+    ps.SetPlayOnAwake(false);
+    return ps;
+  }
+  void SetUp() override { world.Frames(1); }
+  void Seconds(double s) { world.Frames(static_cast<int>(s * 60.0 + 0.5)); }
+
+  testing_support::TestWorld world;
+};
+
+TEST_F(ParticleSystemTest, RateOverTimeKeepsLifetimeTimesRateAliveAndStopLetsThemDie) {
+  ParticleSystem& ps = Make();
+  ps.SetRateOverTime(30.0f);
+  ps.SetStartLifetime(0.5f);
+  ps.Play();
+  Seconds(2.0);
+  // 30 per second living 0.5 s each: about 15 at any moment, once the first ones started dying.
+  EXPECT_GE(ps.ParticleCount(), 14);
+  EXPECT_LE(ps.ParticleCount(), 16);
+  EXPECT_TRUE(ps.IsPlaying());
+
+  ps.Stop();
+  EXPECT_FALSE(ps.IsPlaying());
+  EXPECT_GT(ps.ParticleCount(), 0) << "stopping emission leaves the living";
+  Seconds(0.6);
+  EXPECT_EQ(ps.ParticleCount(), 0);
+  EXPECT_FALSE(ps.IsAlive());
+
+  ps.Play();
+  ps.Stop(true, engine::ParticleStopBehavior::StopEmittingAndClear);
+  EXPECT_EQ(ps.ParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemTest, NonLoopingBurstPlaysOnceAndStopsAtTheEndOfItsDuration) {
+  ParticleSystem& ps = Make();
+  ps.SetLooping(false);
+  ps.SetDuration(1.0f);
+  ps.SetRateOverTime(0.0f);
+  ps.SetBursts({{0.0f, 5}, {0.5f, 2}});
+  ps.SetStartLifetime(0.3f);
+  ps.Play();
+  world.Frames(1);
+  EXPECT_EQ(ps.ParticleCount(), 5);
+  Seconds(0.55);  // 0.58 s in
+  EXPECT_EQ(ps.ParticleCount(), 2) << "the first burst died at 0.3 s, the second came at 0.5 s";
+  EXPECT_TRUE(ps.IsPlaying());
+  Seconds(0.5);  // 1.08 s in
+  EXPECT_EQ(ps.ParticleCount(), 0);
+  EXPECT_FALSE(ps.IsPlaying()) << "past its duration with nothing left alive";
+  Seconds(1.0);
+  EXPECT_EQ(ps.ParticleCount(), 0) << "no second run";
+}
+
+TEST_F(ParticleSystemTest, LoopingBurstRepeatsEveryDuration) {
+  ParticleSystem& ps = Make();
+  ps.SetDuration(0.5f);
+  ps.SetRateOverTime(0.0f);
+  ps.SetBursts({{0.0f, 3}});
+  ps.SetStartLifetime(10.0f);
+  ps.Play();
+  Seconds(1.2);  // runs start at 0, 0.5 and 1.0
+  EXPECT_EQ(ps.ParticleCount(), 9);
+}
+
+TEST_F(ParticleSystemTest, SimulateWithRestartClearsAndRewindsThenPlayStartsAfresh) {
+  ParticleSystem& ps = Make();
+  ps.SetRateOverTime(0.0f);
+  ps.SetBursts({{0.0f, 4}});
+  ps.SetDuration(10.0f);
+  ps.Play();
+  Seconds(1.0);
+  ASSERT_EQ(ps.ParticleCount(), 4);
+  EXPECT_GT(ps.PlaybackTime(), 0.9f);
+
+  ps.Simulate(0.0f, true, true);
+  EXPECT_EQ(ps.ParticleCount(), 0);
+  EXPECT_EQ(ps.PlaybackTime(), 0.0f);
+  EXPECT_TRUE(ps.IsPaused());
+  ps.Play();
+  EXPECT_TRUE(ps.IsPlaying());
+  world.Frames(1);
+  EXPECT_EQ(ps.ParticleCount(), 4) << "the burst at 0 fires again";
+
+  // Fast-forwarding emits too, and waits paused.
+  ps.Simulate(0.0f);
+  ps.SetRateOverTime(10.0f);
+  ps.Simulate(1.0f, true, false);
+  EXPECT_EQ(ps.ParticleCount(), 10 + 4);
+  world.Frames(10);
+  EXPECT_EQ(ps.ParticleCount(), 14) << "paused: nothing is emitted or ages";
+}
+
+TEST_F(ParticleSystemTest, EmitOverridesAndShapeRadius) {
+  ParticleSystem& ps = Make();
+  ps.GetTransform().SetPosition({10, 0, 0});
+  ps.SetStartSpeed(0.0f);
+  ps.SetStartColor({1, 1, 1, 1});
+  ps.SetShapeRadius(2.0f);
+
+  ps.SetShape(engine::ParticleShape::Sphere);
+  ps.Emit(200);
+  for (const engine::Particle& p : ps.Particles()) {
+    EXPECT_LE(glm::length(p.Position), 2.0f + 1e-5f);
+    EXPECT_EQ(p.StartColor, engine::Color(1, 1, 1, 1));
+  }
+  // Not all in one spot: the sphere is filled, not just its centre.
+  float farthest = 0.0f;
+  for (const engine::Particle& p : ps.Particles()) farthest = std::max(farthest, glm::length(p.Position));
+  EXPECT_GT(farthest, 1.5f);
+
+  ps.Clear();
+  ps.SetShape(engine::ParticleShape::Circle);
+  ps.Emit(100);
+  for (const engine::Particle& p : ps.Particles()) {
+    EXPECT_EQ(p.Position.z, 0.0f);
+    EXPECT_LE(glm::length(p.Position), 2.0f + 1e-5f);
+  }
+
+  ps.Clear();
+  engine::EmitParams params;
+  params.Position = glm::vec3(0, 1, 0);
+  params.StartColor = engine::Color(1, 0, 0, 0.5f);
+  params.StartLifetime = 2.0f;
+  ps.Emit(params, 3);
+  ASSERT_EQ(ps.ParticleCount(), 3);
+  for (const engine::Particle& p : ps.Particles()) {
+    EXPECT_EQ(p.Position, glm::vec3(0, 1, 0));
+    EXPECT_EQ(p.StartColor, engine::Color(1, 0, 0, 0.5f));
+    EXPECT_EQ(p.Lifetime, 2.0f);
+    EXPECT_EQ(ps.WorldPosition(p), glm::vec3(10, 1, 0));
+  }
+  ps.SetMaxParticles(5);
+  ps.Emit(10);
+  EXPECT_EQ(ps.ParticleCount(), 5);
+}
+
+TEST_F(ParticleSystemTest, LocalParticlesFollowTheTransformWorldOnesStay) {
+  ParticleSystem& local = Make("Local");
+  ParticleSystem& worldSpace = Make("World");
+  worldSpace.SetSimulationSpace(engine::ParticleSimulationSpace::World);
+  for (ParticleSystem* ps : {&local, &worldSpace}) {
+    ps->SetShape(engine::ParticleShape::Point);
+    ps->SetStartSpeed(0.0f);
+    ps->Emit(1);
+    ps->GetTransform().SetPosition({0, 5, 0});
+  }
+  EXPECT_EQ(local.WorldPosition(local.Particles()[0]), glm::vec3(0, 5, 0));
+  EXPECT_EQ(worldSpace.WorldPosition(worldSpace.Particles()[0]), glm::vec3(0, 0, 0));
+}
+
+TEST_F(ParticleSystemTest, ChildrenFollowPlayAndStopUnlessToldNot) {
+  ParticleSystem& parent = Make("Parent");
+  ParticleSystem& child = Make("Child", &parent.GetTransform());
+  parent.Play();
+  EXPECT_TRUE(child.IsPlaying());
+  parent.Stop(false);
+  EXPECT_TRUE(child.IsPlaying());
+  parent.Stop();
+  EXPECT_FALSE(child.IsPlaying());
+  parent.Play(false);
+  EXPECT_FALSE(child.IsPlaying());
+}
+
+TEST(ParticleSystemDeterminismTest, SameSeedSameParticles) {
+  auto run = [](std::uint64_t seed) {
+    testing_support::TestWorld world;
+    world.random.Seed(seed);
+    auto& ps = world.GetScene().CreateObject("fx").AddComponent<ParticleSystem>();
+    ps.SetRateOverTime(50.0f);
+    world.Frames(30);
+    std::vector<glm::vec3> positions;
+    for (const engine::Particle& p : ps.Particles()) positions.push_back(p.Position);
+    return positions;
+  };
+  const auto a = run(7);
+  ASSERT_FALSE(a.empty()) << "PlayOnAwake plays a new effect";
+  EXPECT_EQ(a, run(7));
+  EXPECT_NE(a, run(8));
+}
+
+TEST(ParticleSystemTemplateTest, ReadsFieldsAndRejectsUnknownShape) {
+  testing_support::TempDir dir;
+  dir.Write("Fx.json", R"({"name": "Fx", "components": [{"type": "ParticleSystem", "fields": {
+    "duration": 2, "looping": false, "playOnAwake": false, "startLifetime": 0.5, "startSpeed": 3,
+    "startSize": 0.2, "startColor": [1, 0, 0, 1], "gravityModifier": 1, "maxParticles": 50,
+    "simulationSpace": "World", "rateOverTime": 0, "bursts": [{"time": 0.1, "count": 7}],
+    "shape": "Circle", "shapeRadius": 0.25}}]})");
+  dir.Write("Bad.json",
+            R"({"name": "Bad", "components": [{"type": "ParticleSystem", "fields": {"shape": "Cone"}}]})");
+  testing_support::TestWorld world(dir.Path());
+  engine::RegisterRenderComponents(world.registry);
+  auto* ps = world.GetScene().Instantiate("Fx").GetComponent<ParticleSystem>();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->Duration(), 2.0f);
+  EXPECT_FALSE(ps->Looping());
+  EXPECT_EQ(ps->StartColor(), engine::Color(1, 0, 0, 1));
+  EXPECT_EQ(ps->SimulationSpace(), engine::ParticleSimulationSpace::World);
+  EXPECT_EQ(ps->Shape(), engine::ParticleShape::Circle);
+  EXPECT_EQ(ps->MaxParticles(), 50);
+  ASSERT_EQ(ps->Bursts().size(), 1u);
+  EXPECT_EQ(ps->Bursts()[0].Count, 7);
+  world.Frames(10);
+  EXPECT_FALSE(ps->IsPlaying()) << "playOnAwake false";
+  EXPECT_THROW(world.GetScene().Instantiate("Bad"), engine::TemplateError);
+}
+
+}  // namespace
