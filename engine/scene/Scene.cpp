@@ -177,7 +177,8 @@ void Scene::RunFixedUpdate() {
 }
 
 void Scene::StepSystems(float fixedDeltaTime) {
-  for (auto& system : _systems) system->FixedStep(fixedDeltaTime);
+  // By index: a system stepping may add another (a first collider made in a contact callback).
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->FixedStep(fixedDeltaTime);
 }
 
 void Scene::RunUpdate() {
@@ -189,7 +190,7 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::EndFrameSystems() {
-  for (auto& system : _systems) system->EndFrame();
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->EndFrame();
 }
 
 SceneObject& Scene::Instantiate(std::string_view path, Transform* parent) {

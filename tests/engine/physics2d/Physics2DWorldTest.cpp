@@ -75,8 +75,9 @@ class Physics2DTest : public ::testing::Test {
     return out;
   }
 
-  testing_support::TestWorld tw;
+  // Before the world: tearing the scene down reports exits, which the recorders write here.
   std::vector<std::string> log;
+  testing_support::TestWorld tw;
 };
 
 using Lines = std::vector<std::string>;
