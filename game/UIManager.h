@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Event.h"
+#include "engine/scene/Component.h"
+#include "foundation/FlagWatcher.h"
+#include "game/IUIManager.h"
+
+namespace engine {
+class Camera;
+class Canvas;
+class UIButton;
+}  // namespace engine
+
+namespace Game {
+
+class LevelResultUIAnimation;
+
+// The game-flow interface layer of the scene: the retry button and the two result pictures. It
+// lives in the game scene and outlives the levels; each level hands it the game camera.
+//
+// The retry flag is fed in this component's own fixed step, so it must come before Main in the
+// scene (components step in creation order): a click is then seen by Main in the same step.
+class UIManager final : public engine::Component, public IUIManager {
+ public:
+  void BindFields(engine::FieldReader& fields) override;
+  void Awake() override;
+  void FixedUpdate() override;
+
+  // The canvas is drawn by `camera` just beyond its near plane; both pictures are hidden. The flag
+  // has no effect.
+  void Initialize(engine::Camera* camera, bool enabledRemainRateForClear);
+
+  bool IsClickedRetryButton() const override { return _retryFlagWatcher.IsFlagged(); }
+  engine::Sequence CompletedLevel() override;
+  engine::Sequence FailedLevel() override;
+
+  LevelResultUIAnimation* CompletedAnimation() const { return _completedLevelAnimation; }
+  LevelResultUIAnimation* FailedAnimation() const { return _failedLevelAnimation; }
+  engine::UIButton* RetryButton() const { return _retryButton; }
+
+ private:
+  engine::Canvas* _canvas = nullptr;
+  LevelResultUIAnimation* _completedLevelAnimation = nullptr;
+  LevelResultUIAnimation* _failedLevelAnimation = nullptr;
+  float _keepCompletedLevelDuration = 2.5f;
+  float _keepFailedLevelDuration = 2.0f;
+  engine::UIButton* _retryButton = nullptr;
+  bool _isClickedRetryButton = false;
+  Utilities::FlagWatcher _retryFlagWatcher{false, true};
+  engine::EventSubscription _retryClick;
+};
+
+}  // namespace Game
