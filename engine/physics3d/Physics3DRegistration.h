@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+
+class ComponentRegistry;
+
+// Registers "Rigidbody" and "BoxCollider". Template fields:
+//   Rigidbody    _mass, _drag, _angularDrag, _useGravity, _isKinematic
+//   BoxCollider  _isTrigger, _center [x, y, z], _size [x, y, z]
+void RegisterPhysics3DComponents(ComponentRegistry& registry);
+
+}  // namespace engine

@@ -1,0 +1,730 @@
+#include "engine/physics3d/Physics3DWorld.h"
+
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+
+#include "engine/physics3d/BulletMath.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/physics3d/Rigidbody.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+using bullet::ToBt;
+using bullet::ToGlm;
+
+namespace {
+
+// What a Bullet object's user pointer points at.
+constexpr int kTagBody = 1;      // a Rigidbody (the btRigidBody and its compound of solid parts)
+constexpr int kTagCollider = 2;  // a Collider with an object of its own (static or trigger)
+
+// Broadphase groups. The masks keep out the pairs Unity reports nothing for (static against
+// static, kinematic against static or kinematic), so Bullet never even tests them.
+constexpr int kGroupDynamic = 1;
+constexpr int kGroupKinematic = 2;
+constexpr int kGroupStatic = 4;
+constexpr int kGroupBodyTrigger = 8;
+constexpr int kGroupStaticTrigger = 16;
+constexpr int kMaskAll =
+    kGroupDynamic | kGroupKinematic | kGroupStatic | kGroupBodyTrigger | kGroupStaticTrigger;
+constexpr int kMaskKinematic = kGroupDynamic | kGroupBodyTrigger | kGroupStaticTrigger;
+constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
+constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+
+// Unity's bodies fall asleep at a kinetic energy per mass of 0.005 (about 0.1 m/s); Bullet's own
+// thresholds (0.8 m/s, 1 rad/s) would freeze slowly drifting pieces in mid-air.
+constexpr btScalar kSleepLinear = 0.1f;
+constexpr btScalar kSleepAngular = 0.1f;
+
+// Bullet damps by v *= (1 - d)^dt per step; the d that gives Unity's v *= 1 / (1 + drag * dt).
+btScalar BulletDamping(float drag, float dt) {
+  if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
+  const double keep = std::pow(1.0 / (1.0 + static_cast<double>(drag) * dt), 1.0 / dt);
+  return static_cast<btScalar>(std::clamp(1.0 - keep, 0.0, 1.0));
+}
+
+glm::vec3 WorldScale(const Transform& transform) {
+  const glm::mat4 m = transform.LocalToWorldMatrix();
+  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+}
+
+uint32_t SlotOf(std::uint64_t handle) {
+  return static_cast<uint32_t>(handle & 0xffffffffu);
+}
+
+}  // namespace
+
+// The default group/mask test, plus: no pairs between the parts of one body (a trigger riding on
+// a body would otherwise always overlap the body's own solids).
+class Physics3DWorld::Filter final : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+    if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+        !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask)) {
+      return false;
+    }
+    const Rigidbody* body0 = BodyOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+    return body0 == nullptr || body0 != BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+  }
+
+ private:
+  static const Rigidbody* BodyOf(const btCollisionObject* object) {
+    if (!object) return nullptr;
+    if (object->getUserIndex() == kTagBody) return static_cast<const Rigidbody*>(object->getUserPointer());
+    if (object->getUserIndex() == kTagCollider) {
+      return static_cast<const Collider*>(object->getUserPointer())->AttachedRigidbody();
+    }
+    return nullptr;
+  }
+};
+
+Physics3DWorld::Physics3DWorld(Scene& scene)
+    : _scene(scene),
+      _configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      _dispatcher(std::make_unique<btCollisionDispatcher>(_configuration.get())),
+      _broadphase(std::make_unique<btDbvtBroadphase>()),
+      _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                       _configuration.get())),
+      _filter(std::make_unique<Filter>()) {
+  _world->setGravity(ToBt(_gravity));
+  _world->getPairCache()->setOverlapFilterCallback(_filter.get());
+}
+
+Physics3DWorld::~Physics3DWorld() {
+  // The scene destroys every object before its systems, so nothing should be left; anything that
+  // is (a component destroyed without its OnDestroy) is cut loose rather than left pointing here.
+  for (Slot& slot : _slots) {
+    if (Collider* c = slot.Owner) {
+      Detach(*c);
+      c->_world = nullptr;
+    }
+  }
+  while (!_bodies.empty()) RemoveBody(*_bodies.back());
+  _world.reset();
+  _solver.reset();
+  _broadphase.reset();
+  _dispatcher.reset();
+  _configuration.reset();
+}
+
+Physics3DWorld& Physics3DWorld::Of(Scene& scene) {
+  if (auto* world = scene.GetSystem<Physics3DWorld>()) return *world;
+  return scene.AddSystem<Physics3DWorld>(scene);
+}
+
+void Physics3DWorld::SetGravity(const glm::vec3& gravity) {
+  _gravity = gravity;
+  _world->setGravity(ToBt(gravity));
+  for (Rigidbody* body : _bodies) ApplyGravity(*body);
+}
+
+bool Physics3DWorld::AreTouching(const Collider& a, const Collider& b) const {
+  if (a._world != this || b._world != this) return false;
+  return _pairs.count(PairKey(a._slot, b._slot)) != 0;
+}
+
+// ---------------------------------------------------------------- bodies
+
+void Physics3DWorld::AddBody(Rigidbody& rb) {
+  assert(!_stepping);
+  rb._world = this;
+  rb._worldIndex = _bodies.size();
+  _bodies.push_back(&rb);
+
+  // No dynamic AABB tree in the compound: bodies have a few parts, and a tree per body costs more
+  // than it saves below a dozen or so.
+  rb._compound = std::make_unique<btCompoundShape>(false);
+  rb._empty = std::make_unique<btEmptyShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(rb._mass, nullptr, rb._empty.get(), btVector3(1, 1, 1));
+  rb._body = std::make_unique<btRigidBody>(info);
+  btRigidBody& body = *rb._body;
+  body.setUserPointer(&rb);
+  body.setUserIndex(kTagBody);
+  // Gravity is set per body (see ApplyGravity), never overwritten by the world's.
+  body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  const Transform& t = rb.GetTransform();
+  const glm::vec3 position = t.Position();
+  const glm::quat rotation = t.Rotation();
+  body.setWorldTransform(ToBt(position, rotation));
+  body.setInterpolationWorldTransform(body.getWorldTransform());
+  rb._syncedPosition = position;
+  rb._syncedRotation = rotation;
+  ApplyMass(rb);
+
+  // Colliders below that woke first (a template wakes its tree in order) and that belong to this
+  // body rather than to one further up or to none.
+  std::vector<Collider*> below;
+  rb.Object().GetComponentsInChildren(below);
+  for (Collider* c : below) {
+    if (c->_world == this && c->_attached && c->_body != &rb && FindHostBody(*c) == &rb) Reattach(*c);
+  }
+  if (rb.IsActiveAndEnabled()) EnterWorld(rb);
+}
+
+void Physics3DWorld::RemoveBody(Rigidbody& rb) {
+  if (rb._world != this) return;
+  assert(!_stepping);
+  if (rb._inWorld) LeaveWorld(rb);
+  Rigidbody* last = _bodies.back();
+  _bodies[rb._worldIndex] = last;
+  last->_worldIndex = rb._worldIndex;
+  _bodies.pop_back();
+  rb._world = nullptr;  // from here on FindHostBody passes over it
+
+  std::vector<Collider*> orphans = rb._solids;
+  orphans.insert(orphans.end(), rb._triggers.begin(), rb._triggers.end());
+  for (Collider* c : orphans) Detach(*c);
+  rb._body.reset();
+  rb._compound.reset();
+  rb._empty.reset();
+  // Colliders that stay find the next body up or become static; the ones going with the body's
+  // object (every component of a dying object is marked first) are not worth placing again.
+  for (Collider* c : orphans) {
+    if (!c->IsDestroying() && c->IsActiveAndEnabled()) Attach(*c);
+  }
+}
+
+void Physics3DWorld::ApplyMass(Rigidbody& rb) {
+  btRigidBody& body = *rb._body;
+  if (rb._isKinematic) {
+    body.setMassProps(0, btVector3(0, 0, 0));
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    // A kinematic body must stay awake to push the dynamic ones it is moved into.
+    body.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    btVector3 inertia(1, 1, 1);
+    if (!rb._solids.empty()) rb._compound->calculateLocalInertia(rb._mass, inertia);
+    body.setMassProps(rb._mass, inertia);
+    body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    body.activate(true);
+  }
+  body.updateInertiaTensor();
+  ApplyGravity(rb);
+}
+
+void Physics3DWorld::ApplyGravity(Rigidbody& rb) {
+  const bool falls = rb._useGravity && !rb._isKinematic;
+  rb._body->setGravity(falls ? ToBt(_gravity) : btVector3(0, 0, 0));
+  if (falls) rb._body->activate(true);
+}
+
+void Physics3DWorld::RebuildShape(Rigidbody& rb) {
+  // A proxy keeps the collision algorithms made for its old shape: a body whose shape changes
+  // leaves the broadphase and comes back.
+  const bool was = rb._inWorld;
+  if (was) _world->removeRigidBody(rb._body.get());
+  rb._body->setCollisionShape(rb._solids.empty() ? static_cast<btCollisionShape*>(rb._empty.get())
+                                                 : static_cast<btCollisionShape*>(rb._compound.get()));
+  ApplyMass(rb);
+  if (was) {
+    if (rb._isKinematic) {
+      _world->addRigidBody(rb._body.get(), kGroupKinematic, kMaskKinematic);
+    } else {
+      _world->addRigidBody(rb._body.get(), kGroupDynamic, kMaskAll);
+    }
+  }
+}
+
+void Physics3DWorld::EnterWorld(Rigidbody& rb) {
+  if (rb._inWorld) return;
+  if (rb._isKinematic) {
+    _world->addRigidBody(rb._body.get(), kGroupKinematic, kMaskKinematic);
+  } else {
+    _world->addRigidBody(rb._body.get(), kGroupDynamic, kMaskAll);
+  }
+  rb._inWorld = true;
+  // Its riding triggers come back in the next SyncIn, which places them first.
+}
+
+void Physics3DWorld::LeaveWorld(Rigidbody& rb) {
+  if (!rb._inWorld) return;
+  _world->removeRigidBody(rb._body.get());
+  rb._inWorld = false;
+  for (Collider* c : rb._triggers) {
+    if (c->_inWorld) {
+      _world->removeCollisionObject(c->_object.get());
+      c->_inWorld = false;
+    }
+  }
+}
+
+void Physics3DWorld::Teleport(Rigidbody& rb, const glm::vec3& position, const glm::quat& rotation) {
+  btRigidBody& body = *rb._body;
+  body.setWorldTransform(ToBt(position, rotation));
+  // The interpolation pose too, or Bullet would read the jump as the velocity of a kinematic body.
+  body.setInterpolationWorldTransform(body.getWorldTransform());
+  body.updateInertiaTensor();
+  if (!rb._isKinematic) body.activate(true);
+  rb._syncedPosition = position;
+  rb._syncedRotation = rotation;
+}
+
+// ---------------------------------------------------------------- colliders
+
+void Physics3DWorld::AddCollider(Collider& c) {
+  assert(!_stepping);
+  uint32_t slot;
+  if (!_freeSlots.empty()) {
+    slot = _freeSlots.back();
+    _freeSlots.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(_slots.size());
+    _slots.emplace_back();
+  }
+  _slots[slot].Owner = &c;
+  c._slot = slot;
+  c._world = this;
+  ++_colliderCount;
+  if (c.IsActiveAndEnabled()) Attach(c);
+}
+
+void Physics3DWorld::RemoveCollider(Collider& c) {
+  if (c._world != this) return;
+  assert(!_stepping);
+  const uint32_t slot = c._slot;
+  const std::uint64_t handle = HandleOf(c);
+  Detach(c);
+  c._world = nullptr;  // a callback below that destroys it again finds nothing to do
+
+  // Exits for its touching pairs, now, while it still lives (its handle still resolves during
+  // these calls). Each pair is erased before its call, so a nested removal cannot repeat it.
+  struct Ended {
+    uint32_t Partner;
+    bool Trigger;
+    bool Delivered;
+  };
+  std::vector<Ended> ended;
+  for (auto it = _pairs.begin(); it != _pairs.end();) {
+    const uint32_t lo = static_cast<uint32_t>(it->first >> 32);
+    const uint32_t hi = static_cast<uint32_t>(it->first & 0xffffffffu);
+    if (lo == slot || hi == slot) {
+      ended.push_back({lo == slot ? hi : lo, it->second.Trigger, it->second.Delivered});
+      it = _pairs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const Ended& e : ended) {
+    if (!e.Delivered) continue;  // its enter never went out; neither does its exit
+    Collider* other = _slots[e.Partner].Owner;
+    if (!other || other->IsDestroying() || other->Object().IsDestroying()) continue;
+    Notify(e.Trigger ? Kind::TriggerExit : Kind::CollisionExit, HandleOf(*other), handle, nullptr, false);
+  }
+
+  _slots[slot].Owner = nullptr;
+  ++_slots[slot].Generation;
+  _freeSlots.push_back(slot);
+  --_colliderCount;
+}
+
+Rigidbody* Physics3DWorld::FindHostBody(const Collider& c) const {
+  for (const Transform* t = &c.GetTransform(); t; t = t->Parent()) {
+    Rigidbody* body = t->Object().GetComponent<Rigidbody>();
+    if (body && body->_world == this) return body;
+  }
+  return nullptr;
+}
+
+void Physics3DWorld::Attach(Collider& c) {
+  if (c._attached) return;
+  Rigidbody* rb = FindHostBody(c);
+  const Transform& t = c.GetTransform();
+  const glm::vec3 scale = WorldScale(t);
+  const glm::vec3 position = t.Position();
+  const glm::quat rotation = t.Rotation();
+  c._shape = c.MakeShape(scale);
+  c._body = rb;
+
+  if (rb) {
+    // Placement in the body's frame, from the two transforms (the body may not have synced yet).
+    const Transform& bt = rb->GetTransform();
+    const glm::quat inverse = glm::inverse(bt.Rotation());
+    const glm::vec3 center = position + rotation * (c._center * scale);
+    c._localPosition = inverse * (center - bt.Position());
+    c._localRotation = inverse * rotation;
+  } else {
+    c._localPosition = c._center * scale;
+    c._localRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  }
+
+  if (rb && !c._isTrigger) {
+    c._hostIndex = rb->_solids.size();
+    rb->_solids.push_back(&c);
+    rb->_compound->addChildShape(ToBt(c._localPosition, c._localRotation), c._shape.get());
+    c._attached = true;
+    RebuildShape(*rb);
+    return;
+  }
+
+  c._object = std::make_unique<btCollisionObject>();
+  btCollisionObject& object = *c._object;
+  object.setCollisionShape(c._shape.get());
+  object.setUserPointer(&c);
+  object.setUserIndex(kTagCollider);
+  if (c._isTrigger) {
+    object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    // Always tested, whether or not what enters it is awake.
+    object.forceActivationState(DISABLE_DEACTIVATION);
+  }
+  c._attached = true;
+  if (rb) {
+    c._hostIndex = rb->_triggers.size();
+    rb->_triggers.push_back(&c);
+    PlaceRidingTrigger(c);
+    if (rb->_inWorld) {
+      _world->addCollisionObject(&object, kGroupBodyTrigger, kMaskAll);
+      c._inWorld = true;
+    }
+  } else {
+    PlaceStatic(c, position, rotation);
+    if (c._isTrigger) {
+      _world->addCollisionObject(&object, kGroupStaticTrigger, kMaskStaticTrigger);
+    } else {
+      _world->addCollisionObject(&object, kGroupStatic, kMaskStatic);
+    }
+    c._inWorld = true;
+  }
+}
+
+void Physics3DWorld::Detach(Collider& c) {
+  if (!c._attached) return;
+  Rigidbody* rb = c._body;
+  if (c._object) {
+    if (c._inWorld) _world->removeCollisionObject(c._object.get());
+    c._inWorld = false;
+    c._object.reset();
+    if (rb) {
+      Collider* last = rb->_triggers.back();
+      rb->_triggers[c._hostIndex] = last;
+      last->_hostIndex = c._hostIndex;
+      rb->_triggers.pop_back();
+    }
+  } else if (rb) {
+    btCompoundShape& compound = *rb->_compound;
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+      if (compound.getChildShape(i) == c._shape.get()) {
+        compound.removeChildShapeByIndex(i);
+        break;
+      }
+    }
+    compound.recalculateLocalAabb();
+    // The compound reorders its children on removal: rebuild the part list in its order, which is
+    // what contact points index.
+    std::vector<Collider*>& solids = rb->_solids;
+    solids.erase(std::remove(solids.begin(), solids.end(), &c), solids.end());
+    std::vector<Collider*> ordered;
+    ordered.reserve(solids.size());
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+      for (Collider* s : solids) {
+        if (s->_shape.get() == compound.getChildShape(i)) {
+          s->_hostIndex = ordered.size();
+          ordered.push_back(s);
+          break;
+        }
+      }
+    }
+    solids.swap(ordered);
+    if (rb->_body) RebuildShape(*rb);
+  }
+  c._shape.reset();
+  c._body = nullptr;
+  c._attached = false;
+}
+
+void Physics3DWorld::Reattach(Collider& c) {
+  assert(!_stepping);
+  if (!c._attached) return;  // placed when it next takes part
+  Detach(c);
+  Attach(c);
+}
+
+void Physics3DWorld::PlaceRidingTrigger(Collider& c) {
+  c._object->setWorldTransform(c._body->_body->getWorldTransform() *
+                               ToBt(c._localPosition, c._localRotation));
+}
+
+void Physics3DWorld::PlaceStatic(Collider& c, const glm::vec3& position, const glm::quat& rotation) {
+  c._object->setWorldTransform(ToBt(position + rotation * c._localPosition, rotation));
+  if (c._inWorld) _world->updateSingleAabb(c._object.get());
+  c._syncedPosition = position;
+  c._syncedRotation = rotation;
+}
+
+// ---------------------------------------------------------------- step
+
+void Physics3DWorld::FixedStep(float dt) {
+  if (dt <= 0.0f) return;
+  SyncIn(dt);
+  _stepping = true;
+  // One step of exactly dt: the loop owns the fixed step, Bullet must not subdivide or interpolate.
+  _world->stepSimulation(dt, 0, dt);
+  _stepping = false;
+  SyncOut();
+  FindContacts();
+  Deliver();
+}
+
+void Physics3DWorld::SyncIn(float dt) {
+  for (Rigidbody* rb : _bodies) {
+    const Transform& t = rb->GetTransform();
+    const bool wanted = rb->IsActiveAndEnabled();
+    if (wanted && !rb->_inWorld) {
+      Teleport(*rb, t.Position(), t.Rotation());
+      EnterWorld(*rb);
+    } else if (!wanted && rb->_inWorld) {
+      LeaveWorld(*rb);
+    }
+    if (!rb->_inWorld) continue;
+
+    const glm::vec3 position = t.Position();
+    const glm::quat rotation = t.Rotation();
+    if (position != rb->_syncedPosition || rotation != rb->_syncedRotation) Teleport(*rb, position, rotation);
+
+    btRigidBody& body = *rb->_body;
+    body.setDamping(BulletDamping(rb->_drag, dt), BulletDamping(rb->_angularDrag, dt));
+    if (!rb->_isKinematic) {
+      // Handed to Bullet as forces, so they are integrated the way gravity is.
+      if (rb->_pendingForce != glm::vec3(0.0f)) body.applyCentralForce(ToBt(rb->_pendingForce));
+      if (rb->_pendingTorque != glm::vec3(0.0f)) body.applyTorque(ToBt(rb->_pendingTorque));
+    }
+    rb->_pendingForce = glm::vec3(0.0f);
+    rb->_pendingTorque = glm::vec3(0.0f);
+    rb->_preStepVelocity = ToGlm(body.getLinearVelocity());
+    rb->_preStepAngularVelocity = ToGlm(body.getAngularVelocity());
+  }
+
+  for (Slot& slot : _slots) {
+    Collider* c = slot.Owner;
+    if (!c) continue;
+    const bool wanted = c->IsActiveAndEnabled();
+    if (wanted && !c->_attached) {
+      Attach(*c);
+    } else if (!wanted && c->_attached) {
+      Detach(*c);
+    }
+    if (!c->_object) continue;
+    if (c->_body) {
+      PlaceRidingTrigger(*c);
+      if (c->_body->_inWorld && !c->_inWorld) {
+        _world->addCollisionObject(c->_object.get(), kGroupBodyTrigger, kMaskAll);
+        c->_inWorld = true;
+      }
+    } else {
+      const Transform& t = c->GetTransform();
+      const glm::vec3 position = t.Position();
+      const glm::quat rotation = t.Rotation();
+      if (position != c->_syncedPosition || rotation != c->_syncedRotation)
+        PlaceStatic(*c, position, rotation);
+    }
+  }
+}
+
+void Physics3DWorld::SyncOut() {
+  for (Rigidbody* rb : _bodies) {
+    if (!rb->_inWorld) continue;
+    if (!rb->_isKinematic) {
+      const btTransform& pose = rb->_body->getWorldTransform();
+      Transform& t = rb->GetTransform();
+      t.SetPosition(ToGlm(pose.getOrigin()));
+      t.SetRotation(ToGlm(pose.getRotation()));
+      // What the transform reads back (through its parents) is what the next step compares with.
+      rb->_syncedPosition = t.Position();
+      rb->_syncedRotation = t.Rotation();
+    }
+    for (Collider* c : rb->_triggers) PlaceRidingTrigger(*c);
+  }
+}
+
+Collider* Physics3DWorld::ColliderAt(const btCollisionObject& object, int part) const {
+  if (object.getUserIndex() == kTagCollider) return static_cast<Collider*>(object.getUserPointer());
+  if (object.getUserIndex() != kTagBody) return nullptr;
+  const auto& solids = static_cast<Rigidbody*>(object.getUserPointer())->_solids;
+  if (part >= 0 && static_cast<std::size_t>(part) < solids.size())
+    return solids[static_cast<std::size_t>(part)];
+  return solids.size() == 1 ? solids.front() : nullptr;
+}
+
+namespace {
+glm::vec3 VelocityAt(const Rigidbody* rb, const glm::vec3& point, const glm::vec3& linear,
+                     const glm::vec3& angular) {
+  if (!rb) return glm::vec3(0.0f);
+  return linear + glm::cross(angular, point - rb->Position());
+}
+}  // namespace
+
+void Physics3DWorld::FindContacts() {
+  ++_stamp;
+  const int manifolds = _dispatcher->getNumManifolds();
+  for (int m = 0; m < manifolds; ++m) {
+    const btPersistentManifold& manifold = *_dispatcher->getManifoldByIndexInternal(m);
+    const int count = manifold.getNumContacts();
+    if (count == 0) continue;
+    const btCollisionObject& body0 = *manifold.getBody0();
+    const btCollisionObject& body1 = *manifold.getBody1();
+    for (int p = 0; p < count; ++p) {
+      const btManifoldPoint& point = manifold.getContactPoint(p);
+      Collider* a = ColliderAt(body0, point.m_index0);
+      Collider* b = ColliderAt(body1, point.m_index1);
+      if (!a || !b || a == b) continue;
+      const std::uint64_t key = PairKey(a->_slot, b->_slot);
+      if (auto it = _pairs.find(key); it != _pairs.end()) {
+        // A touching pair stays touching while Bullet keeps any point (it drops them beyond its
+        // contact breaking threshold): the margin keeps resting contacts from flickering.
+        it->second.Stamp = _stamp;
+        continue;
+      }
+      if (point.getDistance() > 0) continue;  // a new pair must overlap
+      ContactRecord record;
+      record.Enter = true;
+      record.Trigger = a->_isTrigger || b->_isTrigger;
+      record.A = HandleOf(*a);
+      record.B = HandleOf(*b);
+      _pairs.emplace(key, Pair{record.Trigger, _stamp, false});
+      if (!record.Trigger) {
+        for (int q = 0; q < count && record.ContactCount < 4; ++q) {
+          const btManifoldPoint& other = manifold.getContactPoint(q);
+          if (ColliderAt(body0, other.m_index0) != a || ColliderAt(body1, other.m_index1) != b) continue;
+          ContactPoint& out = record.Contacts[static_cast<std::size_t>(record.ContactCount++)];
+          out.Point = ToGlm((other.getPositionWorldOnA() + other.getPositionWorldOnB()) * btScalar(0.5));
+          out.Normal = ToGlm(other.m_normalWorldOnB);
+          out.Separation = static_cast<float>(other.getDistance());
+        }
+        const glm::vec3 at = record.Contacts[0].Point;
+        const Rigidbody* ra = a->_body;
+        const Rigidbody* rb = b->_body;
+        const glm::vec3 va =
+            ra ? VelocityAt(ra, at, ra->_preStepVelocity, ra->_preStepAngularVelocity) : glm::vec3(0.0f);
+        const glm::vec3 vb =
+            rb ? VelocityAt(rb, at, rb->_preStepVelocity, rb->_preStepAngularVelocity) : glm::vec3(0.0f);
+        record.RelativeVelocity = vb - va;
+      }
+      _records.push_back(record);
+    }
+  }
+  for (auto it = _pairs.begin(); it != _pairs.end();) {
+    if (it->second.Stamp == _stamp) {
+      ++it;
+      continue;
+    }
+    ContactRecord record;
+    record.Enter = false;
+    record.Trigger = it->second.Trigger;
+    const uint32_t lo = static_cast<uint32_t>(it->first >> 32);
+    const uint32_t hi = static_cast<uint32_t>(it->first & 0xffffffffu);
+    // Pairs are erased with their colliders, so both slots are live.
+    record.A = HandleOf(*_slots[lo].Owner);
+    record.B = HandleOf(*_slots[hi].Owner);
+    if (it->second.Delivered) _records.push_back(record);
+    it = _pairs.erase(it);
+  }
+}
+
+void Physics3DWorld::Deliver() {
+  std::vector<ContactRecord> records;
+  records.swap(_records);
+  for (const ContactRecord& r : records) {
+    if (r.Enter) {
+      // A pair that an earlier callback ended (by removing a collider) is not entered any more.
+      auto it = _pairs.find(PairKey(SlotOf(r.A), SlotOf(r.B)));
+      if (it == _pairs.end() || !Resolve(r.A) || !Resolve(r.B)) continue;
+      it->second.Delivered = true;
+    }
+    const Kind kind = r.Enter ? (r.Trigger ? Kind::TriggerEnter : Kind::CollisionEnter)
+                              : (r.Trigger ? Kind::TriggerExit : Kind::CollisionExit);
+    const ContactRecord* record = r.Enter ? &r : nullptr;
+    if (Notify(kind, r.A, r.B, record, true)) Notify(kind, r.B, r.A, record, false);
+  }
+}
+
+Collider* Physics3DWorld::Resolve(std::uint64_t handle) const {
+  const uint32_t slot = SlotOf(handle);
+  const uint32_t generation = static_cast<uint32_t>(handle >> 32);
+  if (slot >= _slots.size() || _slots[slot].Generation != generation) return nullptr;
+  return _slots[slot].Owner;
+}
+
+std::uint64_t Physics3DWorld::HandleOf(const Collider& c) const {
+  return (static_cast<std::uint64_t>(_slots[c._slot].Generation) << 32) | c._slot;
+}
+
+std::uint64_t Physics3DWorld::PairKey(std::uint32_t a, std::uint32_t b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+bool Physics3DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t otherHandle,
+                            const ContactRecord* record, bool selfIsA) {
+  Collider* self = Resolve(selfHandle);
+  Collider* other = Resolve(otherHandle);
+  if (!self || !other) return false;
+
+  Collision collision;
+  collision.ThisCollider = self;
+  collision.ThisRigidbody = self->_body;
+  collision.OtherCollider = other;
+  collision.OtherRigidbody = other->_body;
+  if (record) {
+    collision.ContactCount = record->ContactCount;
+    collision.Contacts = record->Contacts;
+    // Recorded normals point from B towards A.
+    if (!selfIsA) {
+      for (ContactPoint& p : collision.Contacts) p.Normal = -p.Normal;
+    }
+    collision.RelativeVelocity = selfIsA ? record->RelativeVelocity : -record->RelativeVelocity;
+  } else {
+    const glm::vec3 vs = collision.ThisRigidbody ? collision.ThisRigidbody->Velocity() : glm::vec3(0.0f);
+    const glm::vec3 vo = collision.OtherRigidbody ? collision.OtherRigidbody->Velocity() : glm::vec3(0.0f);
+    collision.RelativeVelocity = vo - vs;
+  }
+
+  // The collider's object, then the attached body's object if it is another one.
+  ObjectId receivers[2] = {self->Object().Id(), 0};
+  if (collision.ThisRigidbody && &collision.ThisRigidbody->Object() != &self->Object()) {
+    receivers[1] = collision.ThisRigidbody->Object().Id();
+  }
+  for (ObjectId id : receivers) {
+    if (id == 0) continue;
+    SceneObject* object = _scene.Find(id);
+    if (!object) continue;
+    // By index: a callback may add components (they are not called this time).
+    const std::size_t count = object->Components().size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& list = object->Components();
+      if (i >= list.size()) break;
+      Component* component = list[i].get();
+      if (!component || component->IsDestroying()) continue;
+      switch (kind) {
+        case Kind::CollisionEnter:
+          component->OnCollisionEnter(collision);
+          break;
+        case Kind::CollisionExit:
+          component->OnCollisionExit(collision);
+          break;
+        case Kind::TriggerEnter:
+          component->OnTriggerEnter(*other);
+          break;
+        case Kind::TriggerExit:
+          component->OnTriggerExit(*other);
+          break;
+      }
+      // The callback may have destroyed either collider or this object. The receiving objects are
+      // the collider's own and its body's, above it, so if either went, `self` went with it.
+      if (Resolve(selfHandle) != self || Resolve(otherHandle) != other) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/physics3d/Collision.h"
+#include "engine/scene/Scene.h"
+
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+struct btOverlapFilterCallback;
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+
+// The 3D physics of one scene, a SceneSystem stepped in the fixed step. Found or made on demand
+// by the first Rigidbody or Collider (Of()), owned by the scene and destroyed after every object,
+// so every body and collider has left it by then.
+//
+// A fixed step (FixedStep) does, in this order:
+//   1. membership: bodies and colliders that were disabled or deactivated leave the Bullet world,
+//      those enabled again come back;
+//   2. transform -> body for bodies and static colliders whose transform someone else moved
+//      (velocity kept); the continuous forces gathered since the last step are handed to Bullet;
+//   3. one Bullet step of dt;
+//   4. body -> transform for dynamic bodies; triggers riding on bodies follow them;
+//   5. contacts: pairs of colliders that started or stopped touching, then delivery of the enters
+//      and exits in the order found. Delivery is safe against callbacks that destroy objects or
+//      colliders: every record refers to colliders by a generation-checked handle, looked up
+//      again before each call.
+//
+// Default gravity is (0, -9.81, 0).
+class Physics3DWorld final : public SceneSystem {
+ public:
+  explicit Physics3DWorld(Scene& scene);
+  ~Physics3DWorld() override;
+  Physics3DWorld(const Physics3DWorld&) = delete;
+  Physics3DWorld& operator=(const Physics3DWorld&) = delete;
+
+  // The scene's world, made on first use.
+  static Physics3DWorld& Of(Scene& scene);
+
+  void FixedStep(float dt) override;
+
+  glm::vec3 Gravity() const { return _gravity; }
+  void SetGravity(const glm::vec3& gravity);
+
+  // True only inside the Bullet step; no body or collider may be changed then.
+  bool IsStepping() const { return _stepping; }
+  std::size_t BodyCount() const { return _bodies.size(); }
+  std::size_t ColliderCount() const { return _colliderCount; }
+  // Pairs whose enter was delivered (or is about to be) and whose exit was not yet.
+  std::size_t TouchingPairCount() const { return _pairs.size(); }
+  bool AreTouching(const Collider& a, const Collider& b) const;
+
+  // Observer; valid as long as this world.
+  btDiscreteDynamicsWorld& BulletWorld() { return *_world; }
+
+ private:
+  friend class Rigidbody;
+  friend class Collider;
+  class Filter;
+
+  struct Slot {
+    Collider* Owner = nullptr;
+    std::uint32_t Generation = 1;
+  };
+  struct Pair {
+    bool Trigger = false;
+    std::uint64_t Stamp = 0;  // the last step that saw the pair touching
+    bool Delivered = false;   // its enter went out
+  };
+  struct ContactRecord {
+    bool Enter = true;
+    bool Trigger = false;
+    std::uint64_t A = 0, B = 0;  // handles
+    int ContactCount = 0;
+    std::array<ContactPoint, 4> Contacts{};  // normals from B towards A
+    glm::vec3 RelativeVelocity{0.0f};        // B relative to A
+  };
+  enum class Kind { CollisionEnter, CollisionExit, TriggerEnter, TriggerExit };
+
+  // ---- bodies ----
+  void AddBody(Rigidbody& body);
+  void RemoveBody(Rigidbody& body);
+  void ApplyMass(Rigidbody& body);
+  void ApplyGravity(Rigidbody& body);
+  void RebuildShape(Rigidbody& body);
+  void EnterWorld(Rigidbody& body);
+  void LeaveWorld(Rigidbody& body);
+  void Teleport(Rigidbody& body, const glm::vec3& position, const glm::quat& rotation);
+  // ---- colliders ----
+  void AddCollider(Collider& collider);
+  void RemoveCollider(Collider& collider);
+  void Attach(Collider& collider);
+  void Detach(Collider& collider);
+  void Reattach(Collider& collider);
+  void PlaceRidingTrigger(Collider& collider);
+  void PlaceStatic(Collider& collider, const glm::vec3& position, const glm::quat& rotation);
+  Rigidbody* FindHostBody(const Collider& collider) const;
+  // ---- step ----
+  void SyncIn(float dt);
+  void SyncOut();
+  void FindContacts();
+  void Deliver();
+  Collider* Resolve(std::uint64_t handle) const;
+  std::uint64_t HandleOf(const Collider& collider) const;
+  static std::uint64_t PairKey(std::uint32_t a, std::uint32_t b);
+  Collider* ColliderAt(const btCollisionObject& object, int part) const;
+  // Calls the receivers of `self` for a contact with `other`; false if either died meanwhile.
+  bool Notify(Kind kind, std::uint64_t self, std::uint64_t other, const ContactRecord* record, bool selfIsA);
+
+  Scene& _scene;
+  glm::vec3 _gravity{0.0f, -9.81f, 0.0f};
+  std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
+  std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<btBroadphaseInterface> _broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> _world;
+  std::unique_ptr<Filter> _filter;
+  bool _stepping = false;
+  std::vector<Rigidbody*> _bodies;
+  std::vector<Slot> _slots;
+  std::vector<std::uint32_t> _freeSlots;
+  std::size_t _colliderCount = 0;
+  std::map<std::uint64_t, Pair> _pairs;
+  std::uint64_t _stamp = 0;
+  std::vector<ContactRecord> _records;
+};
+
+}  // namespace engine
