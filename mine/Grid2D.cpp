@@ -28,21 +28,26 @@ glm::ivec2 Grid2D::GetGridCoords(int index) const {
   return {index % _colNum, index / _colNum};
 }
 
-GridCell2D& Grid2D::AddGridCell(int x, int y) { return _gridCells.emplace_back(x, y); }
+GridCell2D& Grid2D::AddGridCell(int x, int y) {
+  return _gridCells.emplace_back(x, y);
+}
 
 const GridCell2D* Grid2D::GetGridCell(int x, int y) const {
   if (x < 0 || y < 0 || x >= _colNum || y >= _rowNum) return nullptr;
   return &_gridCells[static_cast<size_t>(x + y * _colNum)];
 }
 
-bool Grid2D::Contains(const GridCell2D& cell) const { return IndexOf(cell) >= 0; }
+bool Grid2D::Contains(const GridCell2D& cell) const {
+  return IndexOf(cell) >= 0;
+}
 
 int Grid2D::IndexOf(const GridCell2D& cell) const {
   if (_gridCells.empty()) return -1;
   // Identity, not value: a cell of a neighbouring container has the same coordinates.
   const GridCell2D* first = _gridCells.data();
   const GridCell2D* p = &cell;
-  if (std::less<const GridCell2D*>{}(p, first) || !std::less<const GridCell2D*>{}(p, first + _gridCells.size())) {
+  if (std::less<const GridCell2D*>{}(p, first) ||
+      !std::less<const GridCell2D*>{}(p, first + _gridCells.size())) {
     return -1;
   }
   return static_cast<int>(p - first);
@@ -50,7 +55,8 @@ int Grid2D::IndexOf(const GridCell2D& cell) const {
 
 bool Grid2D::HasNeighborGridCell(const GridCell2D& cell) const {
   const GridCell2D* last = nullptr;
-  IterateNeighborGridCells(cell, [&last](const GridCell2D* c) { last = c; }, true);
+  IterateNeighborGridCells(
+      cell, [&last](const GridCell2D* c) { last = c; }, true);
   return last != nullptr;
 }
 

@@ -30,7 +30,9 @@ class Grid2D final : public GridBase {
     const GridCell2D* Right = nullptr;
     const GridCell2D* Bottom = nullptr;
     const GridCell2D* Left = nullptr;
-    int Count() const { return (Top != nullptr) + (Right != nullptr) + (Bottom != nullptr) + (Left != nullptr); }
+    int Count() const {
+      return (Top != nullptr) + (Right != nullptr) + (Bottom != nullptr) + (Left != nullptr);
+    }
   };
 
   Grid2D() = default;

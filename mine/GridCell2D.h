@@ -32,7 +32,9 @@ class GridCell2D final : public IGridCell {
 // Value equality of cells: same column and row.
 struct GridCell2DComparer {
   static bool Equals(const GridCell2D& a, const GridCell2D& b) { return a.X == b.X && a.Y == b.Y; }
-  static std::size_t GetHashCode(const GridCell2D& c) { return std::hash<int>{}(c.X) + std::hash<int>{}(c.Y); }
+  static std::size_t GetHashCode(const GridCell2D& c) {
+    return std::hash<int>{}(c.X) + std::hash<int>{}(c.Y);
+  }
 
   // For standard unordered containers.
   struct Hash {

@@ -20,8 +20,8 @@ DamagedMineBlockInfo MineBlockEntity::ReceiveDamage(int value, const glm::vec3& 
   // Diggers force a break with the largest integer; wide arithmetic keeps any value from
   // overflowing the hit points.
   const std::int64_t remaining = static_cast<std::int64_t>(_hitPoint) - value;
-  _hitPoint = static_cast<int>(std::clamp<std::int64_t>(remaining, std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max()));
+  _hitPoint = static_cast<int>(
+      std::clamp<std::int64_t>(remaining, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   if (_hitPoint <= 0) {
     NeedsBreak(position, causerObject);
     info.IsNeedsBreak = true;

@@ -19,6 +19,7 @@ void MineBlockColliderController::Awake() {
 
 void MineBlockColliderController::Initialize() {
   if (!_colliderObj) _colliderObj = &Object();
+  if (!_compositeCollider2D) _compositeCollider2D = _colliderObj->GetComponent<engine::CompositeCollider2D>();
   if (_compositeCollider2D) {
     // The boxes work on their own; the composite only lends them its material.
     _compositeCollider2D->SetEnabled(false);
@@ -27,7 +28,8 @@ void MineBlockColliderController::Initialize() {
   }
 }
 
-void MineBlockColliderController::AddCollider(const GridData::GridCell2D& gridCell, glm::vec2 offset, glm::vec2 size) {
+void MineBlockColliderController::AddCollider(const GridData::GridCell2D& gridCell, glm::vec2 offset,
+                                              glm::vec2 size) {
   if (!_colliderObj) _colliderObj = &Object();
   if (auto it = _colliderGrids.find(&gridCell); it != _colliderGrids.end()) {
     it->second->SetOffset(offset);

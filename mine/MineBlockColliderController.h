@@ -1,7 +1,7 @@
 #pragma once
 
-#include <glm/vec2.hpp>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <map>
 
 #include "engine/scene/Component.h"
@@ -20,9 +20,9 @@ namespace MineSytem {
 // The boxes share the physics material of the container's composite collider, which merges no
 // geometry here.
 //
-// Template fields: "_compositeCollider2D" (optional; carries the material), "_colliderObj" (the
-// carrier; the controller's own object when not set). Cells are observers keyed by identity; they
-// belong to the container's grid.
+// Template fields: "_compositeCollider2D" (carries the material; else the one on the carrier, if
+// any), "_colliderObj" (the carrier; the controller's own object when not set). Cells are observers keyed by
+// identity; they belong to the container's grid.
 class MineBlockColliderController final : public engine::Component {
  public:
   void Initialize();

@@ -18,7 +18,8 @@ const MineBlockData& MineBlockScriptableObject::GetMineBlockDataByLevel(int leve
 std::vector<MineBlockData> MineBlockScriptableObject::GenerateMineBlockData(engine::Random& random) const {
   std::vector<MineBlockData> list;
   list.reserve(_mineBlockDataOrder.size());
-  for (const MineBlockData& data : _mineBlockDataOrder) list.push_back(MineBlockData::GenerateData(data, random));
+  for (const MineBlockData& data : _mineBlockDataOrder)
+    list.push_back(MineBlockData::GenerateData(data, random));
   return list;
 }
 
@@ -45,7 +46,8 @@ void MineBlockScriptableObject::Validate(std::string_view source) const {
   if (!(_cellSize.x > 0.0f) || !(_cellSize.y > 0.0f)) {
     fail("_cellSize", fmt::format("both sides must be positive, found [{}, {}]", _cellSize.x, _cellSize.y));
   }
-  if (_keepContainerNum < 0) fail("_keepContainerNum", fmt::format("must not be negative, found {}", _keepContainerNum));
+  if (_keepContainerNum < 0)
+    fail("_keepContainerNum", fmt::format("must not be negative, found {}", _keepContainerNum));
   if (_limitEdgeContainerNum < 0) {
     fail("_limitEdgeContainerNum", fmt::format("must not be negative, found {}", _limitEdgeContainerNum));
   }
@@ -68,9 +70,10 @@ void MineBlockScriptableObject::Validate(std::string_view source) const {
   const int k = _keepContainerNum;
   if (_containerColNum - (k + l) < 1 || _containerRowNum - (k + l) < 1) {
     fail("_keepContainerNum",
-         fmt::format("_keepContainerNum ({}) + _limitEdgeContainerNum ({}) must be less than both _containerColNum "
-                     "({}) and _containerRowNum ({}), else a shift moves nothing",
-                     k, l, _containerColNum, _containerRowNum));
+         fmt::format(
+             "_keepContainerNum ({}) + _limitEdgeContainerNum ({}) must be less than both _containerColNum "
+             "({}) and _containerRowNum ({}), else a shift moves nothing",
+             k, l, _containerColNum, _containerRowNum));
   }
   atLeastOne("_mineBlockMaxLevel", _mineBlockMaxLevel);
   if (_mineBlockDataOrder.empty()) fail("_mineBlockDataOrder", "needs at least one block kind, found none");
@@ -79,18 +82,21 @@ void MineBlockScriptableObject::Validate(std::string_view source) const {
     const std::string field = fmt::format("_mineBlockDataOrder[{}]", i);
     const int level = data.Level;
     if (level < 1 || level > _mineBlockMaxLevel) {
-      fail(field + ".Level", fmt::format("must lie in 1 .. _mineBlockMaxLevel ({}), found {}", _mineBlockMaxLevel, level));
+      fail(field + ".Level",
+           fmt::format("must lie in 1 .. _mineBlockMaxLevel ({}), found {}", _mineBlockMaxLevel, level));
     }
     if (level != static_cast<int>(i) + 1) {
-      fail(field + ".Level",
-           fmt::format("entry {} must be the kind of level {}, found level {}", i, static_cast<int>(i) + 1, level));
+      fail(field + ".Level", fmt::format("entry {} must be the kind of level {}, found level {}", i,
+                                         static_cast<int>(i) + 1, level));
     }
     const auto type = static_cast<int>(data.ResourceType);
     if (type < 0 || type > 2) {
-      fail(field + ".ResourceType", fmt::format("must be 0 (None), 1 (Recovery) or 2 (Score), found {}", type));
+      fail(field + ".ResourceType",
+           fmt::format("must be 0 (None), 1 (Recovery) or 2 (Score), found {}", type));
     }
     if (data.HitPoint < 1) {
-      fail(field + ".HitPoint", fmt::format("must be at least 1, else the block never breaks; found {}", data.HitPoint));
+      fail(field + ".HitPoint",
+           fmt::format("must be at least 1, else the block never breaks; found {}", data.HitPoint));
     }
   }
 }

@@ -42,8 +42,8 @@ class MineBlockScriptableObject {
   std::vector<MineBlockData> GenerateMineBlockData(engine::Random& random) const;
   // From the last kind to the first, the first whose drawn rate exceeds `threshold`; the first
   // kind when none does. Throws std::invalid_argument for an empty list.
-  static const MineBlockData& GetMineBlockDataByAppearanceRateThreshold(const std::vector<MineBlockData>& list,
-                                                                       float threshold);
+  static const MineBlockData& GetMineBlockDataByAppearanceRateThreshold(
+      const std::vector<MineBlockData>& list, float threshold);
 
   // Throws engine::AssetError, naming `source` and the field, for a configuration the mine cannot
   // run on: sizes below 1, a kind list that is empty or out of level order, a level outside

@@ -39,7 +39,8 @@ bool IsValidType(MineContainer::MineBlockType type) {
 
 // A block object from the free list of its kind, or a new one.
 template <class T>
-std::unique_ptr<MineBlockVirtualBase> Reuse(std::vector<std::unique_ptr<MineBlockVirtualBase>>& free, T&& fresh) {
+std::unique_ptr<MineBlockVirtualBase> Reuse(std::vector<std::unique_ptr<MineBlockVirtualBase>>& free,
+                                            T&& fresh) {
   if (free.empty()) return std::make_unique<std::decay_t<T>>(std::forward<T>(fresh));
   std::unique_ptr<MineBlockVirtualBase> block = std::move(free.back());
   free.pop_back();
@@ -51,7 +52,9 @@ std::unique_ptr<MineBlockVirtualBase> Reuse(std::vector<std::unique_ptr<MineBloc
 
 // ---- BlockView ----
 
-MineBlockEntity& MineContainer::BlockView::Iterator::operator*() const { return *_owner->EntityAt(_index); }
+MineBlockEntity& MineContainer::BlockView::Iterator::operator*() const {
+  return *_owner->EntityAt(_index);
+}
 
 void MineContainer::BlockView::Iterator::Skip() {
   const int count = _owner->CellCount();
@@ -79,9 +82,11 @@ void MineContainer::BindFields(engine::FieldReader& fields) {
   fields.Field("_gridCellNum", _gridCellNum);
   fields.Field("_enabledDrawGridsGizmos", _enabledDrawGridsGizmos);
   fields.Field("_enabledDebugShowMaskTexture", _enabledDebugShowMaskTexture);
-  if (!_mineBlockColliderController) fields.Fail("_mineBlockColliderController", "the wall colliders are required");
+  if (!_mineBlockColliderController)
+    fields.Fail("_mineBlockColliderController", "the wall colliders are required");
   if (!_mineCoverController) fields.Fail("_mineCoverController", "the rock face is required");
-  if (!_mineBlockEntityProxyMeshFilter) fields.Fail("_mineBlockEntityProxyMeshFilter", "the wall mesh filter is required");
+  if (!_mineBlockEntityProxyMeshFilter)
+    fields.Fail("_mineBlockEntityProxyMeshFilter", "the wall mesh filter is required");
   if (!_mineBlockEntityProxyMeshRenderer) {
     fields.Fail("_mineBlockEntityProxyMeshRenderer", "the wall mesh renderer is required");
   }
@@ -165,8 +170,8 @@ void MineContainer::ResetState(bool /*isFirst*/) {
     const bool isBorder = _globalGrid->IsApertureTop(gx, gy) || _globalGrid->IsApertureRight(gx, gy) ||
                           _globalGrid->IsApertureBottom(gx, gy) || _globalGrid->IsApertureLeft(gx, gy);
     const MineBlockType type = isBorder ? MineBlockType::EntityProxy : MineBlockType::EntityVirtual;
-    const MineBlockData& kind =
-        MineBlockScriptableObject::GetMineBlockDataByAppearanceRateThreshold(_mineBlockDataList, random.Range(0.0f, 1.0f));
+    const MineBlockData& kind = MineBlockScriptableObject::GetMineBlockDataByAppearanceRateThreshold(
+        _mineBlockDataList, random.Range(0.0f, 1.0f));
     SetGridCellToMineBlock(type, cell, kind);
   }
   UpdateBlockEntityProxyMesh();
@@ -196,7 +201,8 @@ void MineContainer::ProcessNeedsBreakableMineBlocks(std::vector<BrokenMineInfo>&
   // The list is taken whole before anything breaks, in cell order: a block marked now breaks now
   // even when an earlier break of the list has replaced it by a fresh exposed block meanwhile.
   std::sort(_needsBreakIndices.begin(), _needsBreakIndices.end());
-  _needsBreakIndices.erase(std::unique(_needsBreakIndices.begin(), _needsBreakIndices.end()), _needsBreakIndices.end());
+  _needsBreakIndices.erase(std::unique(_needsBreakIndices.begin(), _needsBreakIndices.end()),
+                           _needsBreakIndices.end());
   _breakList.clear();
   for (int index : _needsBreakIndices) {
     MineBlockEntity* entity = EntityAt(index);
@@ -221,9 +227,9 @@ void MineContainer::ProcessNeedsBreakableMineBlocks(std::vector<BrokenMineInfo>&
 }
 
 std::optional<DamagedMineBlockInfo> MineContainer::ApplyDamageMineBlock(const GridData::GridCell2D& gridCell,
-                                                                       int damageValue,
-                                                                       const glm::vec3& causerPosition,
-                                                                       engine::Component* causerObject) {
+                                                                        int damageValue,
+                                                                        const glm::vec3& causerPosition,
+                                                                        engine::Component* causerObject) {
   const int index = _grid2D.IndexOf(gridCell);
   if (index < 0) return std::nullopt;
   MineBlockEntity* entity = EntityAt(index);
@@ -234,8 +240,8 @@ std::optional<DamagedMineBlockInfo> MineContainer::ApplyDamageMineBlock(const Gr
 void MineContainer::SetGridCellToMineBlock(MineBlockType newType, const GridData::GridCell2D& gridCell,
                                            const MineBlockData& blockData) {
   if (!IsValidType(newType)) {
-    throw std::invalid_argument(
-        fmt::format("MineContainer::SetGridCellToMineBlock: invalid block type {}", static_cast<int>(newType)));
+    throw std::invalid_argument(fmt::format("MineContainer::SetGridCellToMineBlock: invalid block type {}",
+                                            static_cast<int>(newType)));
   }
   const int index = _grid2D.IndexOf(gridCell);
   if (index < 0) return;
@@ -265,7 +271,8 @@ void MineContainer::SetGridCellToMineBlock(MineBlockType newType, const GridData
     case MineBlockType::EntityProxy:
       // No cell is rare in this game.
       _mineBlockGrids[slot]->SetRare(false);
-      _mineBlockColliderController->AddCollider(gridCell, GetGridCellLocalPosition(gridCell, true), _cellSize);
+      _mineBlockColliderController->AddCollider(gridCell, GetGridCellLocalPosition(gridCell, true),
+                                                _cellSize);
       _hasNeedsBreakableMineBlock = true;
       break;
     case MineBlockType::EntityVirtual:
@@ -312,7 +319,8 @@ void MineContainer::RetireOccupant(int index) {
   const MineBlockType type = _cellTypes[slot];
   if (type == MineBlockType::EntityProxy) --_proxyCount;
   if (type == MineBlockType::EntityVirtual) --_virtualCount;
-  if (type != MineBlockType::Limit) static_cast<MineBlockEntity&>(*_mineBlockGrids[slot]).SetBreakListener(nullptr);
+  if (type != MineBlockType::Limit)
+    static_cast<MineBlockEntity&>(*_mineBlockGrids[slot]).SetBreakListener(nullptr);
   _retiredBlocks.push_back({type, std::move(_mineBlockGrids[slot])});
   _cellTypes[slot] = MineBlockType::Limit;
 }
@@ -334,7 +342,8 @@ void MineContainer::RecycleRetired() {
   _retiredBlocks.clear();
 }
 
-std::unique_ptr<MineBlockVirtualBase> MineContainer::MakeBlock(MineBlockType type, const GridData::GridCell2D& cell,
+std::unique_ptr<MineBlockVirtualBase> MineContainer::MakeBlock(MineBlockType type,
+                                                               const GridData::GridCell2D& cell,
                                                                const MineBlockData& data) {
   switch (type) {
     case MineBlockType::EntityProxy:
@@ -358,7 +367,8 @@ MineBlockVirtualBase* MineContainer::GetMineBlock(const GridData::GridCell2D& gr
   return index < 0 ? nullptr : _mineBlockGrids[static_cast<size_t>(index)].get();
 }
 
-std::optional<MineContainer::MineBlockType> MineContainer::GetMineBlockType(const GridData::GridCell2D& gridCell) const {
+std::optional<MineContainer::MineBlockType> MineContainer::GetMineBlockType(
+    const GridData::GridCell2D& gridCell) const {
   const int index = _grid2D.IndexOf(gridCell);
   if (index < 0) return std::nullopt;
   return _cellTypes[static_cast<size_t>(index)];
@@ -377,8 +387,8 @@ glm::vec3 MineContainer::GetMineBlockCenterWorldPosition(const MineBlockVirtualB
   const GridData::GridCell2D& cell = mineBlock.GridCell2D();
   return {_containerWidth * static_cast<float>(_containerCoord.x) + _cellSize.x * static_cast<float>(cell.X) +
               _cellSizeHalf.x,
-          _containerHeight * static_cast<float>(_containerCoord.y) + _cellSize.y * static_cast<float>(cell.Y) +
-              _cellSizeHalf.y,
+          _containerHeight * static_cast<float>(_containerCoord.y) +
+              _cellSize.y * static_cast<float>(cell.Y) + _cellSizeHalf.y,
           0.0f};
 }
 
@@ -432,49 +442,60 @@ void MineContainer::CollectMineBlockEntitiesInRange(const glm::vec3& position, f
       const auto slot = static_cast<size_t>(x + y * cols);
       if ((MaskOf(_cellTypes[slot]) & mask) == 0) continue;
       const float dx = originX + _cellSize.x * static_cast<float>(x) - position.x;
-      if (dx * dx + dyzSq < rangeSq) out.push_back(static_cast<MineBlockEntity*>(_mineBlockGrids[slot].get()));
+      if (dx * dx + dyzSq < rangeSq)
+        out.push_back(static_cast<MineBlockEntity*>(_mineBlockGrids[slot].get()));
     }
   }
 }
 
 void MineContainer::UpdateBlockEntityProxyMesh() {
-  _meshVertices.clear();
-  _meshNormals.clear();
-  _meshUVs.clear();
-  _meshTriangles.clear();
+  // Sized once and written in place: the lists keep their storage between rebuilds.
   const auto blocks = static_cast<size_t>(_proxyCount);
-  _meshVertices.reserve(blocks * 16);
-  _meshNormals.reserve(blocks * 16);
-  _meshUVs.reserve(blocks * 16);
-  _meshTriangles.reserve(blocks * 24);
+  _meshVertices.resize(blocks * 16);
+  _meshNormals.resize(blocks * 16);
+  _meshUVs.resize(blocks * 16);
+  _meshTriangles.resize(blocks * 24);
 
   const float hx = _cellSizeHalf.x;
   const float hy = _cellSizeHalf.y;
   const float atlas = static_cast<float>(std::max(_mineBlockMaxLevel, 1));
+  static constexpr glm::vec3 kNormals[4] = {
+      {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}};  // left, top, bottom, right
+  glm::vec3* vertex = _meshVertices.data();
+  glm::vec3* normal = _meshNormals.data();
+  glm::vec2* uv = _meshUVs.data();
+  std::uint32_t* index = _meshTriangles.data();
+  std::uint32_t first = 0;
   for (const MineBlockEntity& block : CurrentMineBlockEntityProxies()) {
     const GridData::GridCell2D& cell = block.GridCell2D();
     const glm::vec2 c = GetGridCellLocalPosition(cell, true);
     const float u0 = static_cast<float>(block.Level() - 1) / atlas;
     const float u1 = static_cast<float>(block.Level()) / atlas;
-    const glm::vec2 uvs[4] = {{u0, 0.0f}, {u0, 1.0f}, {u1, 0.0f}, {u1, 1.0f}};
     // Walls reach from -hy to +hy in depth, as deep as a cell is high.
     const float l = c.x - hx, r = c.x + hx, b = c.y - hy, t = c.y + hy, n = -hy, f = hy;
-    const glm::vec3 faces[4][4] = {
-        {{l, b, f}, {l, t, f}, {l, b, n}, {l, t, n}},  // left
-        {{l, t, n}, {l, t, f}, {r, t, n}, {r, t, f}},  // top
-        {{l, b, f}, {l, b, n}, {r, b, f}, {r, b, n}},  // bottom
-        {{r, b, n}, {r, t, n}, {r, b, f}, {r, t, f}},  // right
+    const glm::vec3 faces[16] = {
+        {l, b, f}, {l, t, f}, {l, b, n}, {l, t, n},  // left
+        {l, t, n}, {l, t, f}, {r, t, n}, {r, t, f},  // top
+        {l, b, f}, {l, b, n}, {r, b, f}, {r, b, n},  // bottom
+        {r, b, n}, {r, t, n}, {r, b, f}, {r, t, f},  // right
     };
-    const glm::vec3 normals[4] = {{-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}};
     for (int face = 0; face < 4; ++face) {
-      const auto first = static_cast<std::uint32_t>(_meshVertices.size());
       for (int v = 0; v < 4; ++v) {
-        _meshVertices.push_back(faces[face][v]);
-        _meshNormals.push_back(normals[face]);
-        _meshUVs.push_back(uvs[v]);
+        *vertex++ = faces[face * 4 + v];
+        *normal++ = kNormals[face];
       }
-      const std::uint32_t tris[6] = {first + 0, first + 1, first + 2, first + 1, first + 3, first + 2};
-      _meshTriangles.insert(_meshTriangles.end(), std::begin(tris), std::end(tris));
+      // Each level samples its own vertical band of the atlas.
+      *uv++ = {u0, 0.0f};
+      *uv++ = {u0, 1.0f};
+      *uv++ = {u1, 0.0f};
+      *uv++ = {u1, 1.0f};
+      *index++ = first;
+      *index++ = first + 1;
+      *index++ = first + 2;
+      *index++ = first + 1;
+      *index++ = first + 3;
+      *index++ = first + 2;
+      first += 4;
     }
   }
 

@@ -40,7 +40,8 @@ class MineCoverController;
 // Invariants after every public call: every cell has exactly one occupant; a solid block is either
 // exposed or buried; an exposed block has exactly one wall collider, other cells none.
 //
-// Ownership: the container owns its grid, blocks, wall mesh and (through its cover) the mask. The
+// Ownership: the container owns its grid, blocks, wall mesh and (through its cover) the mask; the
+// wall filter of its template shows the mesh and dies with the container. The
 // configuration, the global grid, the atlas texture and the neighbours are observers owned by the
 // mine manager, which outlives its containers. Block objects handed out (GetMineBlock, the views,
 // range queries) stay valid until the end of the container's next ManualUpdate or ResetState.
@@ -77,7 +78,8 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
       using reference = MineBlockEntity&;
 
       Iterator() = default;
-      Iterator(const MineContainer* owner, int index, std::uint8_t mask) : _owner(owner), _index(index), _mask(mask) {
+      Iterator(const MineContainer* owner, int index, std::uint8_t mask)
+          : _owner(owner), _index(index), _mask(mask) {
         Skip();
       }
       MineBlockEntity& operator*() const;
@@ -118,8 +120,9 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   // Once, by the manager, after the container is created and its neighbours are known. Throws
   // std::logic_error when the template lacks a required part or on a second call. `mineBlockTexture`
   // is the block atlas (may be null in tests that draw nothing).
-  void Initialize(const MineBlockScriptableObject& mineBlockScriptableObject, const GridData::Grid2D& globalGrid,
-                  int initialRareBlockNum, const engine::Texture2D* mineBlockTexture = nullptr);
+  void Initialize(const MineBlockScriptableObject& mineBlockScriptableObject,
+                  const GridData::Grid2D& globalGrid, int initialRareBlockNum,
+                  const engine::Texture2D* mineBlockTexture = nullptr);
   // Regenerates every cell as fresh rock. `isFirst` changes nothing.
   void ResetState(bool isFirst);
   // Breaks the marked blocks, rebuilds the wall mesh if any block changed, redraws the mask. The
@@ -128,8 +131,8 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
 
   // Damages the solid block (exposed or buried) of one of this container's cells; none for an
   // empty cell or a cell of another container.
-  std::optional<DamagedMineBlockInfo> ApplyDamageMineBlock(const GridData::GridCell2D& gridCell, int damageValue,
-                                                           const glm::vec3& causerPosition,
+  std::optional<DamagedMineBlockInfo> ApplyDamageMineBlock(const GridData::GridCell2D& gridCell,
+                                                           int damageValue, const glm::vec3& causerPosition,
                                                            engine::Component* causerObject);
   // Replaces the occupant of one of this container's cells. An empty cell stays empty (warning
   // "mine block has been limit type."); a type outside the enumeration throws
@@ -262,8 +265,6 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
 
   std::uint64_t _wallMeshRebuildCount = 0;
   std::uint64_t _regenerationCount = 0;
-
-  friend class BlockView;
 };
 
 }  // namespace MineSytem

@@ -30,7 +30,8 @@ std::unique_ptr<engine::Mesh> MakeFaceQuad() {
 
 }  // namespace
 
-MineCoverController::MineCoverController() : _mineMaskTextureController(std::make_unique<MineMaskTextureController>()) {}
+MineCoverController::MineCoverController()
+    : _mineMaskTextureController(std::make_unique<MineMaskTextureController>()) {}
 
 void MineCoverController::BindFields(engine::FieldReader& fields) {
   fields.Ref("_meshRenderer", _meshRenderer);
@@ -47,20 +48,23 @@ void MineCoverController::Initialize(int colNum, int rowNum, const engine::Textu
   _mineMaskTextureController->Reset();
 
   if (_meshRenderer) {
-    if (auto* filter = _meshRenderer->Object().GetComponent<engine::MeshFilter>(); filter && !filter->SharedMesh()) {
+    if (auto* filter = _meshRenderer->Object().GetComponent<engine::MeshFilter>();
+        filter && !filter->SharedMesh()) {
       filter->SetMesh(MakeFaceQuad());
     }
     _materialInstance = &_meshRenderer->GetMaterial();
     _materialInstance->SetTexture("_BaseMap", colorGrayscaleBaseMap);
     _materialInstance->SetTexture("_MaskMap", MaskTexture());
-    _materialInstance->SetVector("_TilingScale",
-                                 glm::vec4(static_cast<float>(colNum), static_cast<float>(rowNum), 0.0f, 0.0f));
+    _materialInstance->SetVector(
+        "_TilingScale", glm::vec4(static_cast<float>(colNum), static_cast<float>(rowNum), 0.0f, 0.0f));
     _materialInstance->SetInt("_AtlasNum", atlasNum);
   }
   if (_debugMineMaskTexture) _debugMineMaskTexture->GetMaterial().SetTexture("_BaseMap", MaskTexture());
   ResetState();
 }
 
-void MineCoverController::ResetState() { _mineMaskTextureController->Reset(); }
+void MineCoverController::ResetState() {
+  _mineMaskTextureController->Reset();
+}
 
 }  // namespace MineSytem

@@ -19,7 +19,7 @@ namespace MineSytem {
 // belongs to the mine manager and must outlive the face.
 //
 // Template fields: "_meshRenderer" (the face quad's renderer, required), "_debugMineMaskTexture"
-// (an optional renderer that shows the mask for inspection).
+// (an optional renderer that shows the mask while debugging).
 class MineCoverController final : public engine::Component {
  public:
   MineCoverController();

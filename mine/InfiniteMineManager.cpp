@@ -1,0 +1,410 @@
+#include "mine/InfiniteMineManager.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/core/AssetStore.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "foundation/InputController.h"
+#include "foundation/ParticleController.h"
+#include "mine/Geometry2D.h"
+#include "mine/MineBlockAtlas.h"
+#include "mine/MineContainer.h"
+
+namespace MineSytem {
+
+namespace {
+
+std::string FormatVector(const glm::vec3& v) {
+  return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
+}
+std::string FormatColor(const glm::vec4& c) {
+  return fmt::format("RGBA({:.3f}, {:.3f}, {:.3f}, {:.3f})", c.r, c.g, c.b, c.a);
+}
+const char* FormatBool(bool b) {
+  return b ? "True" : "False";
+}
+
+// A colour as the effect stores it: 8 bits a channel, rounded to the nearest with halves to even.
+glm::vec4 QuantizeColor(const glm::vec4& color) {
+  glm::vec4 q;
+  for (int i = 0; i < 4; ++i) q[i] = std::nearbyint(std::clamp(color[i], 0.0f, 1.0f) * 255.0f) / 255.0f;
+  return q;
+}
+
+// Slab test of a ray against an axis-aligned box; an axis the ray runs parallel to constrains
+// nothing when the origin lies within its slab and rules the hit out otherwise.
+bool RayBox(const engine::Ray& ray, const glm::vec3& min, const glm::vec3& max, float& nearT) {
+  float tNear = -std::numeric_limits<float>::infinity();
+  float tFar = std::numeric_limits<float>::infinity();
+  for (int axis = 0; axis < 3; ++axis) {
+    const float o = ray.Origin[axis];
+    const float d = ray.Direction[axis];
+    if (d == 0.0f) {
+      if (o < min[axis] || o > max[axis]) return false;
+      continue;
+    }
+    float t1 = (min[axis] - o) / d;
+    float t2 = (max[axis] - o) / d;
+    if (t1 > t2) std::swap(t1, t2);
+    tNear = std::max(tNear, t1);
+    tFar = std::min(tFar, t2);
+  }
+  if (!(tNear <= tFar)) return false;
+  nearT = tNear;
+  return true;
+}
+
+}  // namespace
+
+size_t MineBlocksInRange::BlockCount() const {
+  size_t n = 0;
+  for (const ExistsMineBlocks& e : *this) n += e.MineBlocks.size();
+  return n;
+}
+
+ExistsMineBlocks& MineBlocksInRange::Next() {
+  if (_count == _items.size()) _items.emplace_back();
+  ExistsMineBlocks& item = _items[_count++];
+  item.MineContainer = nullptr;
+  item.MineBlocks.clear();
+  return item;
+}
+
+InfiniteMineManager::InfiniteMineManager() = default;
+InfiniteMineManager::~InfiniteMineManager() = default;
+
+void InfiniteMineManager::BindFields(engine::FieldReader& fields) {
+  fields.Template("_mineContainerPrefab", _mineContainerPrefab);
+  fields.Ref("_containerRootAnchor", _containerRootAnchor);
+  fields.Asset("_mineBlockScriptableObject", _mineBlockScriptableObject);
+  fields.Field("_enabledBrokenParticlePool", _enabledBrokenParticlePool);
+  fields.Ref("_brokenMineParticleParent", _brokenMineParticleParent);
+  fields.Template("_brokenMineParticlePrefab", _brokenMineParticlePrefab);
+  fields.Field("_brokenMineParticlePoolNum", _brokenMineParticlePoolNum);
+  fields.Template("_brokenRareMineParticlePrefab", _brokenRareMineParticlePrefab);
+  fields.Field("_brokenRareMineParticlePoolNum", _brokenRareMineParticlePoolNum);
+  fields.Template("_brokenMineBlockParticlePrefab", _brokenMineBlockParticlePrefab);
+  fields.Field("_brokenMineBlockParticleMaxEmitCount", _brokenMineBlockParticleMaxEmitCount);
+  if (!_mineContainerPrefab.IsSet())
+    fields.Fail("_mineContainerPrefab", "the container template is required");
+  // A configuration given inline has not been through the asset store's check.
+  try {
+    _mineBlockScriptableObject.Validate("_mineBlockScriptableObject");
+  } catch (const engine::AssetError& e) {
+    fields.Fail("_mineBlockScriptableObject", e.what());
+  }
+}
+
+void InfiniteMineManager::Initialize(int initialRareBlockNum) {
+  if (_isInitialized) throw std::logic_error("InfiniteMineManager::Initialize: the field is built once");
+  _isInitialized = true;
+  const MineBlockScriptableObject& config = _mineBlockScriptableObject;
+  engine::Scene& scene = GetScene();
+
+  if (config.MineBlockTexture().empty()) {
+    // No atlas asset: plain bands in the kinds' colours.
+    MineBlockAtlasDescription plain;
+    for (const MineBlockData& kind : config.MineBlockDataOrder()) plain.Bands.push_back(kind.PrimaryColor);
+    _mineBlockTexture = CreateMineBlockAtlas(plain, config.MineBlockMaxLevel());
+  } else {
+    const auto atlas = GetRuntime().Assets.LoadRecord<MineBlockAtlasDescription>(config.MineBlockTexture());
+    _mineBlockTexture = CreateMineBlockAtlas(atlas, config.MineBlockMaxLevel());
+  }
+
+  const int c = config.ContainerColNum();
+  const int r = config.ContainerRowNum();
+  _globalGrid.Initialize(c * config.ContainerInsideColNum(), r * config.ContainerInsideRowNum());
+
+  engine::Transform* anchor = _containerRootAnchor ? _containerRootAnchor : &GetTransform();
+  _mineContainers.reserve(static_cast<size_t>(c * r));
+  _mineContainersGrid.assign(static_cast<size_t>(c * r), nullptr);
+  for (int y = 0; y < r; ++y) {
+    for (int x = 0; x < c; ++x) {
+      engine::SceneObject& object = scene.Instantiate(_mineContainerPrefab.Path, anchor);
+      engine::Transform& t = object.GetTransform();
+      t.SetLocalPosition(glm::vec3(0.0f));
+      t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+      t.SetLocalScale(glm::vec3(1.0f));
+      auto* container = object.GetComponent<MineContainer>();
+      if (!container) {
+        scene.DestroyImmediate(object);
+        throw engine::TemplateError(_mineContainerPrefab.Path +
+                                    ": the container template has no MineContainer");
+      }
+      container->UpdateContainerCoord({x, y});
+      _mineContainers.push_back(container);
+      _mineContainersGrid[static_cast<size_t>(Slot({x, y}))] = container;
+    }
+  }
+  UpdateCoordsAndNeighbors();
+  for (MineContainer* container : _mineContainers) {
+    container->Initialize(config, _globalGrid, initialRareBlockNum, _mineBlockTexture.get());
+  }
+  _containerSize = _mineContainers.front()->ContainerSize();
+
+  if (_enabledBrokenParticlePool) {
+    if (_brokenMineParticlePrefab.IsSet()) {
+      const float scale = config.CellSize().x * config.BrokenParticleSizeMultiplier();
+      _brokenMineParticlePool = std::make_unique<Utilities::GameObjectPool<Utilities::ParticleController>>(
+          scene, _brokenMineParticlePrefab, _brokenMineParticlePoolNum, _brokenMineParticleParent,
+          [scale](Utilities::ParticleController& effect) {
+            effect.GetTransform().SetLocalScale(glm::vec3(scale));
+          });
+    }
+  } else if (_brokenMineBlockParticlePrefab.IsSet()) {
+    engine::SceneObject& object = scene.Instantiate(_brokenMineBlockParticlePrefab.Path, &GetTransform());
+    engine::Transform& t = object.GetTransform();
+    t.SetLocalScale(glm::vec3(1.0f));
+    t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    t.SetLocalPosition(glm::vec3(0.0f));
+    _brokenMineBlockParticleInstance = object.GetComponentInChildren<Utilities::ParticleController>();
+    if (!_brokenMineBlockParticleInstance) {
+      engine::Log::Error(
+          "[InfiniteMineManager.Initialize] the emit effect template has no ParticleController");
+    }
+  }
+
+  PlaceContainers();
+}
+
+void InfiniteMineManager::UpdateCoordsAndNeighbors() {
+  // The field does not wrap for neighbours: containers on the edges have none on that side.
+  for (MineContainer* container : _mineContainers) {
+    const glm::ivec2 p = container->ContainerCoord();
+    container->UpdateContainerCoord(p);
+    MineContainer::NeighborMineContainers n;
+    n.Top = GetMineContainer({p.x, p.y + 1});
+    n.Right = GetMineContainer({p.x + 1, p.y});
+    n.Bottom = GetMineContainer({p.x, p.y - 1});
+    n.Left = GetMineContainer({p.x - 1, p.y});
+    container->SetNeighborMinieContainers(n);
+  }
+}
+
+void InfiniteMineManager::PlaceContainers() {
+  for (MineContainer* container : _mineContainers) {
+    const glm::ivec2 p = container->ContainerCoord();
+    container->GetTransform().SetLocalPosition(
+        {_containerSize.x * static_cast<float>(p.x), _containerSize.y * static_cast<float>(p.y), 0.0f});
+  }
+}
+
+MineContainer* InfiniteMineManager::GetMineContainer(glm::ivec2 coord) const {
+  const int c = _mineBlockScriptableObject.ContainerColNum();
+  const int r = _mineBlockScriptableObject.ContainerRowNum();
+  if (coord.x < 0 || coord.y < 0 || coord.x >= c || coord.y >= r || _mineContainersGrid.empty())
+    return nullptr;
+  return _mineContainersGrid[static_cast<size_t>(Slot(coord))];
+}
+
+const ManualUpdateInfo& InfiniteMineManager::ManualUpdate() {
+  _isResetFrame = false;
+  _isOverEdgeLimitMinX = _isOverEdgeLimitMaxX = _isOverEdgeLimitMinY = _isOverEdgeLimitMaxY = false;
+
+  // One regeneration per frame at most: a shift queues several, and doing them all at once would
+  // stall the frame.
+  if (!_needsDelayResetMineContainers.empty()) {
+    MineContainer* container = _needsDelayResetMineContainers.front();
+    _needsDelayResetMineContainers.erase(_needsDelayResetMineContainers.begin());
+    container->ResetState(false);
+    ++_delayedRegenerationCount;
+  }
+
+  std::vector<ContainerBrokenMineBlockInfo>& list = _manualUpdateInfo.ContainerBrokenMineInfoList;
+  list.resize(_mineContainers.size());
+  for (size_t i = 0; i < _mineContainers.size(); ++i) {
+    const MineContainer::UpdateInfo& info = _mineContainers[i]->ManualUpdate();
+    list[i].BrokenMineInfoList.assign(info.BrokenMineInfos.begin(), info.BrokenMineInfos.end());
+  }
+
+  for (const ContainerBrokenMineBlockInfo& container : list) {
+    for (const BrokenMineInfo& broken : container.BrokenMineInfoList) {
+      const glm::vec4& color = broken.InitialMineBlockData.PrimaryColor;
+      if (_enabledBrokenParticlePool) {
+        if (!_brokenMineParticlePool) continue;
+        if (Utilities::ParticleController* effect = _brokenMineParticlePool->PickObject()) {
+          effect->SetStartColor(color);
+          effect->Play(broken.WorldPosition);
+        }
+      } else {
+        EmitBrokenMineBlockParticle(broken.WorldPosition, color);
+      }
+    }
+  }
+  return _manualUpdateInfo;
+}
+
+void InfiniteMineManager::EmitBrokenMineBlockParticle(const glm::vec3& p, const glm::vec4& color) {
+  engine::Log::Info(fmt::format("[InfiniteMineManager.EmitBrokenMineBlockParticle] p: {}, color: {}",
+                                FormatVector(p), FormatColor(color)));
+  if (!_brokenMineBlockParticleInstance) return;
+  _brokenMineBlockParticleInstance->SetPosition(glm::vec3(0.0f));
+  engine::EmitParams params;
+  params.Position = p;
+  params.StartColor = QuantizeColor(color);
+  params.ApplyShapeToPosition = true;
+  _brokenMineBlockParticleInstance->Emit(params, _brokenMineBlockParticleMaxEmitCount);
+}
+
+ManualFixedUpdateInfo InfiniteMineManager::ManualFixedUpdate(
+    const Utilities::InputController& inputController) {
+  ManualFixedUpdateInfo info;
+  if (!inputController.IsPressed() || _mineContainers.empty()) return info;
+  const engine::Camera* camera = engine::Camera::Main(GetScene());
+  if (!camera) return info;
+  const glm::vec3 screen = inputController.InputPosition();
+  const engine::Ray ray = camera->ScreenPointToRay({screen.x, screen.y});
+  float nearT = 0.0f;
+  if (RayBox(ray, {-10000.0f, -10000.0f, 0.0f}, {10000.0f, 10000.0f, 0.02f}, nearT)) {
+    info.PressedContainer = true;
+    info.PointerPositionOnContainer = ray.Origin + ray.Direction * nearT;
+  }
+  return info;
+}
+
+std::vector<ExistsMineBlocks> InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position,
+                                                                               float range,
+                                                                               bool allEntity) const {
+  MineBlocksInRange result;
+  GetMineBlockEntitiesInRange(position, range, allEntity, result);
+  return {result.begin(), result.end()};
+}
+
+void InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position, float range, bool allEntity,
+                                                      MineBlocksInRange& result) const {
+  result.Clear();
+  const GridData::Sphere2D circle(position.x, position.y, range);
+  const float w = _containerSize.x;
+  const float h = _containerSize.y;
+  for (MineContainer* container : _mineContainers) {
+    const glm::ivec2 p = container->ContainerCoord();
+    const GridData::Box2D box(
+        {w * 0.5f + w * static_cast<float>(p.x), h * 0.5f + h * static_cast<float>(p.y)}, {w, h});
+    if (!GridData::Intersection2D::IsIntersection(box, circle)) continue;
+    ExistsMineBlocks& entry = result.Next();
+    entry.MineContainer = container;
+    container->CollectMineBlockEntitiesInRange(position, range, allEntity, entry.MineBlocks);
+  }
+}
+
+bool InfiniteMineManager::IsOverEdgeLimitMinX(float x) const {
+  return x < _containerSize.x * static_cast<float>(_mineBlockScriptableObject.LimitEdgeContainerNum());
+}
+bool InfiniteMineManager::IsOverEdgeLimitMinY(float y) const {
+  return y < _containerSize.y * static_cast<float>(_mineBlockScriptableObject.LimitEdgeContainerNum());
+}
+bool InfiniteMineManager::IsOverEdgeLimitMaxX(float x) const {
+  const auto& c = _mineBlockScriptableObject;
+  return x > _containerSize.x * static_cast<float>(c.ContainerColNum() - c.LimitEdgeContainerNum());
+}
+bool InfiniteMineManager::IsOverEdgeLimitMaxY(float y) const {
+  const auto& c = _mineBlockScriptableObject;
+  return y > _containerSize.y * static_cast<float>(c.ContainerRowNum() - c.LimitEdgeContainerNum());
+}
+
+glm::vec2 InfiniteMineManager::AllContainerSize() const {
+  return {_containerSize.x * static_cast<float>(_mineBlockScriptableObject.ContainerColNum()),
+          _containerSize.y * static_cast<float>(_mineBlockScriptableObject.ContainerRowNum())};
+}
+
+engine::Bounds InfiniteMineManager::Bounds() const {
+  const glm::vec2 all = AllContainerSize();
+  engine::Bounds b;
+  b.Center = glm::vec3(all * 0.5f, 0.0f);
+  b.Extents = glm::vec3(all * 0.5f, 0.0f);
+  return b;
+}
+
+glm::vec3 InfiniteMineManager::FirstContainerWorldPosition() const {
+  MineContainer* first = GetMineContainer({0, 0});
+  return first ? first->GetTransform().Position() : glm::vec3(0.0f);
+}
+
+glm::vec3 InfiniteMineManager::ResetState() {
+  engine::Log::Info("[InfiniteMineManager.ResetState]");
+  engine::Log::Info(fmt::format("[InfiniteMineManager.ResetState] is over edge limit min x: {}",
+                                FormatBool(_isOverEdgeLimitMinX)));
+  engine::Log::Info(fmt::format("[InfiniteMineManager.ResetState] is over edge limit max x: {}",
+                                FormatBool(_isOverEdgeLimitMaxX)));
+  engine::Log::Info(fmt::format("[InfiniteMineManager.ResetState] is over edge limit min y: {}",
+                                FormatBool(_isOverEdgeLimitMinY)));
+  engine::Log::Info(fmt::format("[InfiniteMineManager.ResetState] is over edge limit max Y: {}",
+                                FormatBool(_isOverEdgeLimitMaxY)));
+
+  // A shift before the last one's regeneration finished: the waiting containers must be fresh rock
+  // before they move again, or they would carry old holes to their new place.
+  for (MineContainer* container : _needsDelayResetMineContainers) container->ResetState(false);
+  _needsDelayResetMineContainers.clear();
+
+  const auto& config = _mineBlockScriptableObject;
+  const int c = config.ContainerColNum();
+  const int r = config.ContainerRowNum();
+  const int sx = c - (config.KeepContainerNum() + config.LimitEdgeContainerNum());
+  const int sy = r - (config.KeepContainerNum() + config.LimitEdgeContainerNum());
+  engine::Log::Info(fmt::format("[InfiniteMineManager.ResetState] shift x: {}, shift y: {}", sx, sy));
+
+  glm::vec3 offset(0.0f);
+  const float w = _containerSize.x;
+  const float h = _containerSize.y;
+  if (_isOverEdgeLimitMinX) offset.x += w * static_cast<float>(sx);
+  if (_isOverEdgeLimitMaxX) offset.x -= w * static_cast<float>(sx);
+  if (_isOverEdgeLimitMinY) offset.y += h * static_cast<float>(sy);
+  if (_isOverEdgeLimitMaxY) offset.y -= h * static_cast<float>(sy);
+
+  // The new map is filled by walking the old one in creation order, so that order never changes.
+  _shiftScratch.assign(_mineContainersGrid.size(), nullptr);
+  std::vector<MineContainer*> wrapped;
+  for (MineContainer* container : _mineContainers) {
+    const glm::ivec2 old = container->ContainerCoord();
+    glm::ivec2 next = old;
+    bool wraps = false;
+    if (_isOverEdgeLimitMinX) {
+      next.x = std::abs(next.x + sx) % c;
+      wraps = wraps || old.x >= c - sx;
+    }
+    if (_isOverEdgeLimitMaxX) {
+      next.x = (c + (next.x - sx) % c) % c;
+      wraps = wraps || old.x < sx;
+    }
+    if (_isOverEdgeLimitMinY) {
+      next.y = std::abs(next.y + sy) % r;
+      wraps = wraps || old.y >= r - sy;
+    }
+    if (_isOverEdgeLimitMaxY) {
+      next.y = (r + (next.y - sy) % r) % r;
+      wraps = wraps || old.y < sy;
+    }
+    container->UpdateContainerCoord(next);
+    _shiftScratch[static_cast<size_t>(Slot(next))] = container;
+    if (wraps) wrapped.push_back(container);
+  }
+  engine::Log::Info(fmt::format("[InfiniteMineManager.ResetState] needs reset count: {}", wrapped.size()));
+  engine::Log::Info(
+      fmt::format("[InfiniteMineManager.ResetState] offset position: {}", FormatVector(offset)));
+
+  _mineContainersGrid.swap(_shiftScratch);
+  UpdateCoordsAndNeighbors();
+  _needsDelayResetMineContainers.insert(_needsDelayResetMineContainers.end(), wrapped.begin(), wrapped.end());
+  PlaceContainers();
+
+  if (_brokenMineParticlePool) {
+    for (Utilities::ParticleController* effect : _brokenMineParticlePool->PoolObjects())
+      effect->OffsetPosition(offset);
+  }
+  _isResetFrame = true;
+  return offset;
+}
+
+}  // namespace MineSytem

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/input/PointerState.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture2D.h"
+#include "foundation/InputController.h"
+#include "foundation/ParticleController.h"
+#include "tests/mine/AllocationCounter.h"
+#include "tests/mine/MineTestWorld.h"
+
+namespace {
+
+using mine_testing::MineTestWorld;
+using MineSytem::InfiniteMineManager;
+using MineSytem::MineContainer;
+using Type = MineSytem::MineContainer::MineBlockType;
+
+// C = R = 4 containers of 8 × 8 unit cells (W = H = 8), L = 1, K = 2: a shift moves one container,
+// the thresholds lie at 8 and 24.
+MineTestWorld::Options ShiftByOne() {
+  MineTestWorld::Options o;
+  o.Config = mine_testing::TestConfig(4, 8, 2, 1);
+  return o;
+}
+
+std::map<const MineContainer*, glm::ivec2> Coords(const InfiniteMineManager& m) {
+  std::map<const MineContainer*, glm::ivec2> coords;
+  for (const MineContainer* c : m.MineContainers()) coords[c] = c->ContainerCoord();
+  return coords;
+}
+
+// Every container sits at its coordinate, has the name of it, and knows the containers around it.
+void ExpectLaidOut(const InfiniteMineManager& m) {
+  for (const MineContainer* c : m.MineContainers()) {
+    const glm::ivec2 p = c->ContainerCoord();
+    EXPECT_EQ(m.GetMineContainer(p), c);
+    EXPECT_EQ(c->GetTransform().LocalPosition(), glm::vec3(8.0f * p.x, 8.0f * p.y, 0));
+    EXPECT_EQ(c->Object().Name(),
+              "MineContainer - x: " + std::to_string(p.x) + ", y: " + std::to_string(p.y));
+    EXPECT_EQ(c->Neighbors().Top, m.GetMineContainer({p.x, p.y + 1}));
+    EXPECT_EQ(c->Neighbors().Right, m.GetMineContainer({p.x + 1, p.y}));
+    EXPECT_EQ(c->Neighbors().Bottom, m.GetMineContainer({p.x, p.y - 1}));
+    EXPECT_EQ(c->Neighbors().Left, m.GetMineContainer({p.x - 1, p.y}));
+  }
+}
+
+TEST(InfiniteMineManagerTest, TheGameTemplateBuildsTheDefaultField) {
+  testing_support::TestWorld world;
+  mine_testing::RegisterAll(world.registry);
+  auto* manager =
+      world.GetScene().Instantiate("Prefabs/Mine/InfiniteMine").GetComponent<InfiniteMineManager>();
+  ASSERT_NE(manager, nullptr);
+  manager->Initialize(0);
+  ASSERT_EQ(manager->MineContainers().size(), 16u);
+  EXPECT_EQ(manager->ContainerSize(), glm::vec2(8, 8));
+  EXPECT_EQ(manager->AllContainerSize(), glm::vec2(32, 32));
+  EXPECT_EQ(manager->Bounds().Min(), glm::vec3(0, 0, 0));
+  EXPECT_EQ(manager->Bounds().Max(), glm::vec3(32, 32, 0));
+  EXPECT_EQ(manager->FirstContainerWorldPosition(), glm::vec3(0, 0, 0));
+  ExpectLaidOut(*manager);
+  int exposed = 0;
+  for (const MineContainer* c : manager->MineContainers())
+    exposed += c->CurrentMineBlockEntityProxies().size();
+  EXPECT_EQ(exposed, 124);
+  ASSERT_NE(manager->BrokenMineParticlePool(), nullptr);
+  EXPECT_EQ(manager->BrokenMineParticlePool()->PoolObjects().size(), 32u);
+  ASSERT_NE(manager->MineBlockTexture(), nullptr);
+  EXPECT_EQ(manager->MineContainers()[0]->Cover().Renderer()->GetMaterial().GetTexture("_BaseMap"),
+            manager->MineBlockTexture());
+  EXPECT_THROW(manager->Initialize(0), std::logic_error);
+}
+
+TEST(InfiniteMineManagerTest, ContainersAreMadeRowByRowAndThatOrderIsKept) {
+  MineTestWorld mine;
+  const auto& all = mine.manager->MineContainers();
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(all[static_cast<size_t>(i)]->ContainerCoord(), glm::ivec2(i % 4, i / 4));
+  ExpectLaidOut(*mine.manager);
+  // The face and walls are bound to the atlas, the mask and the tiling.
+  const MineContainer& c = *all[0];
+  const auto& face = c.Cover().Renderer()->GetMaterial();
+  EXPECT_EQ(face.GetTexture("_MaskMap"), c.Cover().MaskTexture());
+  EXPECT_EQ(face.GetVector("_TilingScale"), glm::vec4(8, 8, 0, 0));
+  EXPECT_EQ(face.GetInt("_AtlasNum"), 3);
+  EXPECT_EQ(c.Cover().GetTransform().LocalPosition(), glm::vec3(0, 0, -0.51f));
+  EXPECT_EQ(c.Cover().GetTransform().LocalScale(), glm::vec3(8, 8, 1));
+}
+
+// ---- range queries ----
+
+TEST(InfiniteMineManagerRangeTest, QueriesMatchAFullScanOfEveryBlock) {
+  MineTestWorld mine;
+  // Some holes and exposed blocks inside the field, so both modes have something to find.
+  for (auto [x, y] : {std::pair{3, 3}, std::pair{4, 3}, std::pair{7, 7}})
+    MineTestWorld::Mark(mine.Container(1, 1), x, y);
+  MineTestWorld::Mark(mine.Container(2, 1), 0, 4);
+  mine.manager->ManualUpdate();
+
+  struct Query {
+    glm::vec3 Position;
+    float Range;
+  };
+  const Query queries[] = {{{12, 12, 0}, 4},    {{12.3f, 11.1f, 0}, 2.5f}, {{8, 8, 0}, 1},   {{0, 0, 0}, 3},
+                           {{16, 10, 1.5f}, 3}, {{16, 16, 0}, 20},         {{40, 40, 0}, 5}, {{-3, 5, 0}, 4}};
+  for (const Query& q : queries) {
+    for (bool all : {true, false}) {
+      const auto result = mine.manager->GetMineBlockEntitiesInRange(q.Position, q.Range, all);
+      // Containers: those whose box the circle reaches, in the field's order.
+      std::vector<const MineContainer*> expectedContainers;
+      for (const MineContainer* c : mine.manager->MineContainers()) {
+        const glm::vec2 lo(8.0f * c->ContainerCoord().x, 8.0f * c->ContainerCoord().y);
+        const glm::vec2 nearest = glm::clamp(glm::vec2(q.Position), lo, lo + 8.0f);
+        if (glm::distance(nearest, glm::vec2(q.Position)) <= q.Range) expectedContainers.push_back(c);
+      }
+      ASSERT_EQ(result.size(), expectedContainers.size()) << q.Position.x << "," << q.Position.y;
+      for (size_t i = 0; i < result.size(); ++i) {
+        const MineContainer& c = *result[i].MineContainer;
+        EXPECT_EQ(&c, expectedContainers[i]);
+        std::vector<const MineSytem::MineBlockEntity*> expected;
+        for (const auto& block : all ? c.CurrentMineBlockEntities() : c.CurrentMineBlockEntityProxies()) {
+          if (glm::distance(c.GetMineBlockCenterWorldPosition(block), q.Position) < q.Range)
+            expected.push_back(&block);
+        }
+        EXPECT_EQ(std::vector<const MineSytem::MineBlockEntity*>(result[i].MineBlocks.begin(),
+                                                                 result[i].MineBlocks.end()),
+                  expected)
+            << q.Position.x << "," << q.Position.y << " r " << q.Range << (all ? " all" : " exposed");
+      }
+    }
+  }
+}
+
+TEST(InfiniteMineManagerRangeTest, ZeroRadiusAndTouchingCirclesFindNoBlocks) {
+  MineTestWorld mine;
+  // A point inside one container.
+  auto result = mine.manager->GetMineBlockEntitiesInRange({12.5f, 12.5f, 0}, 0.0f, true);
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_TRUE(result[0].MineBlocks.empty());
+  // A circle that only touches container (0, 0) from the right: listed, with no block.
+  result = mine.manager->GetMineBlockEntitiesInRange({12, 4, 0}, 4.0f, true);
+  ASSERT_FALSE(result.empty());
+  EXPECT_EQ(result[0].MineContainer, &mine.Container(0, 0));
+  EXPECT_TRUE(result[0].MineBlocks.empty());
+  // Ranges the game never asks for are answered without harm.
+  EXPECT_TRUE(mine.manager->GetMineBlockEntitiesInRange({12, 4, 0}, -1.0f, true).empty());
+  EXPECT_EQ(mine.manager->GetMineBlockEntitiesInRange({12, 4, 0}, 1e30f, true).size(), 16u);
+  EXPECT_TRUE(mine.manager->GetMineBlockEntitiesInRange({NAN, 4, 0}, 3.0f, true).empty());
+}
+
+TEST(InfiniteMineManagerRangeTest, AWarmQueryAllocatesNothing) {
+  MineTestWorld mine;
+  MineSytem::MineBlocksInRange result;
+  const glm::vec3 positions[] = {{12, 12, 0}, {3, 30, 0}, {16, 16, 0}, {30, 2, 0}};
+  for (const glm::vec3& p : positions) mine.manager->GetMineBlockEntitiesInRange(p, 20.0f, true, result);
+  size_t found = 0;
+  mine_testing::AllocationCounter allocations;
+  for (const glm::vec3& p : positions) {
+    for (float r : {4.0f, 20.0f}) {
+      mine.manager->GetMineBlockEntitiesInRange(p, r, true, result);
+      found += result.BlockCount();
+    }
+  }
+  EXPECT_EQ(allocations.Count(), 0u);
+  EXPECT_GT(found, 0u);
+}
+
+// ---- the shift ----
+
+class InfiniteMineShiftTest : public ::testing::Test {
+ protected:
+  InfiniteMineShiftTest() : mine(ShiftByOne()) {}
+  InfiniteMineManager& Manager() { return *mine.manager; }
+  // The level's per-frame calls with the player's bounds box.
+  void EdgeChecks(float minX, float minY, float maxX, float maxY) {
+    Manager().CheckIsOverEdgeLimitMinX(minX);
+    Manager().CheckIsOverEdgeLimitMinY(minY);
+    Manager().CheckIsOverEdgeLimitMaxX(maxX);
+    Manager().CheckIsOverEdgeLimitMaxY(maxY);
+  }
+  std::set<const MineContainer*> Queued() {
+    const auto& q = Manager().NeedsDelayResetMineContainers();
+    return {q.begin(), q.end()};
+  }
+
+  MineTestWorld mine;
+  engine::LogCapture log;
+};
+
+TEST_F(InfiniteMineShiftTest, EdgeThresholdsAndTheCalmZone) {
+  EdgeChecks(8, 8, 24, 24);  // on the thresholds: no crossing
+  EXPECT_FALSE(Manager().IsNeedsReset());
+  EXPECT_TRUE(Manager().IsOverEdgeLimitMinX(7.9f));
+  EXPECT_TRUE(Manager().IsOverEdgeLimitMaxY(24.1f));
+  EXPECT_FALSE(Manager().IsNeedsReset());  // the plain tests store nothing
+  EdgeChecks(10, 7, 20, 20);
+  EXPECT_TRUE(Manager().IsNeedsReset());
+  Manager().ManualUpdate();  // a new frame clears the flags
+  EXPECT_FALSE(Manager().IsNeedsReset());
+}
+
+TEST_F(InfiniteMineShiftTest, CrossingTheMinXEdgeWrapsTheFarColumnToTheNearSide) {
+  const auto before = Coords(Manager());
+  MineContainer& far = mine.Container(3, 1);
+  MineContainer& near = mine.Container(0, 1);
+  // A hole in a container that does not wrap must stay where it is relative to the diggers.
+  MineContainer& kept = mine.Container(1, 1);
+  MineTestWorld::Mark(kept, 2, 2);
+  Manager().ManualUpdate();
+  const glm::vec3 keptPosition = kept.GetTransform().Position();
+
+  EdgeChecks(7, 10, 15, 18);
+  ASSERT_TRUE(Manager().IsNeedsReset());
+  const glm::vec3 offset = Manager().ResetState();
+  EXPECT_EQ(offset, glm::vec3(8, 0, 0));
+  EXPECT_TRUE(Manager().IsResetFrame());
+  EXPECT_EQ(far.ContainerCoord(), glm::ivec2(0, 1));
+  EXPECT_EQ(near.ContainerCoord(), glm::ivec2(1, 1));
+  EXPECT_EQ(kept.GetTransform().Position(), keptPosition + offset);
+  EXPECT_EQ(MineTestWorld::Type(kept, 2, 2), Type::Limit);
+  ExpectLaidOut(Manager());
+  // The wrapped column, and only it, waits for regeneration, in the field's order.
+  std::vector<const MineContainer*> expected;
+  for (const MineContainer* c : Manager().MineContainers()) {
+    if (before.at(c).x == 3) expected.push_back(c);
+  }
+  EXPECT_EQ(std::vector<const MineContainer*>(Manager().NeedsDelayResetMineContainers().begin(),
+                                              Manager().NeedsDelayResetMineContainers().end()),
+            expected);
+  // The field's order is not changed by the shift.
+  for (size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(before.at(Manager().MineContainers()[i]), glm::ivec2(i % 4, i / 4));
+  EXPECT_TRUE(
+      log.Contains(engine::LogLevel::Info, "[InfiniteMineManager.ResetState] shift x: 1, shift y: 1"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "[InfiniteMineManager.ResetState] needs reset count: 4"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info,
+                           "[InfiniteMineManager.ResetState] is over edge limit min x: True"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info,
+                           "[InfiniteMineManager.ResetState] offset position: (8.00, 0.00, 0.00)"));
+}
+
+TEST_F(InfiniteMineShiftTest, EachAxisAndEachSideShiftsByItsOwnOffset) {
+  struct Case {
+    float MinX, MinY, MaxX, MaxY;
+    glm::vec3 Offset;
+    int Queued;
+    glm::ivec2 From, To;  // one container's move
+  };
+  const Case cases[] = {
+      {7, 10, 15, 18, {8, 0, 0}, 4, {3, 2}, {0, 2}},    // min x
+      {10, 10, 25, 18, {-8, 0, 0}, 4, {0, 2}, {3, 2}},  // max x
+      {10, 7, 15, 18, {0, 8, 0}, 4, {1, 3}, {1, 0}},    // min y
+      {10, 10, 15, 25, {0, -8, 0}, 4, {1, 0}, {1, 3}},  // max y
+      {7, 7, 15, 18, {8, 8, 0}, 7, {3, 3}, {0, 0}},     // two axes: 7 of 16, each once
+      {7, 10, 25, 18, {0, 0, 0}, 8, {3, 2}, {3, 2}},    // both x thresholds: cancels, 2 columns queued
+  };
+  for (const Case& k : cases) {
+    MineTestWorld fresh(ShiftByOne());
+    InfiniteMineManager& m = *fresh.manager;
+    MineContainer& moved = fresh.Container(k.From.x, k.From.y);
+    m.CheckIsOverEdgeLimitMinX(k.MinX);
+    m.CheckIsOverEdgeLimitMinY(k.MinY);
+    m.CheckIsOverEdgeLimitMaxX(k.MaxX);
+    m.CheckIsOverEdgeLimitMaxY(k.MaxY);
+    EXPECT_EQ(m.ResetState(), k.Offset) << k.MinX << " " << k.MinY << " " << k.MaxX << " " << k.MaxY;
+    EXPECT_EQ(moved.ContainerCoord(), k.To);
+    const auto& queued = m.NeedsDelayResetMineContainers();
+    EXPECT_EQ(queued.size(), static_cast<size_t>(k.Queued));
+    EXPECT_EQ(std::set<const MineContainer*>(queued.begin(), queued.end()).size(), queued.size());
+    ExpectLaidOut(m);
+  }
+}
+
+TEST_F(InfiniteMineShiftTest, WrappedContainersAreRegeneratedOnePerFrameAsFreshRock) {
+  MineContainer& far = mine.Container(3, 3);
+  MineTestWorld::Mark(far, 7, 7);  // an exposed border block
+  MineTestWorld::Mark(far, 4, 4);
+  Manager().ManualUpdate();
+  EdgeChecks(7, 7, 15, 15);
+  Manager().ResetState();
+  ASSERT_EQ(Manager().NeedsDelayResetMineContainers().size(), 7u);
+
+  std::uint64_t total = 0;
+  for (const MineContainer* c : Manager().MineContainers()) total += c->RegenerationCount();
+  for (int frame = 1; frame <= 8; ++frame) {
+    const auto waiting = Manager().NeedsDelayResetMineContainers();
+    Manager().ManualUpdate();
+    std::uint64_t now = 0;
+    for (const MineContainer* c : Manager().MineContainers()) now += c->RegenerationCount();
+    EXPECT_EQ(now - total, frame <= 7 ? 1u : 0u) << frame;
+    if (!waiting.empty()) {
+      // The first one waiting was the one regenerated.
+      EXPECT_EQ(Manager().NeedsDelayResetMineContainers().size(), waiting.size() - 1);
+    }
+    total = now;
+  }
+  // (3, 3) became (0, 0): solid again, exposed now on the field's left and bottom border.
+  ASSERT_EQ(far.ContainerCoord(), glm::ivec2(0, 0));
+  EXPECT_EQ(far.CurrentMineBlockEntities().size(), 64);
+  EXPECT_EQ(far.CurrentMineBlockEntityProxies().size(), 15);
+  mine.world->Frames(1);
+  EXPECT_EQ(MineTestWorld::LiveBoxes(far), 15);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(far.Cover().MaskTexture()->Pixels()[static_cast<size_t>(i)].a, 255);
+}
+
+TEST_F(InfiniteMineShiftTest, AShiftFirstRegeneratesWhatIsStillWaiting) {
+  EdgeChecks(7, 10, 15, 18);
+  Manager().ResetState();
+  Manager().ManualUpdate();  // one of the four regenerated
+  const auto waiting = Manager().NeedsDelayResetMineContainers();
+  ASSERT_EQ(waiting.size(), 3u);
+  std::map<const MineContainer*, std::uint64_t> counts;
+  for (const MineContainer* c : Manager().MineContainers()) counts[c] = c->RegenerationCount();
+
+  EdgeChecks(7, 10, 15, 18);
+  Manager().ResetState();
+  for (const MineContainer* c : Manager().MineContainers()) {
+    const bool wasWaiting = std::find(waiting.begin(), waiting.end(), c) != waiting.end();
+    EXPECT_EQ(c->RegenerationCount(), counts[c] + (wasWaiting ? 1 : 0));
+  }
+  // The queue now holds the second shift's column only.
+  EXPECT_EQ(Manager().NeedsDelayResetMineContainers().size(), 4u);
+  for (const MineContainer* c : Manager().NeedsDelayResetMineContainers())
+    EXPECT_EQ(c->ContainerCoord().x, 0);
+}
+
+// ---- effects ----
+
+TEST(InfiniteMineEffectsTest, PooledEffectsPlayAtBrokenBlocksAndMoveWithTheShift) {
+  MineTestWorld mine(ShiftByOne());
+  InfiniteMineManager& m = *mine.manager;
+  auto& pool = *m.BrokenMineParticlePool();
+  ASSERT_EQ(pool.PoolObjects().size(), 8u);
+  EXPECT_EQ(pool.PoolObjects()[0]->GetTransform().LocalScale(), glm::vec3(1.0f));
+  MineContainer& c = mine.Container(1, 1);
+  const auto& cell = MineTestWorld::Cell(c, 2, 5);
+  const glm::vec4 color = static_cast<const MineSytem::MineBlockEntity*>(c.GetMineBlock(cell))
+                              ->InitialMineBlockData()
+                              .PrimaryColor;
+  MineTestWorld::Mark(c, 2, 5);
+  m.ManualUpdate();
+  Utilities::ParticleController& effect = *pool.PoolObjects()[0];
+  EXPECT_TRUE(effect.IsPlaying());
+  EXPECT_EQ(effect.GetTransform().Position(), glm::vec3(8 + 2.5f, 8 + 5.5f, 0));
+  EXPECT_EQ(effect.GetParticleSystem()->StartColor(), color);
+  EXPECT_FALSE(pool.PoolObjects()[1]->IsPlaying());
+
+  m.CheckIsOverEdgeLimitMinX(5);
+  const glm::vec3 offset = m.ResetState();
+  EXPECT_EQ(effect.GetTransform().Position(), glm::vec3(8 + 2.5f, 8 + 5.5f, 0) + offset);
+}
+
+TEST(InfiniteMineEffectsTest, WithoutThePoolOneSharedEffectEmitsForEveryBlock) {
+  MineTestWorld::Options o;
+  o.Pool = false;
+  MineTestWorld mine(o);
+  engine::LogCapture log;
+  InfiniteMineManager& m = *mine.manager;
+  EXPECT_EQ(m.BrokenMineParticlePool(), nullptr);
+  ASSERT_NE(m.BrokenMineBlockParticleInstance(), nullptr);
+  MineTestWorld::Mark(mine.Container(1, 1), 1, 1);
+  MineTestWorld::Mark(mine.Container(2, 2), 1, 1);
+  m.ManualUpdate();
+  int emissions = 0;
+  for (const auto& e : log.Entries()) {
+    emissions += e.Message.rfind("[InfiniteMineManager.EmitBrokenMineBlockParticle] p: ", 0) == 0;
+  }
+  EXPECT_EQ(emissions, 2);
+  EXPECT_TRUE(log.ContainsSubstring("p: (9.50, 9.50, 0.00)"));
+  const engine::ParticleSystem& shared = *m.BrokenMineBlockParticleInstance()->GetParticleSystem();
+  ASSERT_EQ(shared.ParticleCount(), 4);  // two per block
+  // The colour is stored at 8 bits a channel.
+  for (const engine::Particle& p : shared.Particles()) {
+    for (int i = 0; i < 4; ++i)
+      EXPECT_FLOAT_EQ(p.StartColor[i] * 255.0f, std::round(p.StartColor[i] * 255.0f));
+  }
+}
+
+// ---- the press ray ----
+
+TEST(InfiniteMinePressTest, APressCastsARayOntoTheMinesPlane) {
+  MineTestWorld mine;
+  engine::SceneObject& cameraObject = mine.world->GetScene().CreateObject("Camera");
+  cameraObject.SetTag(engine::Camera::kMainCameraTag);
+  cameraObject.GetTransform().SetPosition({16, 16, -20});
+  cameraObject.AddComponent<engine::Camera>();
+  Utilities::InputController input(mine.world->input);
+
+  input.ManualFixedUpdate();  // nothing pressed
+  EXPECT_FALSE(mine.manager->ManualFixedUpdate(input).PressedContainer);
+
+  engine::PointerState state;
+  state.Touches.push_back({0, engine::TouchPhase::Began, {540, 960}});  // the screen's centre
+  mine.world->input.SetState(state);
+  input.ManualFixedUpdate();
+  const auto info = mine.manager->ManualFixedUpdate(input);
+  ASSERT_TRUE(info.PressedContainer);
+  EXPECT_NEAR(info.PointerPositionOnContainer.x, 16.0f, 1e-3f);
+  EXPECT_NEAR(info.PointerPositionOnContainer.y, 16.0f, 1e-3f);
+  EXPECT_NEAR(info.PointerPositionOnContainer.z, 0.0f, 1e-3f);
+
+  input.ManualFixedUpdate();  // held, not pressed again
+  EXPECT_FALSE(mine.manager->ManualFixedUpdate(input).PressedContainer);
+}
+
+// ---- what a frame costs, counted ----
+
+TEST(InfiniteMineCostTest, AQuietFrameAllocatesUploadsAndRebuildsNothing) {
+  MineTestWorld mine;
+  InfiniteMineManager& m = *mine.manager;
+  MineTestWorld::Mark(mine.Container(1, 1), 3, 3);
+  m.ManualUpdate();
+  m.ManualUpdate();
+  const auto uploads = engine::Texture2D::TotalApplyCount();
+  std::uint64_t rebuilds = 0;
+  for (const MineContainer* c : m.MineContainers()) rebuilds += c->WallMeshRebuildCount();
+  {
+    mine_testing::AllocationCounter allocations;
+    for (int i = 0; i < 10; ++i) m.ManualUpdate();
+    EXPECT_EQ(allocations.Count(), 0u);
+  }
+  EXPECT_EQ(engine::Texture2D::TotalApplyCount(), uploads);
+  std::uint64_t after = 0;
+  for (const MineContainer* c : m.MineContainers()) after += c->WallMeshRebuildCount();
+  EXPECT_EQ(after, rebuilds);
+
+  // A break redraws the one container it touched: one rebuild, one mask upload.
+  MineTestWorld::Mark(mine.Container(2, 2), 4, 4);
+  MineTestWorld::Mark(mine.Container(2, 2), 1, 6);
+  m.ManualUpdate();
+  EXPECT_EQ(engine::Texture2D::TotalApplyCount(), uploads + 1);
+  after = 0;
+  for (const MineContainer* c : m.MineContainers()) after += c->WallMeshRebuildCount();
+  EXPECT_EQ(after, rebuilds + 1);
+}
+
+}  // namespace
