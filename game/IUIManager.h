@@ -2,6 +2,10 @@
 
 #include "engine/core/Sequence.h"
 
+namespace engine {
+class Camera;
+}  // namespace engine
+
 namespace Game {
 
 // What Main needs of the result screens: the retry button's edge flag and the two result
@@ -10,6 +14,8 @@ namespace Game {
 class IUIManager {
  public:
   virtual ~IUIManager() = default;
+  // Each level hands over its game camera at set-up; the result pictures are hidden again.
+  virtual void Initialize(engine::Camera* camera, bool enabledRemainRateForClear) = 0;
   virtual bool IsClickedRetryButton() const = 0;
   virtual engine::Sequence CompletedLevel() = 0;
   virtual engine::Sequence FailedLevel() = 0;

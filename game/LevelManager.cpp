@@ -62,6 +62,11 @@ void LevelManager::LoadLevel() {
   engine::Log::Info(std::string(kTag) + "LoadLevel - current level obj name: " + instance->Name());
 }
 
+void LevelManager::UnloadLevel() {
+  if (_currentLevel) GetScene().DestroyImmediate(_currentLevel->Object());
+  _currentLevel = nullptr;
+}
+
 void LevelManager::NextLevel() {
   const auto count = static_cast<std::int32_t>(_levelList.Levels.size());
   _currentLevelIndex = count > 0 ? (_currentLevelIndex + 1) % count : 0;

@@ -24,6 +24,8 @@ class LevelManager final : public engine::Component {
   // outside the list falls back to level 0 with a warning; a template that is missing or has no
   // level component is an error in the log, and no level is loaded (CurrentLevel() is null).
   void LoadLevel();
+  // Destroys the current level at once; CurrentLevel() is null afterwards.
+  void UnloadLevel();
   // Advances the index, returning to 0 after the last level.
   void NextLevel();
 

@@ -6,12 +6,16 @@
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "game/Level.h"
+#include "game/Participant.h"
+#include "match/IOSystemUIManager.h"
 
 namespace Game {
 
 void Main::BindFields(engine::FieldReader& fields) {
   fields.Ref("_levelManager", _levelManager);
   fields.Ref("_uiManager", _uiManager);
+  fields.Ref("_ioSystemUIManager", _ioSystemUIManager);
   fields.Ref("_serviceLocator", _serviceLocator);
   fields.Ref("_resolutionOptimizer", _resolutionOptimizer);
   if (!_levelManager) fields.Fail("_levelManager", "the scene's LevelManager is required");
@@ -85,9 +89,11 @@ void Main::FixedUpdate() {
     if (_gameStateMachine->EqualsCurrentState(GameState::Playing)) {
       // Clear wins over failure, failure over restart.
       if (level->IsCleared()) {
+        RecordMatch(true);
         if (_resolutionOptimizer) _resolutionOptimizer->OnLevelEnd(true);
         ChangeState(GameState::Completed);
       } else if (level->IsFailed()) {
+        RecordMatch(false);
         if (_resolutionOptimizer) _resolutionOptimizer->OnLevelFail(true);
         ChangeState(GameState::Failed);
       } else if (level->IsNeededRestart()) {
@@ -121,7 +127,45 @@ void Main::OnEnterLoading() {
     // The error is in the log already; stay in Loading rather than play a level that is not there.
     return;
   }
+  if (auto* level = dynamic_cast<Level*>(_levelManager->CurrentLevel())) {
+    try {
+      level->InitLevel(_uiManager, _ioSystemUIManager);
+    } catch (const engine::AssetError& e) {
+      engine::Log::Error(std::string("[Main] cannot set up the level '") + level->Object().Name() + "': " + e.what());
+      _levelManager->UnloadLevel();
+      return;
+    }
+  }
   ChangeState(GameState::Playing);
+}
+
+void Main::RecordMatch(bool cleared) {
+  const auto* level = dynamic_cast<const Level*>(_levelManager->CurrentLevel());
+  if (!level) return;
+  MatchRecord record;
+  record.LevelName = level->Object().Name();
+  record.LevelIndex = _levelManager->CurrentLevelIndex();
+  record.Outcome = cleared ? "cleared" : "failed";
+  switch (level->EndedBy()) {
+    case MatchEndedBy::PlayerDead:
+      record.EndedBy = "player_dead";
+      break;
+    case MatchEndedBy::LastAlive:
+      record.EndedBy = "last_alive";
+      break;
+    case MatchEndedBy::TimeUp:
+    case MatchEndedBy::None:
+      record.EndedBy = "time_up";
+      break;
+  }
+  if (const Participant* player = level->PlayerParticipant()) {
+    record.Score = player->CurrentScore();
+    record.Level = player->CurrentLevel();
+    record.Kills = player->KillParticipantCount();
+    record.Rank = player->CurrentRank();
+  }
+  record.Duration = level->MatchDuration();
+  _matchResults.push_back(std::move(record));
 }
 
 void Main::OnEnterPlaying() {

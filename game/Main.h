@@ -13,6 +13,11 @@
 #include "game/IResolutionOptimizer.h"
 #include "game/IUIManager.h"
 #include "game/LevelManager.h"
+#include "game/MatchRecord.h"
+
+namespace IOSystem {
+class IOSystemUIManager;
+}  // namespace IOSystem
 
 namespace Game {
 
@@ -45,6 +50,8 @@ class Main final : public engine::Component {
   Utilities::InputController* Input() const { return _inputController.get(); }
   Utilities::SaveData<SaveDataModel>* Save() const { return _saveData.get(); }
   LevelManager* Levels() const { return _levelManager; }
+  // Every match that ended in this scene, in order.
+  const std::vector<MatchRecord>& MatchResults() const { return _matchResults; }
 
  private:
   // Every state change of Main goes through here, so it takes effect at the next fixed step, and
@@ -55,15 +62,18 @@ class Main final : public engine::Component {
   engine::Sequence CompletedLevelSequence();
   engine::Sequence FailedLevelSequence();
   void StopResultSequence();
+  void RecordMatch(bool cleared);
 
   LevelManager* _levelManager = nullptr;
   IUIManager* _uiManager = nullptr;
+  IOSystem::IOSystemUIManager* _ioSystemUIManager = nullptr;
   Utilities::ServiceLocator* _serviceLocator = nullptr;
   IResolutionOptimizer* _resolutionOptimizer = nullptr;
   std::unique_ptr<GameStateMachine> _gameStateMachine;
   std::unique_ptr<Utilities::InputController> _inputController;
   std::unique_ptr<Utilities::SaveData<SaveDataModel>> _saveData;
   int _resultSequence = 0;
+  std::vector<MatchRecord> _matchResults;
 };
 
 }  // namespace Game

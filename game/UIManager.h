@@ -30,7 +30,7 @@ class UIManager final : public engine::Component, public IUIManager {
 
   // The canvas is drawn by `camera` just beyond its near plane; both pictures are hidden. The flag
   // has no effect.
-  void Initialize(engine::Camera* camera, bool enabledRemainRateForClear);
+  void Initialize(engine::Camera* camera, bool enabledRemainRateForClear) override;
 
   bool IsClickedRetryButton() const override { return _retryFlagWatcher.IsFlagged(); }
   engine::Sequence CompletedLevel() override;

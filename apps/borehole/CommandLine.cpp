@@ -36,6 +36,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   auto* seedOption = app.add_option("--seed", seed, "Seed of the random generator (same seed and input: same run)");
   app.add_option("--input", run.InputFile, "Replay pointer events from FILE (lines: TIME down|move|up X Y)")
       ->check(CLI::ExistingFile);
+  app.add_flag("--autoplay", run.Autoplay, "Let a bot steer the player's digger, through the same input path as a finger");
   app.add_option("--screen", screen, "Screen size in pixels, WxH (default 540x1170)");
   app.add_option("--data-dir", run.DataDir, "Folder of the save store");
   app.add_option("--report", run.ReportFile, "Write a JSON summary of the run to FILE");
@@ -80,6 +81,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
 
   if (*seedOption) run.Seed = seed;
+  if (run.Autoplay && !run.InputFile.empty()) {
+    std::cerr << "borehole: --autoplay and --input both drive the pointer; give one of them\n";
+    result.What = CommandLine::Kind::Exit;
+    result.ExitCode = 2;
+    return result;
+  }
   if (!screen.empty() && !ParseScreenSize(screen, run.ScreenWidth, run.ScreenHeight)) {
     std::cerr << "borehole: --screen: expected WIDTHxHEIGHT in pixels, such as 540x1170, found '" << screen << "'\n";
     result.What = CommandLine::Kind::Exit;

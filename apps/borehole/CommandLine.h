@@ -14,6 +14,7 @@ struct RunOptions {
   double Seconds = -1.0;
   std::optional<std::uint64_t> Seed;
   std::string InputFile;
+  bool Autoplay = false;
   int ScreenWidth = 540;
   int ScreenHeight = 1170;
   std::filesystem::path DataDir;  // empty: the default data folder

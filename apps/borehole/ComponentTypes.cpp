@@ -1,13 +1,30 @@
 #include "apps/borehole/ComponentTypes.h"
 
+#include "engine/physics2d/Physics2DRegistration.h"
+#include "engine/physics3d/Physics3DRegistration.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/ui/UIRegistration.h"
+#include "foundation/CollisionEventHandlersBroadcast2D.h"
+#include "foundation/EffectComponents.h"
 #include "foundation/ServiceLocator.h"
 #include "game/GameComponents.h"
+#include "match/MatchComponents.h"
+#include "mine/MineComponents.h"
 
 namespace borehole {
 
 void RegisterComponentTypes(engine::ComponentRegistry& registry) {
-  // Engine and foundation types first, then the game's: the order templates are allowed to build on.
+  // In dependency order, the order templates build on: the engine's types, then foundation's
+  // (effects wrap the engine's particle systems and labels), then the game's modules.
+  engine::RegisterPhysics2DComponents(registry);
+  engine::RegisterPhysics3DComponents(registry);
+  engine::RegisterRenderComponents(registry);
+  engine::RegisterUIComponents(registry);
   registry.Register<Utilities::ServiceLocator>("ServiceLocator");
+  Utilities::RegisterContactRelayComponents(registry);
+  Utilities::RegisterEffectComponents(registry);
+  RegisterMineComponents(registry);
+  IOSystem::RegisterMatchComponents(registry);
   Game::RegisterGameComponents(registry);
 }
 

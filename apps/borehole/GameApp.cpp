@@ -18,6 +18,8 @@
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "game/AutoplayPilot.h"
+#include "game/Main.h"
 
 namespace borehole {
 
@@ -85,6 +87,7 @@ int RunGame(const RunOptions& options) {
   engine::VirtualTimeSource virtualTime;
 
   engine::RunStats stats;
+  engine::Json matches = engine::Json::array();
   {
     engine::Scene scene(runtime);
     try {
@@ -93,15 +96,21 @@ int RunGame(const RunOptions& options) {
       std::cerr << "borehole: cannot start the game scene: " << e.what() << '\n';
       return 1;
     }
+    if (options.Autoplay) input.SetSource(std::make_unique<Game::AutoplayPilot>(scene, input));
     engine::FrameLoop loop(scene, clock, input);
     engine::HeadlessRunner runner(loop, virtualTime);
     stats = runner.Run({options.Frames, options.Seconds, 60.0});
+    if (const auto* main = scene.FindFirstComponent<Game::Main>()) {
+      for (const Game::MatchRecord& record : main->MatchResults()) matches.push_back(engine::WriteRecord(record));
+    }
+    // The bot observes the scene: it goes before the scene does.
+    input.SetSource(nullptr);
   }
   store->Flush();
 
   if (!options.ReportFile.empty()) {
     try {
-      engine::WriteRunReport(options.ReportFile, engine::MakeRunReport(stats, engine::Json::array()));
+      engine::WriteRunReport(options.ReportFile, engine::MakeRunReport(stats, std::move(matches)));
     } catch (const std::exception& e) {
       std::cerr << "borehole: " << e.what() << '\n';
       return 1;

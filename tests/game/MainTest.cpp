@@ -31,6 +31,7 @@ class ScriptedLevel final : public Game::LevelBase {
 // Result screens that wait as long as the real ones and whose retry button the test presses.
 class ScriptedUI final : public engine::Component, public Game::IUIManager {
  public:
+  void Initialize(engine::Camera*, bool) override {}
   bool IsClickedRetryButton() const override { return retry; }
   engine::Sequence CompletedLevel() override {
     ++completedShown;
