@@ -1,0 +1,69 @@
+#include "engine/render/assets/TextureLoader.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "engine/core/AssetStore.h"
+#include "engine/render/assets/AssetPaths.h"
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+AssetError DecodeError(std::string_view name, std::string_view what) {
+  return AssetError("asset '" + std::string(name) + "': " + std::string(what));
+}
+
+}  // namespace
+
+std::unique_ptr<Texture2D> DecodeTexture2D(std::span<const std::byte> png, std::string_view name,
+                                           const TextureImportSettings& settings) {
+  // Checked here rather than left to stb so that a JSON or OBJ file given by mistake says what it
+  // is not, instead of stb's terse reason.
+  if (png.size() < sizeof kPngSignature ||
+      std::memcmp(png.data(), kPngSignature, sizeof kPngSignature) != 0) {
+    throw DecodeError(name, "not a PNG image");
+  }
+  if (png.size() > static_cast<size_t>(INT_MAX)) throw DecodeError(name, "PNG file too large");
+
+  int width = 0;
+  int height = 0;
+  int channelsInFile = 0;
+  stbi_uc* texels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                          static_cast<int>(png.size()), &width, &height, &channelsInFile, 4);
+  if (texels == nullptr) {
+    const char* reason = stbi_failure_reason();
+    throw DecodeError(name, std::string("cannot decode PNG: ") + (reason ? reason : "unknown reason"));
+  }
+  // Owned from here on so that nothing below can leak stb's buffer.
+  std::unique_ptr<stbi_uc, void (*)(void*)> owned(texels, stbi_image_free);
+
+  auto texture = std::make_unique<Texture2D>(width, height);
+  texture->SetName(std::string(name));
+  texture->SetFilter(settings.Filter);
+  texture->SetWrap(settings.Wrap);
+  // PNG rows run from the top, texture rows from the bottom.
+  std::span<Color32> out = texture->MutablePixels();
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const stbi_uc* row = texels + static_cast<size_t>(height - 1 - y) * rowBytes;
+    std::memcpy(&out[static_cast<size_t>(y) * static_cast<size_t>(width)], row, rowBytes);
+  }
+  texture->Apply();
+  return texture;
+}
+
+std::unique_ptr<Texture2D> LoadTexture2D(const AssetStore& assets, std::string_view path,
+                                         const TextureImportSettings& settings) {
+  const std::string file = WithAssetExtension(assets, path, ".png");
+  const std::string bytes = assets.LoadText(file);
+  return DecodeTexture2D(std::as_bytes(std::span(bytes.data(), bytes.size())), assets.DisplayName(file),
+                         settings);
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#include "tools/AssetGenerators.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/DiggerMeshes.h"
+#include "tools/MineTextures.h"
+#include "tools/TextRasterizer.h"
+#include "tools/UiPictures.h"
+
+namespace tools {
+
+namespace {
+
+// A band of 64 texels keeps a cell sharp on a phone, where the camera shows a cell at about that
+// many pixels, and the atlas small.
+constexpr int kBandSize = 64;
+constexpr int kBackWallSize = 128;
+constexpr const char* kBlockConfig = "Config/MineBlock.json";
+
+std::string ReadFileOrEmpty(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+BlockAtlasPlan PlanFromAssets(const GeneratorInputs& inputs, std::vector<std::string>& notes) {
+  const std::filesystem::path config = inputs.AssetRoot / kBlockConfig;
+  const std::string text = ReadFileOrEmpty(config);
+  if (text.empty()) notes.push_back(config.string() + " not found: the atlas has the four stock bands");
+  return PlanBlockAtlas(text, config.string());
+}
+
+std::vector<AssetGenerator> MakeGenerators() {
+  std::vector<AssetGenerator> list;
+  list.push_back({"atlas", "Textures/Mine/BlockAtlas.png: one band per block level of Config/MineBlock.json",
+                  [](const GeneratorInputs& in, std::vector<std::string>& notes) {
+                    const BlockAtlasPlan plan = PlanFromAssets(in, notes);
+                    return std::vector<GeneratedFile>{
+                        {"Textures/Mine/BlockAtlas.png", PaintBlockAtlas(plan, kBandSize).EncodePng(3)}};
+                  }});
+  list.push_back({"backwall", "Textures/Mine/TunnelBackWall.png: the far wall seen through holes",
+                  [](const GeneratorInputs& in, std::vector<std::string>& notes) {
+                    const BlockAtlasPlan plan = PlanFromAssets(in, notes);
+                    return std::vector<GeneratedFile>{
+                        {"Textures/Mine/TunnelBackWall.png",
+                         PaintTunnelBackWall(plan.RockColor, kBackWallSize).EncodePng(3)}};
+                  }});
+  list.push_back({"diggers", "Meshes/Diggers/<Name>.obj and <Name>_pieces.obj: drill and gear bodies",
+                  [](const GeneratorInputs&, std::vector<std::string>&) {
+                    std::vector<GeneratedFile> files;
+                    for (const DiggerMesh& mesh : BuildDiggerMeshes()) {
+                      files.push_back({"Meshes/Diggers/" + mesh.Name + ".obj", mesh.BodyObj});
+                      files.push_back({"Meshes/Diggers/" + mesh.Name + "_pieces.obj", mesh.PiecesObj});
+                    }
+                    return files;
+                  }});
+  list.push_back({"ui", "Textures/UI/Panel.png and RetryIcon.png: white sprites the interface tints",
+                  [](const GeneratorInputs&, std::vector<std::string>&) {
+                    return std::vector<GeneratedFile>{
+                        {"Textures/UI/Panel.png", PaintRoundedPanel(256, 56, 18.0f).EncodePng(4)},
+                        {"Textures/UI/RetryIcon.png", PaintRetryIcon(128).EncodePng(4)}};
+                  }});
+  list.push_back({"results", "Textures/UI/Completed.png and Failed.png: the result banners",
+                  [](const GeneratorInputs& in, std::vector<std::string>&) {
+                    const TextRasterizer font(in.FontFile);
+                    return std::vector<GeneratedFile>{
+                        {"Textures/UI/Completed.png", PaintCompletedPicture(font, 512, 200).EncodePng(4)},
+                        {"Textures/UI/Failed.png", PaintFailedPicture(font, 512, 200).EncodePng(4)}};
+                  }});
+  return list;
+}
+
+}  // namespace
+
+const std::vector<AssetGenerator>& AssetGenerators() {
+  static const std::vector<AssetGenerator> generators = MakeGenerators();
+  return generators;
+}
+
+const AssetGenerator* FindAssetGenerator(const std::string& name) {
+  for (const AssetGenerator& g : AssetGenerators()) {
+    if (g.Name == name) return &g;
+  }
+  return nullptr;
+}
+
+void WriteGeneratedFiles(const std::vector<GeneratedFile>& files, const std::filesystem::path& outputRoot) {
+  for (const GeneratedFile& file : files) {
+    const std::filesystem::path path = outputRoot / file.Path;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(file.Bytes.data(), static_cast<std::streamsize>(file.Bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error(path.string() + ": cannot write");
+  }
+}
+
+}  // namespace tools
