@@ -23,7 +23,7 @@ constexpr float kDragFraction = 0.2f;
 constexpr float kTurnBlend = 0.15f;
 }  // namespace
 
-bool AutoplayPilot::ChooseHeading(double time, glm::vec2& heading) const {
+bool AutoplayPilot::ChooseHeading(double time, glm::vec2& heading) {
   const Main* main = _scene.FindFirstComponent<Main>();
   if (!main || !main->StateMachine() || !main->StateMachine()->EqualsCurrentState(GameState::Playing)) return false;
   const auto* level = dynamic_cast<const Level*>(main->Levels()->CurrentLevel());
@@ -38,8 +38,8 @@ bool AutoplayPilot::ChooseHeading(double time, glm::vec2& heading) const {
   // Pull of the blocks around: score, and recovery while hurt, over squared distance.
   const bool hurt = player->CurrentHitPoint() * 2 < player->InitialHitPoint();
   const float reach = player->BreakableRangeToMineBlock() + kLookAhead;
-  for (const MineSytem::ExistsMineBlocks& inContainer :
-       level->Mine()->GetMineBlockEntitiesInRange(at3, reach, true)) {
+  level->Mine()->GetMineBlockEntitiesInRange(at3, reach, true, _blocksInRange);
+  for (const MineSytem::ExistsMineBlocks& inContainer : _blocksInRange) {
     for (const MineSytem::MineBlockEntity* block : inContainer.MineBlocks) {
       const glm::vec3 p = inContainer.MineContainer->GetMineBlockCenterWorldPosition(*block);
       const glm::vec2 to(p.x - at.x, p.y - at.y);

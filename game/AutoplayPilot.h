@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/input/Input.h"
+#include "mine/InfiniteMineManager.h"
 
 namespace engine {
 class Scene;
@@ -29,12 +30,14 @@ class AutoplayPilot final : public engine::PointerSource {
 
  private:
   // Where the bot wants to go from the player's position; zero when there is no match to play.
-  bool ChooseHeading(double time, glm::vec2& heading) const;
+  bool ChooseHeading(double time, glm::vec2& heading);
 
   const engine::Scene& _scene;
   const engine::Input& _input;
   glm::vec2 _heading{0.0f};
   bool _held = false;
+  // Kept between frames so the bot's look around allocates nothing once warm.
+  MineSytem::MineBlocksInRange _blocksInRange;
 };
 
 }  // namespace Game

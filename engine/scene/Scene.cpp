@@ -54,6 +54,7 @@ SceneObject* Scene::FindRootObject(std::string_view name) const {
 void Scene::Register(Component& component) {
   component._sceneIndex = _components.size();
   _components.push_back(&component);
+  _pendingStarts.push_back(&component);
 }
 
 void Scene::Awaken(Component& component) {
@@ -86,6 +87,10 @@ void Scene::DestroyComponent(Component& component) {
 }
 
 void Scene::DestroyComponentNow(Component& component) {
+  if (!component._started) {
+    // Nulled, not erased: this may run inside RunStarts' walk of the list.
+    std::replace(_pendingStarts.begin(), _pendingStarts.end(), &component, static_cast<Component*>(nullptr));
+  }
   if (component._awoken) component.OnDestroy();
   _sequences.StopAll(&component);
   if (component._sceneIndex < _components.size() && _components[component._sceneIndex] == &component) {
@@ -96,6 +101,7 @@ void Scene::DestroyComponentNow(Component& component) {
 
 void Scene::DestroyNow(SceneObject& object) {
   const ObjectId id = object.Id();
+  InvalidateActiveCache();
   // Children first: a parent's OnDestroy may still rely on nothing below it being half gone.
   const std::vector<Transform*> children = object.GetTransform().Children();
   for (Transform* child : children) {
@@ -163,12 +169,17 @@ void Scene::ForEachLive(Fn&& fn) {
 
 void Scene::RunStarts() {
   // Components made by a Start get theirs in the same pass, before any update reaches them.
-  for (size_t i = 0; i < _components.size(); ++i) {
-    Component* c = _components[i];
+  bool anyStarted = false;  // or any entry nulled by a destruction
+  for (size_t i = 0; i < _pendingStarts.size(); ++i) {
+    Component* c = _pendingStarts[i];
     if (c && c->_awoken && !c->_started && c->IsActiveAndEnabled()) {
       c->_started = true;
+      anyStarted = true;
       c->Start();
     }
+  }
+  if (anyStarted || std::find(_pendingStarts.begin(), _pendingStarts.end(), nullptr) != _pendingStarts.end()) {
+    std::erase_if(_pendingStarts, [](const Component* c) { return !c || c->_started; });
   }
 }
 

@@ -84,6 +84,11 @@ class Scene {
     return it == _systemIndex.end() ? nullptr : static_cast<S*>(it->second);
   }
 
+  // Bumped whenever an object is activated, deactivated or re-parented; objects keep their
+  // active-in-hierarchy answer for one generation.
+  std::uint64_t ActiveGeneration() const { return _activeGeneration; }
+  void InvalidateActiveCache() { ++_activeGeneration; }
+
   // ---- phases of the frame, called by the loop ----
   void RunStarts();
   void RunFixedUpdate();
@@ -113,6 +118,10 @@ class Scene {
   // Every attached component in creation order; destroyed ones leave a null until compaction.
   std::vector<Component*> _components;
   bool _hasHoles = false;
+  std::uint64_t _activeGeneration = 1;
+  // Components not yet started, in creation order: starting walks these, not the whole scene.
+  // Components of inactive objects wait here until their object is active.
+  std::vector<Component*> _pendingStarts;
   std::vector<ObjectId> _pendingDestroy;
   std::vector<Component*> _pendingComponentDestroy;
   std::vector<std::unique_ptr<SceneSystem>> _systems;

@@ -9,11 +9,20 @@ SceneObject::SceneObject(Scene& scene, ObjectId id, std::string name)
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::SetActive(bool active) {
+  if (_active == active) return;
+  _active = active;
+  _scene.InvalidateActiveCache();
+}
+
 bool SceneObject::IsActiveInHierarchy() const {
-  for (const Transform* t = &_transform; t; t = t->Parent()) {
-    if (!t->Object()._active) return false;
+  const std::uint64_t generation = _scene.ActiveGeneration();
+  if (_activeCacheGeneration != generation) {
+    const Transform* parent = _transform.Parent();
+    _activeInHierarchyCache = _active && (!parent || parent->Object().IsActiveInHierarchy());
+    _activeCacheGeneration = generation;
   }
-  return true;
+  return _activeInHierarchyCache;
 }
 
 Component& SceneObject::Attach(std::unique_ptr<Component> component, bool awake) {

@@ -36,7 +36,7 @@ class SceneObject {
   void SetLayer(int layer) { _layer = layer; }
   bool IsActiveSelf() const { return _active; }
   bool IsActiveInHierarchy() const;
-  void SetActive(bool active) { _active = active; }
+  void SetActive(bool active);
   bool IsDestroying() const { return _destroying; }
 
   Transform& GetTransform() { return _transform; }
@@ -82,6 +82,10 @@ class SceneObject {
   int _layer = 0;
   bool _active = true;
   bool _destroying = false;
+  // IsActiveInHierarchy is asked for every component in every phase of every frame; the answer
+  // is kept until anything in the scene is activated, deactivated or re-parented.
+  mutable std::uint64_t _activeCacheGeneration = 0;
+  mutable bool _activeInHierarchyCache = true;
   Transform _transform;
   std::vector<std::unique_ptr<Component>> _components;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -47,6 +48,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent && parent->IsChildOf(*this)) return;
   const glm::vec3 worldPosition = Position();
   const glm::quat worldRotation = Rotation();
+  _owner.GetScene().InvalidateActiveCache();
   DetachFromParent();
   _parent = parent;
   if (parent) parent->_children.push_back(this);
@@ -59,9 +61,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { _localRotation = QuaternionFromEuler(degrees); }
 
 glm::mat4 Transform::LocalMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
-  m *= glm::mat4_cast(_localRotation);
-  m = glm::scale(m, _localScale);
+  // T * R * S written out: every world placement is a chain of these, so it is worth not paying
+  // for two general 4x4 products.
+  glm::mat4 m = glm::mat4_cast(_localRotation);
+  m[0] *= _localScale.x;
+  m[1] *= _localScale.y;
+  m[2] *= _localScale.z;
+  m[3] = glm::vec4(_localPosition, 1.0f);
   return m;
 }
 
@@ -72,7 +78,11 @@ glm::mat4 Transform::LocalToWorldMatrix() const {
 glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
 glm::vec3 Transform::Position() const {
-  return _parent ? glm::vec3(_parent->LocalToWorldMatrix() * glm::vec4(_localPosition, 1.0f)) : _localPosition;
+  if (!_parent) return _localPosition;
+  // Walking up with points instead of matrices: one matrix-vector product per level.
+  glm::vec3 p = _localPosition;
+  for (const Transform* t = _parent; t; t = t->_parent) p = t->_localPosition + t->_localRotation * (t->_localScale * p);
+  return p;
 }
 
 glm::quat Transform::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
