@@ -1,0 +1,179 @@
+// Rendering a frame of the default match: what it costs in draws and uploads (counters that do
+// not depend on the machine), how long a rendered frame takes at 540 × 1170 under the software
+// renderer, and how soon the first frame is on screen.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/render/MatchScene.h"
+#include "engine/core/AssetStore.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/NullRenderer.h"
+#include "engine/window/SdlWindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ReportCounts(benchmark::State& state, const engine::FrameStats& total, double frames) {
+  state.counters["draw_calls"] = total.DrawCalls / frames;
+  state.counters["shadow_draws"] = total.ShadowDrawCalls / frames;
+  state.counters["texture_uploads"] = total.TextureUploads / frames;
+  state.counters["uploaded_texels"] = static_cast<double>(total.UploadedTexels) / frames;
+  state.counters["triangles"] = static_cast<double>(total.Triangles) / frames;
+}
+
+void Accumulate(engine::FrameStats& total, const engine::FrameStats& s) {
+  total.DrawCalls += s.DrawCalls;
+  total.ShadowDrawCalls += s.ShadowDrawCalls;
+  total.TextureUploads += s.TextureUploads;
+  total.UploadedTexels += s.UploadedTexels;
+  total.Triangles += s.Triangles;
+}
+
+engine::RenderPreset PresetNamed(const char* name) {
+  return engine::LoadRenderPresets(engine::AssetStore(engine::DefaultAssetRoot())).Find(name);
+}
+
+// The counters alone, from the null renderer: the same numbers the GPU renderer reports.
+void BM_MatchFrameCounts(benchmark::State& state) {
+  render_bench::MatchScene match;
+  engine::NullRenderer renderer;
+  renderer.Resize(540, 1170);
+  renderer.SetPreset(PresetNamed(""));
+  // The first frame uploads every texture; the steady state is what a match frame costs.
+  renderer.BeginFrame();
+  renderer.RenderScene(match.world.GetScene());
+  renderer.EndFrame();
+  engine::FrameStats total;
+  double frames = 0;
+  for (auto _ : state) {
+    match.Advance();
+    renderer.BeginFrame();
+    renderer.RenderScene(match.world.GetScene());
+    renderer.EndFrame();
+    Accumulate(total, renderer.Stats());
+    ++frames;
+  }
+  ReportCounts(state, total, frames);
+}
+BENCHMARK(BM_MatchFrameCounts)->Iterations(300);
+
+// A rendered frame: plan, uploads, shadow map, scene, upscale, HUD, finished on the GPU
+// (glFinish), for each preset. The median is reported besides the mean Google Benchmark gives.
+void RenderedFrames(benchmark::State& state, const engine::RenderPreset& preset) {
+  std::unique_ptr<engine::SdlWindow> window;
+  try {
+    engine::WindowSettings settings;
+    settings.Hidden = true;
+    settings.VSync = false;
+    window = std::make_unique<engine::SdlWindow>(settings);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  render_bench::MatchScene match;
+  auto renderer = std::make_unique<engine::GlRenderer>(engine::DefaultAssetRoot() / "Shaders");
+  renderer->Resize(540, 1170);
+  renderer->SetPreset(preset);
+  const auto frame = [&] {
+    renderer->BeginFrame();
+    renderer->RenderScene(match.world.GetScene());
+    renderer->EndFrame();
+    glFinish();
+  };
+  frame();
+  std::vector<double> ms;
+  engine::FrameStats total;
+  for (auto _ : state) {
+    match.Advance();
+    const auto start = Clock::now();
+    frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    Accumulate(total, renderer->Stats());
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+  state.counters["p90_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
+  ReportCounts(state, total, static_cast<double>(ms.size()));
+  renderer.reset();
+}
+void BM_MatchFrameRendered(benchmark::State& state, const char* preset) {
+  RenderedFrames(state, PresetNamed(preset));
+}
+
+// Where the time goes: render scale (percent), MSAA samples and shadow-map size varied one at a time.
+void BM_MatchFrameSettings(benchmark::State& state) {
+  engine::RenderPreset preset;
+  preset.RenderScale = static_cast<float>(state.range(0)) / 100.0f;
+  preset.MsaaSamples = static_cast<int>(state.range(1));
+  preset.ShadowMapResolution = static_cast<int>(state.range(2));
+  RenderedFrames(state, preset);
+}
+
+BENCHMARK_CAPTURE(BM_MatchFrameRendered, Low, "Low")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MatchFrameRendered, Medium, "Medium")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MatchFrameRendered, High, "High")->Iterations(300)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_MatchFrameSettings)
+    ->ArgNames({"scale%", "msaa", "shadow"})
+    ->Args({75, 1, 0})
+    ->Args({75, 1, 1024})
+    ->Args({75, 1, 2048})
+    ->Args({100, 1, 0})
+    ->Args({50, 1, 0})
+    ->Args({75, 2, 0})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+// From nothing to the first frame swapped: window and context, shaders, font, scene, one frame.
+void BM_FirstFrameOnScreen(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    try {
+      engine::WindowSettings settings;
+      settings.VSync = false;
+      engine::SdlWindow window(settings);
+      render_bench::MatchScene match;
+      auto renderer = std::make_unique<engine::GlRenderer>(engine::DefaultAssetRoot() / "Shaders");
+      renderer->Resize(540, 1170);
+      renderer->SetPreset(PresetNamed(""));
+      renderer->BeginFrame();
+      renderer->RenderScene(match.world.GetScene());
+      renderer->EndFrame();
+      window.Swap();
+      glFinish();
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+      renderer.reset();
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+  }
+}
+BENCHMARK(BM_FirstFrameOnScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Drawing needs a display; on a machine without one the program runs itself again under a
+  // private Xvfb (Mesa's software OpenGL), as the tests do.
+  if (!std::getenv("DISPLAY") && !std::getenv("BOREHOLE_RENDER_BENCH_WRAPPED")) {
+    setenv("BOREHOLE_RENDER_BENCH_WRAPPED", "1", 1);
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                            const_cast<char*>("-screen 0 1280x1280x24")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
+    // No xvfb-run: go on, and the drawing benchmarks report that they cannot open a window.
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,450 @@
+#include "engine/render/gl/FrameBuilder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <map>
+#include <tuple>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/WorldTextLabel.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/PointerEventSystem.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UIText.h"
+
+namespace engine {
+
+std::uint32_t MeshBatch::TriangleCount() const {
+  const auto& subs = Geometry->SubMeshes();
+  return SubMesh < static_cast<int>(subs.size()) ? subs[static_cast<size_t>(SubMesh)].IndexCount / 3 : 0;
+}
+
+namespace {
+
+// Six planes (a, b, c, d) of a view-projection, inside where a·x + b·y + c·z + d >= 0.
+using Frustum = std::array<glm::vec4, 6>;
+
+Frustum FrustumOf(const glm::mat4& m) {
+  const glm::vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]};
+  const glm::vec4 r1{m[0][1], m[1][1], m[2][1], m[3][1]};
+  const glm::vec4 r2{m[0][2], m[1][2], m[2][2], m[3][2]};
+  const glm::vec4 r3{m[0][3], m[1][3], m[2][3], m[3][3]};
+  return {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+}
+
+bool Intersects(const Frustum& f, const glm::vec3& center, const glm::vec3& extents) {
+  for (const glm::vec4& p : f) {
+    const glm::vec3 n(p);
+    const float r = glm::dot(extents, glm::abs(n));
+    if (glm::dot(n, center) + p.w + r < 0.0f) return false;
+  }
+  return true;
+}
+
+// The mesh's bounds carried into world space: a box around the transformed box.
+void WorldBounds(const Bounds& local, const glm::mat4& model, glm::vec3& center, glm::vec3& extents) {
+  center = glm::vec3(model * glm::vec4(local.Center, 1.0f));
+  const glm::mat3 m(model);
+  extents =
+      glm::abs(m[0]) * local.Extents.x + glm::abs(m[1]) * local.Extents.y + glm::abs(m[2]) * local.Extents.z;
+}
+
+// Depth-first over active objects only: an inactive object hides its whole subtree.
+template <class Fn>
+void ForEachActiveObject(const SceneObject& object, Fn& fn) {
+  if (!object.IsActiveSelf() || object.IsDestroying()) return;
+  fn(object);
+  for (const Transform* child : object.GetTransform().Children()) ForEachActiveObject(child->Object(), fn);
+}
+
+using BatchKey = std::tuple<const Mesh*, int, int, int, int, const Texture2D*, const Texture2D*, float, float,
+                            float, float, int, bool, bool>;
+
+glm::vec2 Apply(const UIAffine& a, glm::vec2 p) {
+  return a.Apply(p);
+}
+
+}  // namespace
+
+FrameBuilder::FrameBuilder(std::filesystem::path fontPath) : _fontPath(std::move(fontPath)) {}
+FrameBuilder::~FrameBuilder() = default;
+
+ShaderKind FrameBuilder::ShaderFor(std::string_view name) {
+  if (name == "Mine/Face") return ShaderKind::MineFace;
+  if (name == "Mine/Wall") return ShaderKind::MineWall;
+  if (name.starts_with("Unlit")) return ShaderKind::Unlit;
+  return ShaderKind::Lit;
+}
+
+bool FrameBuilder::EnsureFont() {
+  if (_font) return true;
+  if (_fontFailed) return false;
+  try {
+    _font = std::make_unique<FontAtlas>(_fontPath);
+  } catch (const FontError& e) {
+    _fontFailed = true;
+    Log::Error(std::string("[FrameBuilder.EnsureFont] ") + e.what() + "; text is not drawn");
+    return false;
+  }
+  return true;
+}
+
+void FrameBuilder::AddTexture(const Texture2D* texture, FramePlan& plan) {
+  if (texture && std::find(plan.Textures.begin(), plan.Textures.end(), texture) == plan.Textures.end()) {
+    plan.Textures.push_back(texture);
+  }
+}
+
+void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
+                         const LightingSettings& lighting, FramePlan& plan) {
+  plan.View = ViewSetup{};
+  plan.Meshes.clear();
+  plan.Particles.clear();
+  plan.WorldTextVertices.clear();
+  plan.WorldText.clear();
+  plan.InterfaceVertices.clear();
+  plan.Interface.clear();
+  plan.Textures.clear();
+  plan.Glyphs = 0;
+
+  if (const Camera* camera = Camera::Main(scene)) {
+    SetupView(*camera, plan);
+    CollectScene(scene, shadows ? camera : nullptr, lighting, plan);
+  }
+  CollectInterface(scene, screen, plan);
+}
+
+void FrameBuilder::SetupView(const Camera& camera, FramePlan& plan) const {
+  ViewSetup& v = plan.View;
+  v.HasCamera = true;
+  v.View = camera.ViewMatrix();
+  v.Projection = camera.ProjectionMatrix();
+  v.ViewProjection = v.Projection * v.View;
+  const Transform& t = camera.GetTransform();
+  v.CameraPosition = t.Position();
+  v.CameraRight = t.Right();
+  v.CameraUp = t.Up();
+  v.CameraForward = t.Forward();
+  v.Background = camera.BackgroundColor();
+}
+
+void FrameBuilder::SetupShadows(const Camera& camera, const LightingSettings& lighting, float contentNear,
+                                float contentFar, FramePlan& plan) const {
+  ViewSetup& v = plan.View;
+  // The shadow map covers the part of the view that has something in it, up to ShadowDistance,
+  // seen along the light: in a mine seen from the front that is a slab around the rock face, not
+  // the whole depth of the frustum, which keeps the map's texels small and its casters few. (A
+  // slab that starts at the camera would be stretched across half the field by an oblique light.)
+  const float nearD = std::max(camera.NearClipPlane(), std::min(contentNear, lighting.ShadowDistance));
+  const float farD =
+      std::max(nearD + 0.01f, std::min({camera.FarClipPlane(), lighting.ShadowDistance, contentFar}));
+  std::array<glm::vec3, 8> corners;
+  int n = 0;
+  for (float d : {nearD, farD}) {
+    float hy = camera.OrthographicSize();
+    if (!camera.Orthographic()) hy = d * std::tan(glm::radians(camera.FieldOfView()) * 0.5f);
+    const float hx = hy * camera.Aspect();
+    for (float sx : {-1.0f, 1.0f}) {
+      for (float sy : {-1.0f, 1.0f}) {
+        corners[static_cast<size_t>(n++)] =
+            v.CameraPosition + v.CameraRight * (sx * hx) + v.CameraUp * (sy * hy) + v.CameraForward * d;
+      }
+    }
+  }
+  glm::vec3 center(0.0f);
+  for (const glm::vec3& c : corners) center += c / 8.0f;
+  glm::vec3 dir =
+      glm::length(lighting.Direction) > 1e-5f ? glm::normalize(lighting.Direction) : glm::vec3(0, -1, 0);
+  const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::mat4 lightView = glm::lookAt(center - dir, center, up);
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  for (const glm::vec3& c : corners) {
+    const glm::vec3 p = glm::vec3(lightView * glm::vec4(c, 1.0f));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  // Casters between the light and the view's box throw shadows into it: reach back toward the
+  // light well past the box.
+  const float back = lighting.ShadowDistance;
+  const glm::mat4 lightProj = glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - back, -lo.z);
+  v.HasShadows = true;
+  v.LightViewProjection = lightProj * lightView;
+}
+
+void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
+                                const LightingSettings& lighting, FramePlan& plan) {
+  const ViewSetup& view = plan.View;
+  const Frustum viewFrustum = FrustumOf(view.ViewProjection);
+  std::map<BatchKey, size_t> batchIndex;
+  std::map<std::pair<const Texture2D*, int>, size_t> particleIndex;
+  struct Label {
+    const WorldTextLabel* Text;
+    float Depth;
+  };
+  std::vector<Label> labels;
+
+  _candidates.clear();
+  float contentNear = 1e30f;
+  float contentFar = 0.0f;
+  const auto visit = [&](const SceneObject& object) {
+    for (const auto& component : object.Components()) {
+      if (!component->IsEnabled() || component->IsDestroying()) continue;
+      if (const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get())) {
+        const MeshFilter* filter = object.GetComponent<MeshFilter>();
+        const Mesh* mesh = filter ? filter->SharedMesh() : nullptr;
+        if (!mesh || mesh->SubMeshCount() == 0 || mesh->VertexCount() == 0) continue;
+        Candidate c{renderer, mesh, object.GetTransform().LocalToWorldMatrix(), {}, {}, false};
+        WorldBounds(mesh->GetBounds(), c.Model, c.Center, c.Extents);
+        c.InView = Intersects(viewFrustum, c.Center, c.Extents);
+        if (c.InView) {
+          const float depth = glm::dot(c.Center - view.CameraPosition, view.CameraForward);
+          const float reach = glm::length(c.Extents);
+          contentNear = std::min(contentNear, depth - reach);
+          contentFar = std::max(contentFar, depth + reach);
+        }
+        if (c.InView || (shadowCamera && renderer->CastShadows())) _candidates.push_back(c);
+      } else if (const auto* effect = dynamic_cast<const ParticleSystem*>(component.get())) {
+        VisitParticles(*effect, object, plan, particleIndex);
+      } else if (const auto* label = dynamic_cast<const WorldTextLabel*>(component.get())) {
+        if (label->Text().empty() || label->Alpha() <= 0.0f) continue;
+        const glm::vec3 p = object.GetTransform().Position();
+        const float radius = label->FontSize() * static_cast<float>(label->Text().size()) *
+                             glm::length(glm::vec3(object.GetTransform().LocalToWorldMatrix()[0]));
+        if (!Intersects(viewFrustum, p, glm::vec3(radius))) continue;
+        labels.push_back({label, glm::dot(p - view.CameraPosition, view.CameraForward)});
+      }
+    }
+  };
+  for (const SceneObject* root : scene.RootObjects()) ForEachActiveObject(*root, visit);
+
+  if (shadowCamera) SetupShadows(*shadowCamera, lighting, contentNear, contentFar, plan);
+  const Frustum lightFrustum = FrustumOf(view.LightViewProjection);
+  for (const Candidate& c : _candidates) {
+    const MeshRenderer* renderer = c.Renderer;
+    const Mesh* mesh = c.Geometry;
+    const glm::mat4& model = c.Model;
+    const glm::vec3& center = c.Center;
+    const bool inView = c.InView;
+    const bool inShadow =
+        view.HasShadows && renderer->CastShadows() && Intersects(lightFrustum, c.Center, c.Extents);
+    if (!inView && !inShadow) continue;
+    const int subs = std::min(mesh->SubMeshCount(), renderer->MaterialCount());
+    for (int i = 0; i < subs; ++i) {
+      const Material* material = renderer->SharedMaterial(i);
+      if (!material || mesh->SubMeshes()[static_cast<size_t>(i)].IndexCount == 0) continue;
+      MeshBatch proto;
+      proto.Geometry = mesh;
+      proto.SubMesh = i;
+      proto.Shader = ShaderFor(material->Shader());
+      proto.Queue = material->RenderQueue();
+      proto.SortingOrder = renderer->SortingOrder();
+      proto.BaseMap = renderer->ResolveTexture(i, "_BaseMap").value_or(nullptr);
+      proto.MaskMap = renderer->ResolveTexture(i, "_MaskMap").value_or(nullptr);
+      proto.TilingScale =
+          renderer->ResolveVector(i, "_TilingScale").value_or(glm::vec4(1.0f, 1.0f, 0.0f, 0.0f));
+      proto.AtlasNum = std::max(1, renderer->ResolveInt(i, "_AtlasNum").value_or(1));
+      proto.CastShadows = renderer->CastShadows() && !proto.Transparent();
+      proto.ReceiveShadows = renderer->ReceiveShadows();
+      const BatchKey key{mesh,
+                         i,
+                         static_cast<int>(proto.Shader),
+                         proto.Queue,
+                         proto.SortingOrder,
+                         proto.BaseMap,
+                         proto.MaskMap,
+                         proto.TilingScale.x,
+                         proto.TilingScale.y,
+                         proto.TilingScale.z,
+                         proto.TilingScale.w,
+                         proto.AtlasNum,
+                         proto.CastShadows,
+                         proto.ReceiveShadows};
+      auto [it, added] = batchIndex.try_emplace(key, plan.Meshes.size());
+      if (added) {
+        proto.ViewDepth = -1e30f;
+        plan.Meshes.push_back(std::move(proto));
+      }
+      MeshBatch& batch = plan.Meshes[it->second];
+      const MeshInstance instance{model, renderer->ResolveColor(i, "_BaseColor").value_or(Color(1.0f))};
+      if (inView) {
+        batch.Main.push_back(instance);
+        batch.ViewDepth =
+            std::max(batch.ViewDepth, glm::dot(center - view.CameraPosition, view.CameraForward));
+      }
+      if (inShadow && batch.CastShadows) batch.Shadow.push_back(instance);
+    }
+  }
+
+  // Batches with nothing to draw in the view only cast shadows; they stay for the shadow pass.
+  std::stable_sort(plan.Meshes.begin(), plan.Meshes.end(), [](const MeshBatch& a, const MeshBatch& b) {
+    if (a.Transparent() != b.Transparent()) return !a.Transparent();
+    if (a.Queue != b.Queue) return a.Queue < b.Queue;
+    if (a.SortingOrder != b.SortingOrder) return a.SortingOrder < b.SortingOrder;
+    if (a.Transparent()) return a.ViewDepth > b.ViewDepth;
+    return static_cast<int>(a.Shader) < static_cast<int>(b.Shader);
+  });
+  for (MeshBatch& batch : plan.Meshes) {
+    if (batch.Main.empty() && batch.Shadow.empty()) continue;
+    AddTexture(batch.BaseMap, plan);
+    if (batch.Shader == ShaderKind::MineFace || batch.Shader == ShaderKind::MineWall)
+      AddTexture(batch.MaskMap, plan);
+    if (batch.Transparent()) {
+      std::sort(batch.Main.begin(), batch.Main.end(), [&](const MeshInstance& a, const MeshInstance& b) {
+        return glm::dot(glm::vec3(a.Model[3]) - view.CameraPosition, view.CameraForward) >
+               glm::dot(glm::vec3(b.Model[3]) - view.CameraPosition, view.CameraForward);
+      });
+    }
+  }
+
+  std::stable_sort(plan.Particles.begin(), plan.Particles.end(),
+                   [](const ParticleBatch& a, const ParticleBatch& b) { return a.Queue < b.Queue; });
+  for (ParticleBatch& batch : plan.Particles) {
+    AddTexture(batch.BaseMap, plan);
+    std::sort(batch.Particles.begin(), batch.Particles.end(),
+              [&](const ParticleInstance& a, const ParticleInstance& b) {
+                return glm::dot(a.Position - view.CameraPosition, view.CameraForward) >
+                       glm::dot(b.Position - view.CameraPosition, view.CameraForward);
+              });
+  }
+
+  if (labels.empty() || !EnsureFont()) return;
+  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.Depth > b.Depth; });
+  const int firstQuad = static_cast<int>(plan.WorldTextVertices.size() / 4);
+  for (const Label& l : labels) {
+    const TextLayout layout = _font->Layout(l.Text->Text(), 0.5f);
+    const glm::mat4 model = l.Text->GetTransform().LocalToWorldMatrix();
+    const float size = l.Text->FontSize();
+    const glm::vec2 origin(-layout.Size.x * 0.5f, layout.Size.y * 0.5f);
+    const Color color = l.Text->GetColor();
+    for (const GlyphQuad& g : layout.Glyphs) {
+      const glm::vec2 lo = (origin + g.Min) * size;
+      const glm::vec2 hi = (origin + g.Max) * size;
+      const auto at = [&](float x, float y) { return glm::vec3(model * glm::vec4(x, y, 0.0f, 1.0f)); };
+      plan.WorldTextVertices.push_back({at(lo.x, lo.y), {g.UvMin.x, g.UvMin.y}, color});
+      plan.WorldTextVertices.push_back({at(hi.x, lo.y), {g.UvMax.x, g.UvMin.y}, color});
+      plan.WorldTextVertices.push_back({at(hi.x, hi.y), {g.UvMax.x, g.UvMax.y}, color});
+      plan.WorldTextVertices.push_back({at(lo.x, hi.y), {g.UvMin.x, g.UvMax.y}, color});
+    }
+  }
+  const int quads = static_cast<int>(plan.WorldTextVertices.size() / 4) - firstQuad;
+  if (quads > 0) {
+    plan.WorldText.push_back({&_font->Atlas(), firstQuad, quads});
+    plan.Glyphs += quads;
+    AddTexture(&_font->Atlas(), plan);
+  }
+}
+
+void FrameBuilder::VisitParticles(const ParticleSystem& effect, const SceneObject& object, FramePlan& plan,
+                                  std::map<std::pair<const Texture2D*, int>, size_t>& index) const {
+  if (effect.ParticleCount() == 0) return;
+  const Material* material = effect.SharedMaterial();
+  const Texture2D* map = material ? material->FindTexture("_BaseMap").value_or(nullptr) : nullptr;
+  const Color tint = material ? material->FindColor("_BaseColor").value_or(Color(1.0f)) : Color(1.0f);
+  const int queue = material && material->RenderQueue() >= 3000 ? material->RenderQueue() : 3000;
+  auto [it, added] = index.try_emplace({map, queue}, plan.Particles.size());
+  if (added) plan.Particles.push_back(ParticleBatch{map, queue, {}});
+  ParticleBatch& batch = plan.Particles[it->second];
+  // Sizes grow with the effect's scale, as pooled effects are scaled to the cell they burst from.
+  const float scale = glm::length(glm::vec3(object.GetTransform().LocalToWorldMatrix()[0]));
+  for (const Particle& p : effect.Particles()) {
+    batch.Particles.push_back({effect.WorldPosition(p), p.Size * scale, p.StartColor * tint});
+  }
+}
+
+void FrameBuilder::CollectInterface(const Scene& scene, glm::ivec2 screen, FramePlan& plan) {
+  const PointerEventSystem* events = scene.GetSystem<PointerEventSystem>();
+  if (!events) return;
+  const std::vector<Canvas*> canvases = events->CanvasesInDrawOrder();
+  if (canvases.empty()) return;
+  const glm::vec2 pixels(static_cast<float>(screen.x), static_cast<float>(screen.y));
+  const AssetStore& assets = scene.GetRuntime().Assets;
+  const bool haveFont = EnsureFont();
+
+  const auto quad = [&](const Texture2D* texture, glm::vec2 lo, glm::vec2 hi, glm::vec2 uvLo, glm::vec2 uvHi,
+                        const glm::vec4& color) {
+    auto& v = plan.InterfaceVertices;
+    const int index = static_cast<int>(v.size() / 4);
+    v.push_back({{lo.x, lo.y, 0.0f}, {uvLo.x, uvLo.y}, color});
+    v.push_back({{hi.x, lo.y, 0.0f}, {uvHi.x, uvLo.y}, color});
+    v.push_back({{hi.x, hi.y, 0.0f}, {uvHi.x, uvHi.y}, color});
+    v.push_back({{lo.x, hi.y, 0.0f}, {uvLo.x, uvHi.y}, color});
+    if (plan.Interface.empty() || plan.Interface.back().Texture != texture) {
+      plan.Interface.push_back({texture, index, 0});
+      AddTexture(texture, plan);
+    }
+    ++plan.Interface.back().QuadCount;
+  };
+
+  const auto drawElement = [&](const SceneObject& object, const ScreenRect& rect, float unitPixels) {
+    if (const UIImage* image = object.GetComponent<UIImage>();
+        image && image->IsEnabled() && image->Color().a > 0.0f) {
+      const Texture2D* sprite = _sprites.Get(assets, image->Sprite());
+      if (sprite) {
+        quad(sprite, rect.Min, rect.Max, {0.0f, 0.0f}, {1.0f, 1.0f}, image->Color());
+      } else if (haveFont) {
+        quad(&_font->Atlas(), rect.Min, rect.Max, _font->WhiteUv(), _font->WhiteUv(), image->Color());
+      }
+    }
+    const UIText* text = object.GetComponent<UIText>();
+    if (!haveFont || !text || !text->IsEnabled() || text->Text().empty() || text->Color().a <= 0.0f) return;
+    const int align = static_cast<int>(text->Alignment());
+    const float ax = static_cast<float>(align % 3) * 0.5f;
+    const int row = align / 3;  // 0 upper, 1 middle, 2 lower
+    const TextLayout layout = _font->Layout(text->Text(), ax);
+    const float px = text->FontSize() * unitPixels;
+    const glm::vec2 block = layout.Size * px;
+    const float left = rect.Min.x + (rect.Width() - block.x) * ax;
+    const float top = row == 0   ? rect.Max.y
+                      : row == 1 ? rect.Center().y + block.y * 0.5f
+                                 : rect.Min.y + block.y;
+    for (const GlyphQuad& g : layout.Glyphs) {
+      quad(&_font->Atlas(), glm::vec2(left, top) + g.Min * px, glm::vec2(left, top) + g.Max * px, g.UvMin,
+           g.UvMax, text->Color());
+    }
+    plan.Glyphs += static_cast<int>(layout.Glyphs.size());
+  };
+
+  for (const Canvas* canvas : canvases) {
+    const SceneObject& root = canvas->Object();
+    if (!root.IsActiveInHierarchy()) continue;
+    const LayoutSpace space = canvas->RootSpaceFor(pixels);
+    // An element on the canvas's own object covers the canvas.
+    drawElement(root,
+                ScreenRect{Apply(space.ToScreen, space.Rect.Min), Apply(space.ToScreen, space.Rect.Max)},
+                space.ToScreen.Scale.y);
+    struct Walker {
+      const decltype(drawElement)& Draw;
+      void Children(const SceneObject& parent, const LayoutSpace& space) const {
+        for (const Transform* child : parent.GetTransform().Children()) {
+          const SceneObject& object = child->Object();
+          if (!object.IsActiveSelf() || object.IsDestroying()) continue;
+          // A nested canvas is a layer of its own, drawn in its own turn.
+          if (const Canvas* nested = object.GetComponent<Canvas>(); nested && nested->IsEnabled()) continue;
+          const UIRect* rect = object.GetComponent<UIRect>();
+          if (!rect) {
+            Children(object, space);
+            continue;
+          }
+          const UIRect::Placement placement = rect->PlaceIn(space);
+          Draw(object, placement.Screen, placement.Children.ToScreen.Scale.y);
+          Children(object, placement.Children);
+        }
+      }
+    };
+    Walker{drawElement}.Children(root, space);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,615 @@
+#include "engine/render/gl/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kVertexFloats = 12;    // position 3, normal 3, uv 2, colour 4
+constexpr int kInstanceFloats = 20;  // model matrix 16, colour 4
+constexpr int kParticleFloats = 8;   // position 3 + size, colour 4
+constexpr GLuint kInstanceAttrib = 4;
+
+const void* Offset(size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);
+}
+
+void SetInstanceAttributes(size_t firstInstance) {
+  const size_t base = firstInstance * kInstanceFloats * sizeof(float);
+  constexpr GLsizei stride = kInstanceFloats * sizeof(float);
+  for (GLuint i = 0; i < 5; ++i) {
+    glVertexAttribPointer(kInstanceAttrib + i, 4, GL_FLOAT, GL_FALSE, stride,
+                          Offset(base + i * 4 * sizeof(float)));
+  }
+}
+
+void AppendInstances(const std::vector<MeshInstance>& instances, std::vector<float>& out) {
+  for (const MeshInstance& inst : instances) {
+    const float* m = glm::value_ptr(inst.Model);
+    out.insert(out.end(), m, m + 16);
+    out.insert(out.end(), {inst.Color.r, inst.Color.g, inst.Color.b, inst.Color.a});
+  }
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(const std::filesystem::path& shaderDir, std::filesystem::path fontPath)
+    : _dialect(CurrentShaderDialect()), _builder(std::move(fontPath)) {
+  CreatePrograms(shaderDir);
+  CreateStaticGeometry();
+  _white = GlObject::Make(GlObject::Kind::Texture);
+  glBindTexture(GL_TEXTURE_2D, _white.Id());
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  EnsureShadowMap(1);
+}
+
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::CreatePrograms(const std::filesystem::path& dir) {
+  const char* defines[4] = {"SHADER_LIT", "SHADER_UNLIT", "SHADER_MINE_FACE", "SHADER_MINE_WALL"};
+  for (int i = 0; i < 4; ++i) {
+    _meshPrograms[i] = ShaderProgram::FromFiles(dir / "Mesh.vert", dir / "Mesh.frag", _dialect, {defines[i]});
+  }
+  _shadowProgram = ShaderProgram::FromFiles(dir / "Shadow.vert", dir / "Shadow.frag", _dialect);
+  _particleProgram = ShaderProgram::FromFiles(dir / "Particle.vert", dir / "Particle.frag", _dialect);
+  _spriteProgram = ShaderProgram::FromFiles(dir / "Sprite.vert", dir / "Sprite.frag", _dialect);
+  for (const ShaderProgram& p : _meshPrograms) {
+    p.Use();
+    glUniform1i(p.Uniform("uBaseMap"), 0);
+    glUniform1i(p.Uniform("uMaskMap"), 1);
+    glUniform1i(p.Uniform("uShadowMap"), 2);
+  }
+  _particleProgram.Use();
+  glUniform1i(_particleProgram.Uniform("uBaseMap"), 0);
+  _spriteProgram.Use();
+  glUniform1i(_spriteProgram.Uniform("uTexture"), 0);
+  glUseProgram(0);
+}
+
+void GlRenderer::CreateStaticGeometry() {
+  _instanceBuffer = GlObject::Make(GlObject::Kind::Buffer);
+  _particleBuffer = GlObject::Make(GlObject::Kind::Buffer);
+  _spriteBuffer = GlObject::Make(GlObject::Kind::Buffer);
+  _spriteIndices = GlObject::Make(GlObject::Kind::Buffer);
+
+  // Particles: one quad, instanced.
+  _particleVao = GlObject::Make(GlObject::Kind::VertexArray);
+  _particleCorners = GlObject::Make(GlObject::Kind::Buffer);
+  _particleIndices = GlObject::Make(GlObject::Kind::Buffer);
+  glBindVertexArray(_particleVao.Id());
+  const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  const std::uint32_t quad[6] = {0, 1, 2, 0, 2, 3};
+  glBindBuffer(GL_ARRAY_BUFFER, _particleCorners.Id());
+  glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _particleIndices.Id());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, _particleBuffer.Id());
+  for (GLuint a = 1; a <= 2; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+
+  // Text and interface quads: a stream of vertices and a shared list of quad indices.
+  _spriteVao = GlObject::Make(GlObject::Kind::VertexArray);
+  glBindVertexArray(_spriteVao.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, _spriteBuffer.Id());
+  constexpr GLsizei stride = sizeof(SpriteVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(SpriteVertex, Position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(SpriteVertex, Uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(SpriteVertex, Color)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _spriteIndices.Id());
+  glBindVertexArray(0);
+}
+
+glm::ivec2 GlRenderer::RenderSize() const {
+  const float s = std::clamp(_preset.RenderScale, 0.01f, 1.0f);
+  return {std::max(1, static_cast<int>(std::lround(static_cast<float>(_screen.x) * s))),
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(_screen.y) * s)))};
+}
+
+void GlRenderer::Resize(int width, int height) {
+  _screen = {std::max(width, 1), std::max(height, 1)};
+}
+
+void GlRenderer::SetPreset(const RenderPreset& preset) {
+  _preset = preset;
+}
+
+void GlRenderer::MakeTarget(Target& target, glm::ivec2 size, int samples, bool depth) {
+  target = Target{};
+  target.Size = size;
+  target.Samples = samples;
+  target.Framebuffer = GlObject::Make(GlObject::Kind::Framebuffer);
+  target.Color = GlObject::Make(GlObject::Kind::Renderbuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer.Id());
+  glBindRenderbuffer(GL_RENDERBUFFER, target.Color.Id());
+  if (samples > 1) {
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+  } else {
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.Color.Id());
+  if (depth) {
+    target.Depth = GlObject::Make(GlObject::Kind::Renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.Depth.Id());
+    if (samples > 1) {
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+    } else {
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.Depth.Id());
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    throw std::runtime_error("GlRenderer: an offscreen target of " + std::to_string(size.x) + "x" +
+                             std::to_string(size.y) + " with " + std::to_string(samples) +
+                             " samples is not complete");
+  }
+}
+
+void GlRenderer::EnsureTargets() {
+  GLint maxSamples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const int samples = std::min(EffectiveMsaa(_preset.MsaaSamples), std::max(1, static_cast<int>(maxSamples)));
+  const glm::ivec2 render = RenderSize();
+  const bool direct = render == _screen && samples == 1;
+  if (direct) {
+    _sceneTarget = Target{};
+  } else if (_sceneTarget.Size != render || _sceneTarget.Samples != samples) {
+    MakeTarget(_sceneTarget, render, samples, true);
+  }
+  const bool needResolve = samples > 1 && render != _screen;
+  if (!needResolve) {
+    _resolveTarget = Target{};
+  } else if (_resolveTarget.Size != render) {
+    MakeTarget(_resolveTarget, render, 1, false);
+  }
+}
+
+void GlRenderer::EnsureShadowMap(int resolution) {
+  resolution = std::max(resolution, 1);
+  if (resolution == _shadowResolution) return;
+  _shadowResolution = resolution;
+  _shadowDepth = GlObject::Make(GlObject::Kind::Texture);
+  glBindTexture(GL_TEXTURE_2D, _shadowDepth.Id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  _shadowFramebuffer = GlObject::Make(GlObject::Kind::Framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, _shadowFramebuffer.Id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowDepth.Id(), 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    throw std::runtime_error("GlRenderer: the shadow map of " + std::to_string(resolution) +
+                             " texels is not complete");
+  }
+  // An empty map reads as "lit" everywhere until the first shadow pass writes it.
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::BeginFrame() {
+  _stats = FrameStats{};
+  ++_frame;
+}
+
+void GlRenderer::UploadTextures() {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (const Texture2D* texture : _plan.Textures) {
+    const UploadDecision d = _uploads.Check(*texture);
+    auto [it, added] = _textures.try_emplace(texture);
+    GpuTexture& gpu = it->second;
+    if (added || !gpu.Texture) gpu.Texture = GlObject::Make(GlObject::Kind::Texture);
+    glBindTexture(GL_TEXTURE_2D, gpu.Texture.Id());
+    if (d.Needed) {
+      ++_stats.TextureUploads;
+      _stats.UploadedTexels += static_cast<std::int64_t>(d.Region.Width) * d.Region.Height;
+      const auto* texels = reinterpret_cast<const std::uint8_t*>(texture->Pixels().data());
+      if (d.Full || added) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels);
+        added = true;
+      } else {
+        // Only the changed rectangle travels: the rows are read out of the whole image in place.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, texture->Width());
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, d.Region.X);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, d.Region.Y);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, d.Region.X, d.Region.Y, d.Region.Width, d.Region.Height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, texels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+      }
+    }
+    if (added || gpu.Filter != texture->Filter() || gpu.Wrap != texture->Wrap()) {
+      gpu.Filter = texture->Filter();
+      gpu.Wrap = texture->Wrap();
+      const GLint filter = gpu.Filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+      const GLint wrap = gpu.Wrap == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
+  }
+}
+
+GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
+  auto [it, added] = _meshes.try_emplace(&mesh);
+  GpuMesh& gpu = it->second;
+  gpu.LastUsed = _frame;
+  const void* data = mesh.Vertices().data();
+  if (!added && gpu.Version == mesh.Version() && gpu.Data == data) return gpu;
+  if (!gpu.Vao) {
+    gpu.Vao = GlObject::Make(GlObject::Kind::VertexArray);
+    gpu.Vertices = GlObject::Make(GlObject::Kind::Buffer);
+    gpu.Indices = GlObject::Make(GlObject::Kind::Buffer);
+    glBindVertexArray(gpu.Vao.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.Vertices.Id());
+    constexpr GLsizei stride = kVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, Offset(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, Offset(8 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Indices.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
+    for (GLuint i = 0; i < 5; ++i) {
+      glEnableVertexAttribArray(kInstanceAttrib + i);
+      glVertexAttribDivisor(kInstanceAttrib + i, 1);
+    }
+  }
+  // Lists the mesh leaves empty get defaults: facing the camera, untextured, white.
+  const size_t n = mesh.Vertices().size();
+  const bool hasN = mesh.Normals().size() == n, hasUv = mesh.UVs().size() == n,
+             hasC = mesh.Colors().size() == n;
+  std::vector<float> interleaved(n * kVertexFloats);
+  for (size_t i = 0; i < n; ++i) {
+    float* v = &interleaved[i * kVertexFloats];
+    const glm::vec3 p = mesh.Vertices()[i];
+    const glm::vec3 nn = hasN ? mesh.Normals()[i] : glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec2 uv = hasUv ? mesh.UVs()[i] : glm::vec2(0.0f);
+    const glm::vec4 c = hasC ? mesh.Colors()[i] : glm::vec4(1.0f);
+    const float values[kVertexFloats] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
+    std::memcpy(v, values, sizeof(values));
+  }
+  glBindVertexArray(gpu.Vao.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.Vertices.Id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+               interleaved.data(), GL_STATIC_DRAW);
+  const auto indices = mesh.Triangles(-1);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
+               GL_STATIC_DRAW);
+  gpu.Version = mesh.Version();
+  gpu.Data = data;
+  return gpu;
+}
+
+void GlRenderer::BindTexture(int unit, const Texture2D* texture) {
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  GLuint id = _white.Id();
+  if (texture) {
+    if (auto it = _textures.find(texture); it != _textures.end()) id = it->second.Texture.Id();
+  }
+  glBindTexture(GL_TEXTURE_2D, id);
+}
+
+void GlRenderer::UploadStreams() {
+  _instanceData.clear();
+  _mainOffsets.assign(_plan.Meshes.size(), 0);
+  _shadowOffsets.assign(_plan.Meshes.size(), 0);
+  for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
+    const MeshBatch& b = _plan.Meshes[i];
+    _shadowOffsets[i] = _instanceData.size() / kInstanceFloats;
+    if (_plan.View.HasShadows) AppendInstances(b.Shadow, _instanceData);
+    _mainOffsets[i] = _instanceData.size() / kInstanceFloats;
+    AppendInstances(b.Main, _instanceData);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceData.size() * sizeof(float)),
+               _instanceData.empty() ? nullptr : _instanceData.data(), GL_STREAM_DRAW);
+
+  _particleData.clear();
+  _particleOffsets.clear();
+  for (const ParticleBatch& b : _plan.Particles) {
+    _particleOffsets.push_back(_particleData.size() / kParticleFloats);
+    for (const ParticleInstance& p : b.Particles) {
+      _particleData.insert(_particleData.end(), {p.Position.x, p.Position.y, p.Position.z, p.Size, p.Color.r,
+                                                 p.Color.g, p.Color.b, p.Color.a});
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, _particleBuffer.Id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_particleData.size() * sizeof(float)),
+               _particleData.empty() ? nullptr : _particleData.data(), GL_STREAM_DRAW);
+
+  // World text first, then the interface, in one buffer.
+  const size_t quads = (_plan.WorldTextVertices.size() + _plan.InterfaceVertices.size()) / 4;
+  glBindBuffer(GL_ARRAY_BUFFER, _spriteBuffer.Id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(SpriteVertex)), nullptr,
+               GL_STREAM_DRAW);
+  const size_t worldBytes = _plan.WorldTextVertices.size() * sizeof(SpriteVertex);
+  if (worldBytes)
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(worldBytes), _plan.WorldTextVertices.data());
+  if (!_plan.InterfaceVertices.empty()) {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(worldBytes),
+                    static_cast<GLsizeiptr>(_plan.InterfaceVertices.size() * sizeof(SpriteVertex)),
+                    _plan.InterfaceVertices.data());
+  }
+  if (quads > _spriteIndexQuads) {
+    _spriteIndexQuads = std::max(quads, _spriteIndexQuads * 2);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(_spriteIndexQuads * 6);
+    for (std::uint32_t q = 0; q < _spriteIndexQuads; ++q) {
+      indices.insert(indices.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3});
+    }
+    glBindVertexArray(_spriteVao.Id());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _spriteIndices.Id());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+  }
+}
+
+void GlRenderer::DrawMeshBatch(const MeshBatch& batch, const std::vector<MeshInstance>& instances,
+                               size_t firstInstance) {
+  const SubMesh& sub = batch.Geometry->SubMeshes()[static_cast<size_t>(batch.SubMesh)];
+  GpuMesh& gpu = MeshFor(*batch.Geometry);
+  glBindVertexArray(gpu.Vao.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
+  SetInstanceAttributes(firstInstance);
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.IndexCount), GL_UNSIGNED_INT,
+                          Offset(sub.IndexStart * sizeof(std::uint32_t)),
+                          static_cast<GLsizei>(instances.size()));
+  ++_stats.DrawCalls;
+  _stats.Triangles +=
+      static_cast<std::int64_t>(sub.IndexCount / 3) * static_cast<std::int64_t>(instances.size());
+}
+
+void GlRenderer::DrawShadowPass() {
+  glBindFramebuffer(GL_FRAMEBUFFER, _shadowFramebuffer.Id());
+  glViewport(0, 0, _shadowResolution, _shadowResolution);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (!_plan.View.HasShadows) return;
+  // Slope-scaled offset keeps lit surfaces from shadowing themselves.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  _shadowProgram.Use();
+  glUniformMatrix4fv(_shadowProgram.Uniform("uLightViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(_plan.View.LightViewProjection));
+  for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
+    const MeshBatch& b = _plan.Meshes[i];
+    if (b.Shadow.empty()) continue;
+    DrawMeshBatch(b, b.Shadow, _shadowOffsets[i]);
+    ++_stats.ShadowDrawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlRenderer::DrawScenePass() {
+  const ViewSetup& view = _plan.View;
+  const glm::vec3 lightDir = glm::length(_lighting.Direction) > 1e-5f ? glm::normalize(_lighting.Direction)
+                                                                      : glm::vec3(0.0f, -1.0f, 0.0f);
+  const glm::vec3 lightColor = _lighting.Color * _lighting.Intensity;
+  for (const ShaderProgram& p : _meshPrograms) {
+    p.Use();
+    glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
+    glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(view.LightViewProjection));
+    glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(lightDir));
+    glUniform3fv(p.Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
+    glUniform3fv(p.Uniform("uAmbient"), 1, glm::value_ptr(_lighting.Ambient));
+    glUniform1f(p.Uniform("uShadowStrength"), view.HasShadows ? _lighting.ShadowStrength : 0.0f);
+    glUniform1f(p.Uniform("uShadowTexel"), 1.0f / static_cast<float>(_shadowResolution));
+  }
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, _shadowDepth.Id());
+
+  int current = -1;
+  bool blending = false;
+  for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
+    const MeshBatch& b = _plan.Meshes[i];
+    if (b.Main.empty()) continue;
+    const int program = static_cast<int>(b.Shader);
+    const ShaderProgram& p = _meshPrograms[program];
+    if (program != current) {
+      p.Use();
+      current = program;
+    }
+    if (b.Transparent() != blending) {
+      blending = b.Transparent();
+      if (blending) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
+    }
+    BindTexture(0, b.BaseMap);
+    BindTexture(1, b.MaskMap);
+    glUniform4fv(p.Uniform("uTilingScale"), 1, glm::value_ptr(b.TilingScale));
+    glUniform1i(p.Uniform("uAtlasNum"), b.AtlasNum);
+    glUniform1f(p.Uniform("uReceiveShadows"), b.ReceiveShadows && view.HasShadows ? 1.0f : 0.0f);
+    glUniform1f(p.Uniform("uOpaque"), b.Transparent() ? 0.0f : 1.0f);
+    DrawMeshBatch(b, b.Main, _mainOffsets[i]);
+    _stats.Instances += static_cast<int>(b.Main.size());
+  }
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  DrawParticles();
+  DrawSprites(_plan.WorldText, 0, view.ViewProjection);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawParticles() {
+  if (_plan.Particles.empty()) return;
+  const ViewSetup& view = _plan.View;
+  _particleProgram.Use();
+  glUniformMatrix4fv(_particleProgram.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
+  glUniform3fv(_particleProgram.Uniform("uCameraRight"), 1, glm::value_ptr(view.CameraRight));
+  glUniform3fv(_particleProgram.Uniform("uCameraUp"), 1, glm::value_ptr(view.CameraUp));
+  glBindVertexArray(_particleVao.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, _particleBuffer.Id());
+  constexpr GLsizei stride = kParticleFloats * sizeof(float);
+  for (size_t i = 0; i < _plan.Particles.size(); ++i) {
+    const ParticleBatch& b = _plan.Particles[i];
+    if (b.Particles.empty()) continue;
+    const size_t base = _particleOffsets[i] * stride;
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, Offset(base));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + 4 * sizeof(float)));
+    BindTexture(0, b.BaseMap);
+    glUniform1f(_particleProgram.Uniform("uRound"), b.BaseMap ? 0.0f : 1.0f);
+    glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_INT, Offset(0),
+                            static_cast<GLsizei>(b.Particles.size()));
+    ++_stats.DrawCalls;
+    _stats.Triangles += 2 * static_cast<std::int64_t>(b.Particles.size());
+    _stats.Particles += static_cast<int>(b.Particles.size());
+  }
+}
+
+void GlRenderer::DrawSprites(const std::vector<SpriteBatch>& runs, int quadBase, const glm::mat4& matrix) {
+  if (runs.empty()) return;
+  _spriteProgram.Use();
+  glUniformMatrix4fv(_spriteProgram.Uniform("uMatrix"), 1, GL_FALSE, glm::value_ptr(matrix));
+  glBindVertexArray(_spriteVao.Id());
+  for (const SpriteBatch& run : runs) {
+    if (run.QuadCount == 0) continue;
+    BindTexture(0, run.Texture);
+    const size_t first = static_cast<size_t>(quadBase + run.FirstQuad) * 6 * sizeof(std::uint32_t);
+    glDrawElements(GL_TRIANGLES, run.QuadCount * 6, GL_UNSIGNED_INT, Offset(first));
+    ++_stats.DrawCalls;
+    _stats.Triangles += 2 * static_cast<std::int64_t>(run.QuadCount);
+  }
+}
+
+void GlRenderer::RenderScene(const Scene& scene) {
+  EnsureTargets();
+  const bool shadows = _preset.ShadowMapResolution > 0;
+  if (shadows) EnsureShadowMap(_preset.ShadowMapResolution);
+  _builder.Build(scene, _screen, shadows, _lighting, _plan);
+  _stats.Glyphs = _plan.Glyphs;
+  UploadTextures();
+  for (const MeshBatch& b : _plan.Meshes) MeshFor(*b.Geometry);
+  UploadStreams();
+
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  if (_plan.View.HasShadows) DrawShadowPass();
+
+  // The window's framebuffer: black around the game's area, which the scene then fills.
+  const glm::ivec4 area = Area();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (_window.x > 0 && _window.y > 0 && (area.z != _window.x || area.w != _window.y)) {
+    glViewport(0, 0, _window.x, _window.y);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  const bool direct = !_sceneTarget.Framebuffer;
+  const glm::vec4 bg = _plan.View.HasCamera ? _plan.View.Background : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  if (direct) {
+    glViewport(area.x, area.y, area.z, area.w);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x, area.y, area.z, area.w);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, _sceneTarget.Framebuffer.Id());
+    glViewport(0, 0, _sceneTarget.Size.x, _sceneTarget.Size.y);
+  }
+  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  if (_plan.View.HasCamera) DrawScenePass();
+
+  if (!direct) {
+    // Multisampled images resolve at their own size; scaling happens on a single-sample copy.
+    const Target* source = &_sceneTarget;
+    if (_resolveTarget.Framebuffer) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneTarget.Framebuffer.Id());
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveTarget.Framebuffer.Id());
+      glBlitFramebuffer(0, 0, _sceneTarget.Size.x, _sceneTarget.Size.y, 0, 0, _resolveTarget.Size.x,
+                        _resolveTarget.Size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      source = &_resolveTarget;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source->Framebuffer.Id());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool scaled = source->Size != glm::ivec2(area.z, area.w);
+    glBlitFramebuffer(0, 0, source->Size.x, source->Size.y, area.x, area.y, area.x + area.z, area.y + area.w,
+                      GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+  }
+
+  // The interface over everything, at the screen's own resolution.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(area.x, area.y, area.z, area.w);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const glm::mat4 pixels =
+      glm::ortho(0.0f, static_cast<float>(_screen.x), 0.0f, static_cast<float>(_screen.y));
+  DrawSprites(_plan.Interface, static_cast<int>(_plan.WorldTextVertices.size() / 4), pixels);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+}
+
+glm::ivec4 GlRenderer::Area() const {
+  return _window.x > 0 && _window.y > 0 ? _presentArea : glm::ivec4(0, 0, _screen.x, _screen.y);
+}
+
+void GlRenderer::SetPresentArea(glm::ivec2 window, glm::ivec4 area) {
+  _window = window;
+  _presentArea = area;
+}
+
+void GlRenderer::EndFrame() {
+  for (const Texture2D* gone : _uploads.EndFrame()) _textures.erase(gone);
+  for (auto it = _meshes.begin(); it != _meshes.end();) {
+    it = _frame - it->second.LastUsed >= UploadTracker::kEvictAfterFrames ? _meshes.erase(it) : std::next(it);
+  }
+}
+
+std::vector<std::uint8_t> GlRenderer::ReadPixels() const {
+  std::vector<std::uint8_t> pixels(static_cast<size_t>(_screen.x) * static_cast<size_t>(_screen.y) * 4);
+  const glm::ivec4 area = Area();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(area.x, area.y, _screen.x, _screen.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/gl/FrameBuilder.h"
+#include "engine/render/gl/GlObject.h"
+#include "engine/render/gl/Renderer.h"
+#include "engine/render/gl/ShaderProgram.h"
+#include "engine/render/gl/UploadTracker.h"
+
+namespace engine {
+
+// The OpenGL backend: OpenGL 3.3 core, or OpenGL ES 3.0 with the same shader sources.
+//
+// A frame: the plan (FrameBuilder) → texture and mesh uploads of what changed → the main light's
+// shadow map → the scene into an offscreen target at the preset's render scale and MSAA (or
+// straight into the window at scale 1 without MSAA) → resolved and upscaled (bilinear) into the
+// window's framebuffer → the canvases on top at the screen's full resolution. The picture is in
+// the window's back buffer until the caller swaps (ReadPixels, screenshots read it there).
+//
+// Requires a current context of one of those versions for its whole life, the same one in every
+// call; it must be destroyed before that context. Shader sources are read from `shaderDir`
+// (assets/Shaders) once, at construction; a source that does not build throws ShaderError.
+class GlRenderer final : public Renderer {
+ public:
+  explicit GlRenderer(const std::filesystem::path& shaderDir,
+                      std::filesystem::path fontPath = kDefaultFontPath);
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  void Resize(int width, int height) override;
+  void SetPreset(const RenderPreset& preset) override;
+  const RenderPreset& Preset() const override { return _preset; }
+  void SetLighting(const LightingSettings& lighting) override { _lighting = lighting; }
+  void BeginFrame() override;
+  void RenderScene(const Scene& scene) override;
+  // Ends the frame (releases GPU copies of data unused for a while); the caller swaps buffers.
+  void EndFrame() override;
+  const FrameStats& Stats() const override { return _stats; }
+
+  // Where the frame goes in the window's framebuffer: `area` (x, y, width, height, the size of the
+  // screen) of a `window`-sized framebuffer, the rest cleared to black. Until set, the frame fills
+  // the framebuffer's lower-left ScreenSize() pixels.
+  void SetPresentArea(glm::ivec2 window, glm::ivec4 area);
+
+  glm::ivec2 ScreenSize() const { return _screen; }
+  // The size the scene is drawn at: the screen times the render scale, at least 1 × 1.
+  glm::ivec2 RenderSize() const;
+  ShaderDialect Dialect() const { return _dialect; }
+  // The frame just drawn, RGBA8, bottom row first, ScreenSize() texels; call it after
+  // RenderScene and before the buffers are swapped.
+  std::vector<std::uint8_t> ReadPixels() const;
+
+ private:
+  struct GpuMesh {
+    GlObject Vao, Vertices, Indices;
+    std::uint64_t Version = 0;
+    const void* Data = nullptr;
+    std::int64_t LastUsed = 0;
+  };
+  struct GpuTexture {
+    GlObject Texture;
+    FilterMode Filter = FilterMode::Bilinear;
+    WrapMode Wrap = WrapMode::Repeat;
+  };
+  struct Target {
+    GlObject Framebuffer, Color, Depth;
+    glm::ivec2 Size{0};
+    int Samples = 1;
+  };
+
+  void CreatePrograms(const std::filesystem::path& shaderDir);
+  void CreateStaticGeometry();
+  void EnsureTargets();
+  void MakeTarget(Target& target, glm::ivec2 size, int samples, bool depth);
+  void EnsureShadowMap(int resolution);
+  void UploadTextures();
+  GpuMesh& MeshFor(const Mesh& mesh);
+  void BindTexture(int unit, const Texture2D* texture);
+  void DrawShadowPass();
+  void DrawScenePass();
+  void DrawMeshBatch(const MeshBatch& batch, const std::vector<MeshInstance>& instances,
+                     size_t firstInstance);
+  void DrawParticles();
+  void DrawSprites(const std::vector<SpriteBatch>& runs, int quadBase, const glm::mat4& matrix);
+  void UploadStreams();
+
+  ShaderDialect _dialect;
+  FrameBuilder _builder;
+  FramePlan _plan;
+  RenderPreset _preset;
+  LightingSettings _lighting;
+  glm::ivec2 _screen{540, 1170};
+  glm::ivec2 _window{0};
+  glm::ivec4 _presentArea{0};
+  FrameStats _stats;
+  std::int64_t _frame = 0;
+
+  ShaderProgram _meshPrograms[4];
+  ShaderProgram _shadowProgram, _particleProgram, _spriteProgram;
+
+  UploadTracker _uploads;
+  std::unordered_map<const Texture2D*, GpuTexture> _textures;
+  std::unordered_map<const Mesh*, GpuMesh> _meshes;
+  GlObject _white;
+
+  // Per-frame streams: mesh instances (both passes), particles, text and interface vertices.
+  GlObject _instanceBuffer, _particleBuffer, _spriteBuffer, _spriteIndices;
+  GlObject _particleVao, _particleCorners, _particleIndices, _spriteVao;
+  size_t _spriteIndexQuads = 0;
+  std::vector<float> _instanceData;
+  std::vector<float> _particleData;
+  std::vector<size_t> _mainOffsets, _shadowOffsets;  // first instance of each batch, per pass
+  std::vector<size_t> _particleOffsets;
+
+  glm::ivec4 Area() const;
+
+  Target _sceneTarget;    // render size, multisampled or not; none when the window's own serves
+  Target _resolveTarget;  // render size, single sample, when MSAA and scaling both apply
+  GlObject _shadowFramebuffer, _shadowDepth;
+  int _shadowResolution = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/app/FrameLoop.h"
+#include "engine/app/HeadlessRunner.h"
+#include "engine/core/Clock.h"
+#include "engine/render/gl/FontAtlas.h"
+#include "engine/render/gl/Renderer.h"
+#include "engine/window/SdlPointerSource.h"
+#include "engine/window/SdlWindow.h"
+
+namespace engine {
+
+class GlRenderer;
+
+struct WindowedOptions {
+  WindowSettings Window;
+  // The render preset by name (assets/Config/RenderPresets.json); empty: the file's default.
+  std::string Preset;
+  std::filesystem::path FontPath = kDefaultFontPath;
+  // Stop after this many frames; negative: run until the window is closed.
+  std::int64_t Frames = -1;
+  // With a file, the last frame (of Frames, which must then be at least 1) is written there as
+  // a PNG and the run ends.
+  std::filesystem::path ScreenshotFile;
+  // Seconds each frame advances; 0 follows the wall clock. Screenshots default to 1/60 so the
+  // same command always writes the same picture.
+  double FixedFrameLength = 0.0;
+  // The game's screen is kept portrait: in a window wider than this width/height ratio it is a
+  // centred column of this ratio, black beside it; pointer positions are relative to it.
+  float PortraitAspect = 540.0f / 1170.0f;
+  // When the run began, for the start-up time (default: when the runner was made).
+  std::optional<std::chrono::steady_clock::time_point> StartTime;
+  // Called after each frame is rendered (before the buffers swap): benchmarks and tests read
+  // the renderer's counts here.
+  std::function<void(const FrameStats&)> OnFrame;
+};
+
+// The game's screen inside a window's framebuffer: x, y (bottom-left), width, height.
+glm::ivec4 PortraitArea(glm::ivec2 drawable, float portraitAspect);
+
+// Runs the frame loop in a window: each frame pumps SDL's events into the pointer, runs
+// FrameLoop::RunFrame with the time since the last frame, renders the scene and swaps.
+//
+// Pausing: when the window loses focus or is minimised (or the OS sends the app to the
+// background) frames are skipped entirely: the scene does not step, nothing is drawn, and the
+// time spent away is not handed to the next frame, so a match does not jump ahead on resume.
+// Touches in progress are cancelled on the way out. Screenshot runs never pause.
+//
+// The scene, clock and input are observed and must outlive the runner; the runner sets the
+// input's pointer source (an SdlPointerSource it keeps a pointer to) and its screen size, which
+// follows the window's portrait area as it is resized.
+class WindowedRunner {
+ public:
+  // Opens the window and the renderer (shaders from the scene's assets, "Shaders/"); throws
+  // WindowError, ShaderError, AssetError (presets) or FontError.
+  WindowedRunner(Scene& scene, Clock& clock, Input& input, WindowedOptions options);
+  ~WindowedRunner();
+  WindowedRunner(const WindowedRunner&) = delete;
+  WindowedRunner& operator=(const WindowedRunner&) = delete;
+
+  // One pass of the loop; false once the window was closed (or asked to quit).
+  bool Step();
+  // Steps until closed or Frames is reached; writes the screenshot if one was asked for.
+  RunStats Run();
+
+  bool IsPaused() const { return _paused; }
+  std::int64_t FramesRendered() const { return _frames; }
+  // Seconds from StartTime to the first frame's swap; negative before it.
+  double FirstFrameSeconds() const { return _firstFrameSeconds; }
+  GlRenderer& Renderer() { return *_renderer; }
+  SdlWindow& Window() { return *_window; }
+  SdlPointerSource& Pointer() { return *_pointer; }
+
+  // Feeds one event as if SDL had delivered it (tests drive focus and resizes this way).
+  void HandleEvent(const SDL_Event& event);
+
+ private:
+  void UpdateLayout();
+  void RenderFrame();
+
+  Scene& _scene;
+  Clock& _clock;
+  Input& _input;
+  WindowedOptions _options;
+  std::chrono::steady_clock::time_point _start;
+  std::unique_ptr<SdlWindow> _window;
+  std::unique_ptr<GlRenderer> _renderer;
+  std::unique_ptr<FrameLoop> _loop;
+  SdlPointerSource* _pointer = nullptr;  // owned by the input
+  WallTimeSource _wall;
+  double _lastTime = 0.0;
+  bool _quit = false;
+  bool _paused = false;
+  bool _resumed = true;
+  std::int64_t _frames = 0;
+  double _firstFrameSeconds = -1.0;
+  RunStats _stats;
+};
+
+// The whole windowed game: makes the runner, runs it, writes the screenshot. Errors are printed
+// to stderr; returns the process's exit code (0, or 1 when the window, shaders, presets or the
+// screenshot failed).
+int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions& options);
+
+}  // namespace engine
