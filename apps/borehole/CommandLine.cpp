@@ -40,6 +40,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--screen", screen, "Screen size in pixels, WxH (default 540x1170)");
   app.add_option("--data-dir", run.DataDir, "Folder of the save store");
   app.add_option("--report", run.ReportFile, "Write a JSON summary of the run to FILE");
+  app.add_option("--screenshot", run.ScreenshotFile, "Render --frames N frames (default 30) and write the last as PNG");
+  app.add_option("--preset", run.Preset, "Render preset by name (see assets/Config/RenderPresets.json)");
   app.add_option("--assets", run.AssetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
 
   PrefsOptions& prefs = result.Prefs;
@@ -81,6 +83,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
 
   if (*seedOption) run.Seed = seed;
+  if (!run.ScreenshotFile.empty() && run.Headless) {
+    std::cerr << "borehole: --screenshot renders, so it cannot be combined with --headless\n";
+    result.What = CommandLine::Kind::Exit;
+    result.ExitCode = 2;
+    return result;
+  }
+  if (!run.ScreenshotFile.empty() && run.Frames < 0) run.Frames = 30;
   if (run.Autoplay && !run.InputFile.empty()) {
     std::cerr << "borehole: --autoplay and --input both drive the pointer; give one of them\n";
     result.What = CommandLine::Kind::Exit;

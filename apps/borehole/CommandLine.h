@@ -19,6 +19,8 @@ struct RunOptions {
   int ScreenHeight = 1170;
   std::filesystem::path DataDir;  // empty: the default data folder
   std::filesystem::path ReportFile;
+  std::filesystem::path ScreenshotFile;
+  std::string Preset;  // render preset by name; empty: the file's default
   std::filesystem::path AssetDir;  // empty: the default assets folder
 };
 

@@ -1,5 +1,6 @@
 #include "apps/borehole/GameApp.h"
 
+#include <chrono>
 #include <iostream>
 #include <random>
 
@@ -18,6 +19,7 @@
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "engine/window/WindowedRunner.h"
 #include "game/AutoplayPilot.h"
 #include "game/Main.h"
 
@@ -44,11 +46,9 @@ class ScopedSink {
 }  // namespace
 
 int RunGame(const RunOptions& options) {
-  if (!options.Headless) {
-    std::cerr << "borehole: this build has no window backend yet; run the game with --headless (see --help)\n";
-    return 2;
-  }
-  engine::StreamLogSink sink(/*alsoStdout=*/true);
+  const auto processStart = std::chrono::steady_clock::now();
+  // Headless runs print their log on stdout too, so two runs can be compared line for line.
+  engine::StreamLogSink sink(/*alsoStdout=*/options.Headless);
   ScopedSink scopedSink(sink);
 
   const std::filesystem::path assetRoot = options.AssetDir.empty() ? engine::DefaultAssetRoot() : options.AssetDir;
@@ -96,10 +96,30 @@ int RunGame(const RunOptions& options) {
       std::cerr << "borehole: cannot start the game scene: " << e.what() << '\n';
       return 1;
     }
-    if (options.Autoplay) input.SetSource(std::make_unique<Game::AutoplayPilot>(scene, input));
-    engine::FrameLoop loop(scene, clock, input);
-    engine::HeadlessRunner runner(loop, virtualTime);
-    stats = runner.Run({options.Frames, options.Seconds, 60.0});
+    if (options.Headless) {
+      if (options.Autoplay) input.SetSource(std::make_unique<Game::AutoplayPilot>(scene, input));
+      engine::FrameLoop loop(scene, clock, input);
+      engine::HeadlessRunner runner(loop, virtualTime);
+      stats = runner.Run({options.Frames, options.Seconds, 60.0});
+    } else {
+      engine::WindowedOptions window;
+      window.Window.Width = options.ScreenWidth;
+      window.Window.Height = options.ScreenHeight;
+      window.Window.Hidden = !options.ScreenshotFile.empty();
+      window.Frames = options.Frames;
+      window.ScreenshotFile = options.ScreenshotFile;
+      window.Preset = options.Preset;
+      window.StartTime = processStart;
+      if (options.Autoplay) {
+        // The bot replaces the window's pointer once the runner has installed it.
+        window.PointerOverride = [&scene, &input]() -> std::unique_ptr<engine::PointerSource> {
+          return std::make_unique<Game::AutoplayPilot>(scene, input);
+        };
+      }
+      const int code = engine::RunWindowed(scene, clock, input, window);
+      input.SetSource(nullptr);
+      if (code != 0) return code;
+    }
     if (const auto* main = scene.FindFirstComponent<Game::Main>()) {
       for (const Game::MatchRecord& record : main->MatchResults()) matches.push_back(engine::WriteRecord(record));
     }

@@ -38,7 +38,12 @@ WindowedRunner::WindowedRunner(Scene& scene, Clock& clock, Input& input, Windowe
   _renderer->SetPreset(preset);
   auto pointer = std::make_unique<SdlPointerSource>();
   _pointer = pointer.get();
-  _input.SetSource(std::move(pointer));
+  if (_options.PointerOverride) {
+    _ownedPointer = std::move(pointer);
+    _input.SetSource(_options.PointerOverride());
+  } else {
+    _input.SetSource(std::move(pointer));
+  }
   _input.SetMouseDesktop(true);
   _loop = std::make_unique<FrameLoop>(_scene, _clock, _input);
   UpdateLayout();

@@ -41,6 +41,9 @@ struct WindowedOptions {
   // Called after each frame is rendered (before the buffers swap): benchmarks and tests read
   // the renderer's counts here.
   std::function<void(const FrameStats&)> OnFrame;
+  // Makes the pointer source the game reads instead of the window's mouse and touch (a bot,
+  // a replay). The window's own pointer still receives SDL's events; nothing reads it then.
+  std::function<std::unique_ptr<PointerSource>()> PointerOverride;
 };
 
 // The game's screen inside a window's framebuffer: x, y (bottom-left), width, height.
@@ -94,7 +97,8 @@ class WindowedRunner {
   std::unique_ptr<SdlWindow> _window;
   std::unique_ptr<GlRenderer> _renderer;
   std::unique_ptr<FrameLoop> _loop;
-  SdlPointerSource* _pointer = nullptr;  // owned by the input
+  SdlPointerSource* _pointer = nullptr;  // owned by the input, or by _ownedPointer when overridden
+  std::unique_ptr<SdlPointerSource> _ownedPointer;
   WallTimeSource _wall;
   double _lastTime = 0.0;
   bool _quit = false;

@@ -27,10 +27,10 @@ std::string Slurp(const std::filesystem::path& file) {
 
 class BoreholeCliTest : public ::testing::Test {
  protected:
-  Result Run(const std::string& args) {
+  Result Run(const std::string& args, const std::string& prefix = "") {
     const auto out = dir.Path() / "stdout.txt";
     const auto err = dir.Path() / "stderr.txt";
-    const std::string command = std::string("'") + BOREHOLE_EXE + "' " + args + " >'" + out.string() + "' 2>'" +
+    const std::string command = prefix + "'" + BOREHOLE_EXE + "' " + args + " >'" + out.string() + "' 2>'" +
                                 err.string() + "' </dev/null";
     const int status = std::system(command.c_str());
     Result r;
@@ -75,10 +75,21 @@ TEST_F(BoreholeCliTest, MalformedInputNamesTheLine) {
   EXPECT_NE(r.err.find("bad.txt:3: unknown action 'swipe'"), std::string::npos) << r.err;
 }
 
-TEST_F(BoreholeCliTest, WithoutHeadlessItSaysThereIsNoWindowYet) {
-  const Result r = Run(DataDir());
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("no window backend"), std::string::npos) << r.err;
+TEST_F(BoreholeCliTest, ScreenshotWritesThePictureOfTheLastFrame) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const auto png = dir.Path() / "shot.png";
+  const Result r = Run("--screenshot '" + png.string() + "' --frames 20 --seed 4 " + DataDir(), "xvfb-run -a -s '-screen 0 1280x1280x24' ");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string bytes = Slurp(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // Width and height from the IHDR chunk, big-endian.
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 540u);
+  EXPECT_EQ(be32(20), 1170u);
 }
 
 TEST_F(BoreholeCliTest, ReportHoldsTheRunSummary) {
