@@ -41,7 +41,7 @@ test-asan: deps
 cppcheck: deps
 	cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --enable=warning,performance,portability \
 	  --inline-suppr --suppress=missingIncludeSystem -I . -j $(JOBS) \
-	  engine foundation game mine apps
+	  engine foundation game mine match services apps tools
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_all

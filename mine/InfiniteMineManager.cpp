@@ -279,6 +279,8 @@ std::vector<ExistsMineBlocks> InfiniteMineManager::GetMineBlockEntitiesInRange(c
                                                                                bool allEntity) const {
   MineBlocksInRange result;
   GetMineBlockEntitiesInRange(position, range, allEntity, result);
+  // The lists are copied into the returned vector; nothing points into the local.
+  // cppcheck-suppress returnDanglingLifetime
   return {result.begin(), result.end()};
 }
 

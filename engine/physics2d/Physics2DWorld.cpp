@@ -715,6 +715,8 @@ Collider2D* Physics2DWorld::OverlapPoint(glm::vec2 worldPoint) const {
     const Physics2DWorld* World = nullptr;
     Collider2D* Found = nullptr;
     bool ReportFixture(b2Fixture* fixture) override {
+      // World is set before the query runs (see below); the analyser only sees the initialiser.
+      // cppcheck-suppress nullPointer
       Collider2D* c = World->Resolve(fixture->GetUserData().pointer);
       if (c && c->_collides && fixture->TestPoint(Point)) {
         Found = c;

@@ -702,6 +702,8 @@ bool Physics3DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
     const std::size_t count = object->Components().size();
     for (std::size_t i = 0; i < count; ++i) {
       const auto& list = object->Components();
+      // A callback may remove components from this object while the walk is under way.
+      // cppcheck-suppress oppositeInnerCondition
       if (i >= list.size()) break;
       Component* component = list[i].get();
       if (!component || component->IsDestroying()) continue;

@@ -53,6 +53,8 @@ const Texture2D* SpriteCache::Get(const AssetStore& assets, std::string_view pat
   }
   const Texture2D* result = texture.get();
   _sprites.emplace(std::string(path), std::move(texture));
+  // The texture is owned by the cache entry, not by the local that names it.
+  // cppcheck-suppress returnDanglingLifetime
   return result;
 }
 
