@@ -10,10 +10,10 @@
 #include "foundation/ServiceLocator.h"
 #include "foundation/StateMachine.h"
 #include "game/GameState.h"
-#include "game/IResolutionOptimizer.h"
 #include "game/IUIManager.h"
 #include "game/LevelManager.h"
 #include "game/MatchRecord.h"
+#include "services/ILevelPerformanceListener.h"
 
 namespace IOSystem {
 class IOSystemUIManager;
@@ -68,7 +68,7 @@ class Main final : public engine::Component {
   IUIManager* _uiManager = nullptr;
   IOSystem::IOSystemUIManager* _ioSystemUIManager = nullptr;
   Utilities::ServiceLocator* _serviceLocator = nullptr;
-  IResolutionOptimizer* _resolutionOptimizer = nullptr;
+  Services::ILevelPerformanceListener* _resolutionOptimizer = nullptr;
   std::unique_ptr<GameStateMachine> _gameStateMachine;
   std::unique_ptr<Utilities::InputController> _inputController;
   std::unique_ptr<Utilities::SaveData<SaveDataModel>> _saveData;

@@ -42,6 +42,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--report", run.ReportFile, "Write a JSON summary of the run to FILE");
   app.add_option("--screenshot", run.ScreenshotFile, "Render --frames N frames (default 30) and write the last as PNG");
   app.add_option("--preset", run.Preset, "Render preset by name (see assets/Config/RenderPresets.json)");
+  app.add_option("--dpi", run.Dpi, "Screen density in pixels per inch (default: the display's)")->check(CLI::PositiveNumber);
   app.add_option("--assets", run.AssetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
 
   PrefsOptions& prefs = result.Prefs;

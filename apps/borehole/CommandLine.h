@@ -21,6 +21,7 @@ struct RunOptions {
   std::filesystem::path ReportFile;
   std::filesystem::path ScreenshotFile;
   std::string Preset;  // render preset by name; empty: the file's default
+  float Dpi = 0.0f;    // screen density override; 0: the display's own (160 headless)
   std::filesystem::path AssetDir;  // empty: the default assets folder
 };
 

@@ -6,10 +6,12 @@
 #include "engine/ui/UIRegistration.h"
 #include "foundation/CollisionEventHandlersBroadcast2D.h"
 #include "foundation/EffectComponents.h"
+#include "foundation/HiddenCommand.h"
 #include "foundation/ServiceLocator.h"
 #include "game/GameComponents.h"
 #include "match/MatchComponents.h"
 #include "mine/MineComponents.h"
+#include "services/ServiceComponents.h"
 
 namespace borehole {
 
@@ -23,8 +25,10 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   registry.Register<Utilities::ServiceLocator>("ServiceLocator");
   Utilities::RegisterContactRelayComponents(registry);
   Utilities::RegisterEffectComponents(registry);
+  Utilities::RegisterInputComponents(registry);
   RegisterMineComponents(registry);
   IOSystem::RegisterMatchComponents(registry);
+  Services::RegisterServiceComponents(registry);
   Game::RegisterGameComponents(registry);
 }
 

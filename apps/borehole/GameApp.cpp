@@ -19,9 +19,11 @@
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "engine/render/gl/GlRenderer.h"
 #include "engine/window/WindowedRunner.h"
 #include "game/AutoplayPilot.h"
 #include "game/Main.h"
+#include "services/ResolutionOptimizer.h"
 
 namespace borehole {
 
@@ -96,6 +98,8 @@ int RunGame(const RunOptions& options) {
       std::cerr << "borehole: cannot start the game scene: " << e.what() << '\n';
       return 1;
     }
+    auto* optimizer = scene.FindFirstComponent<Services::ResolutionOptimizer>();
+    if (optimizer && options.Dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), options.Dpi);
     if (options.Headless) {
       if (options.Autoplay) input.SetSource(std::make_unique<Game::AutoplayPilot>(scene, input));
       engine::FrameLoop loop(scene, clock, input);
@@ -116,6 +120,16 @@ int RunGame(const RunOptions& options) {
           return std::make_unique<Game::AutoplayPilot>(scene, input);
         };
       }
+      window.OnRenderer = [&](engine::WindowedRunner* runner) {
+        if (!optimizer) return;
+        if (!runner) {
+          optimizer->SetRenderer(nullptr);
+          return;
+        }
+        const float dpi = options.Dpi > 0.0f ? options.Dpi : runner->Window().DisplayDpi();
+        if (dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), dpi);
+        optimizer->SetRenderer(&runner->Renderer());
+      };
       const int code = engine::RunWindowed(scene, clock, input, window);
       input.SetSource(nullptr);
       if (code != 0) return code;

@@ -65,4 +65,11 @@ glm::ivec2 SdlWindow::DrawableSize() const {
   return {w, h};
 }
 
+float SdlWindow::DisplayDpi() const {
+  float diagonal = 0.0f;
+  const int display = SDL_GetWindowDisplayIndex(_window);
+  if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0) return 0.0f;
+  return diagonal > 0.0f ? diagonal : 0.0f;
+}
+
 }  // namespace engine

@@ -44,6 +44,8 @@ class SdlWindow {
   GlApi Api() const { return _api; }
   // In window coordinates (what mouse events use).
   glm::ivec2 Size() const;
+  // The density of the display the window is on, in pixels per inch; 0 when SDL cannot tell.
+  float DisplayDpi() const;
   // In framebuffer pixels (larger on high-density screens).
   glm::ivec2 DrawableSize() const;
   void MakeCurrent() const { SDL_GL_MakeCurrent(_window, _context); }

@@ -173,6 +173,13 @@ RunStats WindowedRunner::Run() {
 int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions& options) {
   try {
     WindowedRunner runner(scene, clock, input, options);
+    struct RendererNotice {
+      const WindowedOptions& Options;
+      ~RendererNotice() {
+        if (Options.OnRenderer) Options.OnRenderer(nullptr);
+      }
+    } notice{options};
+    if (options.OnRenderer) options.OnRenderer(&runner);
     runner.Run();
     Log::Info("[WindowedRunner] " + std::to_string(runner.FramesRendered()) + " frames; first frame after " +
               std::to_string(static_cast<int>(runner.FirstFrameSeconds() * 1000.0)) + " ms");

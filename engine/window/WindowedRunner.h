@@ -44,6 +44,9 @@ struct WindowedOptions {
   // Makes the pointer source the game reads instead of the window's mouse and touch (a bot,
   // a replay). The window's own pointer still receives SDL's events; nothing reads it then.
   std::function<std::unique_ptr<PointerSource>()> PointerOverride;
+  // Told the runner once its window and renderer exist, and null before they go: a component
+  // that changes render settings (the resolution optimizer) observes them only in between.
+  std::function<void(class WindowedRunner*)> OnRenderer;
 };
 
 // The game's screen inside a window's framebuffer: x, y (bottom-left), width, height.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "apps/borehole/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/physics2d/Physics2DRegistration.h"
 #include "engine/physics3d/Physics3DRegistration.h"
@@ -42,16 +43,7 @@ class GameAssets {
 class LevelTest : public ::testing::Test {
  protected:
   LevelTest() : world(assets.dir.Path()) {
-    engine::RegisterPhysics2DComponents(world.registry);
-    engine::RegisterPhysics3DComponents(world.registry);
-    engine::RegisterRenderComponents(world.registry);
-    engine::RegisterUIComponents(world.registry);
-    world.registry.Register<Utilities::ServiceLocator>("ServiceLocator");
-    Utilities::RegisterContactRelayComponents(world.registry);
-    Utilities::RegisterEffectComponents(world.registry);
-    RegisterMineComponents(world.registry);
-    IOSystem::RegisterMatchComponents(world.registry);
-    Game::RegisterGameComponents(world.registry);
+    borehole::RegisterComponentTypes(world.registry);
   }
   ~LevelTest() override {
     world.scene.reset();
