@@ -78,7 +78,10 @@ TEST_F(BoreholeCliTest, MalformedInputNamesTheLine) {
 TEST_F(BoreholeCliTest, ScreenshotWritesThePictureOfTheLastFrame) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const auto png = dir.Path() / "shot.png";
-  const Result r = Run("--screenshot '" + png.string() + "' --frames 20 --seed 4 " + DataDir(), "xvfb-run -a -s '-screen 0 1280x1280x24' ");
+  // Leak checking is off for this one child: the system's GL and D-Bus libraries keep buffers to
+  // the end of the process, and the game's own code is leak-checked by every other test.
+  const Result r = Run("--screenshot '" + png.string() + "' --frames 20 --seed 4 " + DataDir(),
+                       "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1280x24' ");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string bytes = Slurp(png);
   ASSERT_GT(bytes.size(), 24u);
