@@ -20,6 +20,7 @@
 #include "game/GameComponents.h"
 #include "game/Participant.h"
 #include "game/PlayerController.h"
+#include "tests/support/FrameHooks.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -28,17 +29,7 @@ using Game::EnemyController;
 using Game::Participant;
 using Game::PlayerController;
 
-class FrameHooks final : public engine::Component {
- public:
-  std::function<void()> OnFixed;
-  std::function<void()> OnFrame;
-  void FixedUpdate() override {
-    if (OnFixed) OnFixed();
-  }
-  void Update() override {
-    if (OnFrame) OnFrame();
-  }
-};
+using FrameHooks = testing_support::FrameHooks;
 
 constexpr const char* kParticipants = R"({
   "_playerParticipantData": {"OuterColor": [1, 0, 0, 1], "InnerColor": [0.5, 0, 0, 1]},

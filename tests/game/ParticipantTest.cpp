@@ -26,25 +26,14 @@
 #include "mine/InfiniteMineManager.h"
 #include "mine/MineComponents.h"
 #include "mine/MineContainer.h"
+#include "tests/support/FrameHooks.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 using Game::Participant;
 
-// Steps the diggers as the level does, from the engine's callbacks of one helper object: every
-// fixed step before the physics step, every frame after the contacts of the frame's steps.
-class MatchDriver final : public engine::Component {
- public:
-  std::function<void()> OnFixed;
-  std::function<void()> OnFrame;
-  void FixedUpdate() override {
-    if (OnFixed) OnFixed();
-  }
-  void Update() override {
-    if (OnFrame) OnFrame();
-  }
-};
+using MatchDriver = testing_support::FrameHooks;
 
 constexpr const char* kParticipants = R"({
   "_playerParticipantData": {"OuterColor": [1, 0, 0, 1], "InnerColor": [0.5, 0, 0, 1]},
