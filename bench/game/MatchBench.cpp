@@ -23,6 +23,7 @@
 #include "foundation/ServiceLocator.h"
 #include "game/AutoplayPilot.h"
 #include "game/Main.h"
+#include "engine/render/gl/NullRenderer.h"
 
 namespace {
 
@@ -149,5 +150,34 @@ void BM_WholeMatch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What drawing a frame of the default match costs the GPU, counted by the null renderer (the same
+// plan the OpenGL renderer draws): draw calls and texture uploads per frame, averaged over the
+// frames of one match's first 20 s. Stable across machines; the time is the planning's only.
+void BM_DefaultMatchDrawCounts(benchmark::State& state) {
+  ScratchAssets assets;
+  assets.Write("Config/LevelList.json", R"({"Levels": ["Level4"]})");
+  Game game(assets.root);
+  engine::NullRenderer renderer;
+  renderer.Resize(540, 1170);
+  while (!game.Playing()) game.Frame();
+  double draws = 0.0, uploads = 0.0, frames = 0.0;
+  int maxDraws = 0;
+  for (auto _ : state) {
+    game.Frame();
+    renderer.BeginFrame();
+    renderer.RenderScene(*game.scene);
+    renderer.EndFrame();
+    draws += renderer.Stats().DrawCalls;
+    uploads += renderer.Stats().TextureUploads;
+    maxDraws = std::max(maxDraws, renderer.Stats().DrawCalls);
+    frames += 1.0;
+    game.quiet.Clear();
+  }
+  state.counters["draw_calls"] = draws / frames;
+  state.counters["max_draw_calls"] = maxDraws;
+  state.counters["texture_uploads"] = uploads / frames;
+}
+BENCHMARK(BM_DefaultMatchDrawCounts)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
 }  // namespace
