@@ -2,6 +2,10 @@
 // level, i.e. the engine's and the spine's own cost per frame.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/GameApp.h"
 #include "engine/app/FrameLoop.h"
@@ -19,11 +23,17 @@
 namespace {
 
 void BM_HeadlessFrameEmptyLevel(benchmark::State& state) {
+  // The game's assets in a scratch folder whose level list holds only the sample level.
+  std::random_device rd;
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("borehole-loop-" + std::to_string(rd()));
+  std::filesystem::copy(BOREHOLE_ASSET_DIR, root, std::filesystem::copy_options::recursive);
+  std::ofstream(root / "Config" / "LevelList.json") << R"({"Levels": ["SampleLevel1"]})";
+
   engine::LogCapture quiet;  // keep the log out of the figures
   engine::Clock clock;
   engine::Random random(1);
   engine::Input input(540, 1170);
-  engine::AssetStore assets(BOREHOLE_ASSET_DIR);
+  engine::AssetStore assets(root);
   auto store = engine::KeyValueStore::OpenInMemory();
   engine::ComponentRegistry registry;
   borehole::RegisterComponentTypes(registry);
@@ -39,6 +49,8 @@ void BM_HeadlessFrameEmptyLevel(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());  // items per second = frames per wall second
   Utilities::ServiceLocator::Clear();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
 }
 BENCHMARK(BM_HeadlessFrameEmptyLevel);
 
