@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -16,6 +17,7 @@
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/assets/RenderAssetsSystem.h"
 #include "engine/render/WorldTextLabel.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
@@ -199,7 +201,17 @@ void Participant::Initialize(const IOSystem::IOSystemGameScriptableObject& ioSys
 void Participant::ApplyBodyMesh(const ParticipantMeshSetting& setting) {
   _deltaRotation = setting.DeltaRotationSpeed;
   if (!_defaultMeshFilter) return;
-  // No mesh loader reads setting.Mesh yet; an authored mesh on the filter wins over the built one.
+  if (!setting.Mesh.empty()) {
+    try {
+      // Shared, not copied: every digger of a kind draws the one mesh, owned by the scene's cache,
+      // which outlives this filter.
+      _defaultMeshFilter->SetSharedMesh(&engine::RenderAssetsSystem::Of(GetScene()).GetMesh(setting.Mesh));
+      return;
+    } catch (const engine::AssetError& e) {
+      engine::Log::Warning(fmt::format("[Participant.ApplyBodyMesh] {}; the body is built in code", e.what()));
+    }
+  }
+  // An authored mesh on the filter wins over the built one.
   if (!_defaultMeshFilter->SharedMesh())
     _defaultMeshFilter->SetMesh(std::make_unique<engine::Mesh>(BuildDrillBodyMesh()));
 }

@@ -83,8 +83,11 @@ namespace Game {
 // level-up pop-up and the score pop-up template start at offset zero from their parents, so they are
 // authored with "_isWorldSpace": false.
 //
-// Body mesh: ParticipantMeshSetting::Mesh names an asset no loader reads yet, so a body filter that
-// holds no mesh gets a drill head built in code (two sub-meshes: outer rim, inner hub).
+// Body mesh: the body filter shows the mesh ParticipantMeshSetting::Mesh names (an OBJ under the
+// assets folder, sub-mesh 0 outer, 1 inner), shared through the scene's RenderAssetsSystem. When
+// that file cannot be read the digger logs a warning naming it and keeps the filter's authored
+// mesh, or, when it has none, gets a drill head built in code (the same two sub-meshes). The
+// fracture pieces keep their authored meshes.
 class Participant final : public engine::Component, public IOSystem::IOSystemIParticipant {
  public:
   using ParticipantState = Game::ParticipantState;

@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/assets/RenderAssetsSystem.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -117,10 +118,25 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
     // No atlas asset: plain bands in the kinds' colours.
     MineBlockAtlasDescription plain;
     for (const MineBlockData& kind : config.MineBlockDataOrder()) plain.Bands.push_back(kind.PrimaryColor);
-    _mineBlockTexture = CreateMineBlockAtlas(plain, config.MineBlockMaxLevel());
+    _plainMineBlockTexture = CreateMineBlockAtlas(plain, config.MineBlockMaxLevel());
+    _mineBlockTexture = _plainMineBlockTexture.get();
   } else {
-    const auto atlas = GetRuntime().Assets.LoadRecord<MineBlockAtlasDescription>(config.MineBlockTexture());
-    _mineBlockTexture = CreateMineBlockAtlas(atlas, config.MineBlockMaxLevel());
+    // Point filtering: the bands sit side by side and must not bleed into each other. The scene's
+    // cache owns the texture and dies after the containers that observe it.
+    try {
+      _mineBlockTexture = &engine::RenderAssetsSystem::Of(scene).GetTexture(
+          config.MineBlockTexture(), {engine::FilterMode::Point, engine::WrapMode::Clamp});
+    } catch (const engine::AssetError& e) {
+      throw engine::AssetError(std::string("_mineBlockScriptableObject: _mineBlockTexture: ") + e.what());
+    }
+    // The faces split the atlas into equal bands, one per level; an image made for another level
+    // count would show every level with a slice of its neighbour.
+    if (_mineBlockTexture->Width() % config.MineBlockMaxLevel() != 0)
+      throw engine::AssetError(fmt::format(
+          "{}: _mineBlockScriptableObject: _mineBlockTexture: {} px wide, not {} equal bands for "
+          "_mineBlockMaxLevel {}",
+          config.MineBlockTexture(), _mineBlockTexture->Width(), config.MineBlockMaxLevel(),
+          config.MineBlockMaxLevel()));
   }
 
   const int c = config.ContainerColNum();
@@ -150,7 +166,7 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
   }
   UpdateCoordsAndNeighbors();
   for (MineContainer* container : _mineContainers) {
-    container->Initialize(config, _globalGrid, initialRareBlockNum, _mineBlockTexture.get());
+    container->Initialize(config, _globalGrid, initialRareBlockNum, _mineBlockTexture);
   }
   _containerSize = _mineContainers.front()->ContainerSize();
 

@@ -85,8 +85,10 @@ class MineBlocksInRange {
 // edge checks, ResetState when IsNeedsReset; once per fixed step ManualFixedUpdate.
 //
 // Ownership: the containers are scene objects under "_containerRootAnchor", made by Initialize;
-// the manager observes them and owns the configuration, the global grid and the block atlas they
-// observe, so it must outlive them (they are destroyed with the level, as the manager is). Block
+// the manager observes them and owns the configuration and the global grid they observe, so it
+// must outlive them (they are destroyed with the level, as the manager is). The block atlas read
+// from "_mineBlockTexture" belongs to the scene's RenderAssetsSystem, which outlives every object;
+// the plain atlas of a configuration naming none is the manager's. Block
 // pointers in query results stay valid until the next ManualUpdate or ResetState.
 //
 // Template fields: "_mineContainerPrefab" (template, required), "_containerRootAnchor",
@@ -142,7 +144,7 @@ class InfiniteMineManager final : public engine::Component {
 
   const MineBlockScriptableObject& Configuration() const { return _mineBlockScriptableObject; }
   const GridData::Grid2D& GlobalGrid() const { return _globalGrid; }
-  const engine::Texture2D* MineBlockTexture() const { return _mineBlockTexture.get(); }
+  const engine::Texture2D* MineBlockTexture() const { return _mineBlockTexture; }
   // The container at a field coordinate, or null outside the field.
   MineContainer* GetMineContainer(glm::ivec2 coord) const;
   // Every container in the field's order (the order of creation).
@@ -199,7 +201,10 @@ class InfiniteMineManager final : public engine::Component {
   std::vector<MineContainer*> _needsDelayResetMineContainers;
 
   GridData::Grid2D _globalGrid;
-  std::unique_ptr<engine::Texture2D> _mineBlockTexture;
+  // The atlas the containers draw: the configured image, owned by the scene's render asset cache,
+  // or the plain bands painted for a configuration that names none (owned here).
+  const engine::Texture2D* _mineBlockTexture = nullptr;
+  std::unique_ptr<engine::Texture2D> _plainMineBlockTexture;
   ManualUpdateInfo _manualUpdateInfo;
   bool _isInitialized = false;
   std::uint64_t _delayedRegenerationCount = 0;

@@ -1,24 +1,12 @@
 #include "mine/MineBlockAtlas.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/AssetStore.h"
 #include "engine/render/Texture2D.h"
 
 namespace MineSytem {
-
-void MineBlockAtlasDescription::OnLoaded(const std::string& file) const {
-  if (Width < 1)
-    throw engine::AssetError(fmt::format("{}: Width: must be at least 1, found {}", file, Width));
-  if (Height < 1)
-    throw engine::AssetError(fmt::format("{}: Height: must be at least 1, found {}", file, Height));
-  if (Bands.empty())
-    throw engine::AssetError(fmt::format("{}: Bands: needs at least one colour, found none", file));
-}
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <glm/vec4.hpp>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace engine {
@@ -11,12 +10,10 @@ class Texture2D;
 
 namespace MineSytem {
 
-// The colour atlas of the block faces, one vertical band per block level from left to right.
-//
-// The engine reads no image files yet, so the atlas is described in a small JSON asset
-// (assets/Textures/Mine/MineBlockAtlas.json) and painted in code: each band is its colour with a
-// deterministic grain, so the rock does not look flat. Swapping in an image later changes only
-// where the texels come from.
+// The plain block atlas of a configuration that names no atlas image: one vertical band per block
+// level from left to right, each its colour with a deterministic grain so the rock does not look
+// flat. The game's configurations name the committed image instead; this keeps small test and
+// tool configurations free of image files.
 struct MineBlockAtlasDescription {
   int Width = 64;
   int Height = 16;
@@ -24,16 +21,6 @@ struct MineBlockAtlasDescription {
   std::vector<glm::vec4> Bands;
   // Brightness variation of the grain, 0 for flat bands.
   float Grain = 0.12f;
-
-  template <class Self, class Visitor>
-  static void Fields(Self& self, Visitor& visit) {
-    visit("Width", self.Width);
-    visit("Height", self.Height);
-    visit("Bands", self.Bands);
-    visit("Grain", self.Grain);
-  }
-  // Throws engine::AssetError for a size below 1 or an empty band list.
-  void OnLoaded(const std::string& file) const;
 };
 
 // Paints `bandCount` bands (at least 1) across the atlas. Point filtering: bands must not bleed

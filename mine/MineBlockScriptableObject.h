@@ -29,8 +29,8 @@ class MineBlockScriptableObject {
   int KeepContainerNum() const { return _keepContainerNum; }
   int LimitEdgeContainerNum() const { return _limitEdgeContainerNum; }
   float BrokenParticleSizeMultiplier() const { return _brokenParticleSizeMultiplier; }
-  // Asset path of the colour atlas description (see MineBlockAtlas); empty for a plain atlas made
-  // from the kinds' colours.
+  // Asset path of the block atlas image (a PNG, one band per level from left to right; ".png" may
+  // be left out); empty for a plain atlas painted from the kinds' colours (see MineBlockAtlas).
   const std::string& MineBlockTexture() const { return _mineBlockTexture; }
   int MineBlockMaxLevel() const { return _mineBlockMaxLevel; }
   const std::vector<MineBlockData>& MineBlockDataOrder() const { return _mineBlockDataOrder; }

@@ -1,10 +1,19 @@
 #include "engine/render/MeshRenderer.h"
 
+#include "engine/core/AssetStore.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
+
+namespace {
+MeshRenderer::TemplateTextureLoader g_templateTextureLoader = nullptr;
+}  // namespace
+
+void MeshRenderer::SetTemplateTextureLoader(TemplateTextureLoader loader) {
+  g_templateTextureLoader = loader;
+}
 
 Material MaterialDescription::Build() const {
   Material m(Shader);
@@ -98,8 +107,20 @@ void MeshRenderer::BindFields(FieldReader& fields) {
   if (!materials.empty()) {
     _templateMaterials.clear();
     std::vector<Material*> slots;
-    for (const MaterialDescription& d : materials) {
-      _templateMaterials.push_back(std::make_unique<Material>(d.Build()));
+    for (size_t m = 0; m < materials.size(); ++m) {
+      const MaterialDescription& d = materials[m];
+      auto material = std::make_unique<Material>(d.Build());
+      for (const MaterialDescription::TextureValue& t : d.Textures) {
+        const std::string where = "material " + std::to_string(m) + ", texture '" + t.Name + "'";
+        if (!g_templateTextureLoader)
+          fields.Fail("materials", where + ": no texture loader is installed (link engine_render_assets)");
+        try {
+          material->SetTexture(t.Name, &g_templateTextureLoader(GetScene(), t.Value));
+        } catch (const AssetError& e) {
+          fields.Fail("materials", where + ": " + e.what());
+        }
+      }
+      _templateMaterials.push_back(std::move(material));
       slots.push_back(_templateMaterials.back().get());
     }
     SetSharedMaterials(std::move(slots));

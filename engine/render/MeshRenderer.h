@@ -11,6 +11,9 @@
 
 namespace engine {
 
+class Scene;
+class Texture2D;
+
 // Draws its object's MeshFilter mesh: sub-mesh i with material slot i.
 //
 // Material slots hold observers of shared materials (owned elsewhere, alive while the renderer
@@ -64,6 +67,13 @@ class MeshRenderer : public Component {
   // "receiveShadows", "sortingOrder".
   void BindFields(FieldReader& fields) override;
 
+  // Turns a texture path named in a template into a texture owned for the life of `scene`; throws
+  // AssetError naming the file when it cannot be read. This library reads no image files, so the
+  // asset library (engine_render_assets, RenderAssetsSystem) installs one that goes through the
+  // scene's asset cache. Until one is installed, a template naming a texture is refused.
+  using TemplateTextureLoader = const Texture2D& (*)(Scene& scene, std::string_view path);
+  static void SetTemplateTextureLoader(TemplateTextureLoader loader);
+
  private:
   std::vector<Material*> _slots;
   // Parallel to _slots: the instance a slot holds, or null when it shows a shared material.
@@ -78,8 +88,11 @@ class MeshRenderer : public Component {
 // An inline material in a template:
 //   {"shader": "Mine/Face", "renderQueue": 2000,
 //    "colors": [{"name": "_BaseColor", "value": [1, 0.5, 0, 1]}],
-//    "floats": [{"name": "_TilingScale", "value": 4}], "ints": [...], "vectors": [...]}
-// Textures are made and set by code: they come from data the game builds (atlases, masks).
+//    "floats": [{"name": "_TilingScale", "value": 4}], "ints": [...], "vectors": [...],
+//    "textures": [{"name": "_BaseMap", "value": "Textures/Mine/TunnelBackWall.png"}]}
+// Texture values are asset paths, read through the installed TemplateTextureLoader when the
+// template is bound (Build() leaves them out); textures the game makes itself (masks) are set by
+// code.
 struct MaterialDescription {
   struct FloatValue {
     std::string Name;
@@ -115,6 +128,16 @@ struct MaterialDescription {
   std::vector<FloatValue> Floats;
   std::vector<IntValue> Ints;
   std::vector<VectorValue> Vectors;
+  struct TextureValue {
+    std::string Name;
+    std::string Value;
+    template <class Self, class Visitor>
+    static void Fields(Self& self, Visitor& visit) {
+      visit("name", self.Name);
+      visit("value", self.Value);
+    }
+  };
+  std::vector<TextureValue> Textures;
 
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {
@@ -124,6 +147,7 @@ struct MaterialDescription {
     visit("floats", self.Floats);
     visit("ints", self.Ints);
     visit("vectors", self.Vectors);
+    visit("textures", self.Textures);
   }
 
   Material Build() const;

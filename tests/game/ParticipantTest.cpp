@@ -15,6 +15,8 @@
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/assets/MeshLoader.h"
+#include "engine/render/assets/RenderAssetsSystem.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/WorldTextLabel.h"
 #include "engine/scene/FieldReader.h"
@@ -192,6 +194,11 @@ class ParticipantTest : public ::testing::Test {
     }
     return texts;
   }
+  bool Warned(std::string_view fragment) const {
+    return std::ranges::any_of(log.Entries(), [&](const engine::LogEntry& e) {
+      return e.Level == engine::LogLevel::Warning && e.Message.find(fragment) != std::string::npos;
+    });
+  }
   static engine::SceneObject& Child(const Participant& p, const std::string& path) {
     engine::Transform* at = &p.Object().GetTransform();
     size_t start = 0;
@@ -235,6 +242,8 @@ TEST_F(ParticipantTest, InitializeGivesThePlayerItsColoursAndAnAIDiggerTheNextPa
   EXPECT_TRUE(body->IsConsistent());
   EXPECT_FALSE(body->Triangles(0).empty());
   EXPECT_FALSE(body->Triangles(1).empty());
+  // The configuration's meshes are not in this asset folder: the body is built, and said so.
+  EXPECT_TRUE(Warned("Meshes/DrillA")) << "a warning naming the file";
 
   EXPECT_FALSE(player.IsDead());
   EXPECT_EQ(player.CurrentHitPoint(), 100);
@@ -247,6 +256,29 @@ TEST_F(ParticipantTest, InitializeGivesThePlayerItsColoursAndAnAIDiggerTheNextPa
   player.ManualFixedUpdate();
   const glm::quat spin = Child(player, "Visible").GetTransform().LocalRotation();
   EXPECT_NEAR(glm::degrees(glm::angle(spin)), 3.0f, 1e-3f);
+}
+
+TEST_F(ParticipantTest, ABodyShowsTheMeshItsSettingNamesSharedByEveryDiggerOfThatKind) {
+  std::filesystem::create_directories(dir.Path() / "Meshes/Diggers");
+  std::filesystem::copy_file(engine::DefaultAssetRoot() / "Meshes/Diggers/Gear8.obj",
+                             dir.Path() / "Meshes/Diggers/Gear8.obj");
+  WriteParticipants(R"(, "_participantMeshSettings": [{"Mesh": "Meshes/Diggers/Gear8", "DeltaRotationSpeed": 3}])");
+  Participant& player = Spawn("Prefabs/Digger", {0, 0}, true);
+  Participant& ai = Spawn("Prefabs/Digger", {20, 0}, false);
+
+  const auto body = [](const Participant& p) {
+    return Child(p, "Visible/Body").GetComponent<engine::MeshFilter>()->SharedMesh();
+  };
+  const auto file = engine::LoadMesh(World().assets, "Meshes/Diggers/Gear8");
+  const engine::Mesh* mesh = body(player);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh, &engine::RenderAssetsSystem::Of(S()).GetMesh("Meshes/Diggers/Gear8"));
+  EXPECT_EQ(body(ai), mesh);
+  ASSERT_EQ(mesh->SubMeshCount(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(std::ranges::equal(mesh->Triangles(i), file->Triangles(i))) << "sub-mesh " << i;
+  EXPECT_EQ(mesh->Vertices().size(), file->Vertices().size());
+  EXPECT_FALSE(Warned("Gear8"));
 }
 
 TEST_F(ParticipantTest, DiggersInContactHitEachOtherAtOnceThenStrictlyAfterEachIntervalAndAreKnockedApart) {

@@ -12,6 +12,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/assets/RenderAssetsSystem.h"
+#include "engine/render/assets/TextureLoader.h"
 #include "foundation/InputController.h"
 #include "foundation/ParticleController.h"
 #include "tests/mine/AllocationCounter.h"
@@ -76,7 +78,43 @@ TEST(InfiniteMineManagerTest, TheGameTemplateBuildsTheDefaultField) {
   ASSERT_NE(manager->MineBlockTexture(), nullptr);
   EXPECT_EQ(manager->MineContainers()[0]->Cover().Renderer()->GetMaterial().GetTexture("_BaseMap"),
             manager->MineBlockTexture());
+  // The atlas is the committed image, texel for texel, point-sampled so the bands do not bleed.
+  const engine::Texture2D& atlas = *manager->MineBlockTexture();
+  const auto committed = engine::LoadTexture2D(world.assets, "Textures/Mine/BlockAtlas.png");
+  EXPECT_EQ(atlas.Name(), "Textures/Mine/BlockAtlas.png");
+  EXPECT_EQ(atlas.Filter(), engine::FilterMode::Point);
+  ASSERT_EQ(atlas.Width(), 256);
+  ASSERT_EQ(atlas.Height(), 64);
+  EXPECT_TRUE(std::ranges::equal(atlas.Pixels(), committed->Pixels()));
+  EXPECT_EQ(&engine::RenderAssetsSystem::Of(world.GetScene()).GetTexture(
+                "Textures/Mine/BlockAtlas", {engine::FilterMode::Point, engine::WrapMode::Clamp}),
+            &atlas)
+      << "owned by the scene's cache";
   EXPECT_THROW(manager->Initialize(0), std::logic_error);
+}
+
+TEST(InfiniteMineManagerTest, AnAtlasThatIsMissingOrMadeForAnotherLevelCountIsAnErrorNamingFileAndField) {
+  struct Case {
+    const char* Texture;
+    const char* Expected;
+  } cases[] = {
+      {"Textures/Mine/Nope.png", "Textures/Mine/Nope.png"},
+      // The committed atlas has four bands; the test configuration has three levels.
+      {"Textures/Mine/BlockAtlas.png", "256 px wide, not 3 equal bands"},
+  };
+  for (const Case& c : cases) {
+    MineTestWorld::Options o;
+    const std::string plain = R"("_mineBlockTexture": "")";
+    o.Config.replace(o.Config.find(plain), plain.size(), std::string(R"("_mineBlockTexture": ")") + c.Texture + "\"");
+    try {
+      MineTestWorld mine(o);
+      ADD_FAILURE() << c.Texture << " was accepted";
+    } catch (const engine::AssetError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.Expected), std::string::npos) << what;
+      EXPECT_NE(what.find("_mineBlockTexture"), std::string::npos) << what;
+    }
+  }
 }
 
 TEST(InfiniteMineManagerTest, ContainersAreMadeRowByRowAndThatOrderIsKept) {

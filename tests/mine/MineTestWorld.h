@@ -38,7 +38,7 @@ inline std::string TestConfig(int containers, int cells, int keep, int limit, fl
          std::to_string(cellSize) + ", " + std::to_string(cellSize) +
          "], \"_keepContainerNum\": " + std::to_string(keep) +
          ", \"_limitEdgeContainerNum\": " + std::to_string(limit) +
-         ", \"_mineBlockTexture\": \"Textures/Mine/MineBlockAtlas\", \"_mineBlockMaxLevel\": 3, "
+         ", \"_mineBlockTexture\": \"\", \"_mineBlockMaxLevel\": 3, "
          "\"_mineBlockDataOrder\": " +
          TestKinds() + "}";
 }

@@ -123,6 +123,24 @@ TEST(MeshRendererTemplateTest, BindsInlineMaterialsAndPrimitive) {
   EXPECT_FALSE(renderer->IsVisible());
 }
 
+// This library reads no images: with no loader installed (engine_render_assets is not linked
+// here) a template naming a texture is refused, naming the field and the texture, not dropped.
+TEST(MeshRendererTemplateTest, ATextureNamedWithoutALoaderIsRefused) {
+  testing_support::TempDir dir;
+  dir.Write("Prefabs/Wall.json", R"({"name": "Wall", "components": [{"type": "MeshRenderer", "fields":
+    {"materials": [{"shader": "Lit", "textures": [{"name": "_BaseMap", "value": "Textures/Wall.png"}]}]}}]})");
+  testing_support::TestWorld world(dir.Path());
+  engine::RegisterRenderComponents(world.registry);
+  try {
+    world.GetScene().Instantiate("Prefabs/Wall");
+    ADD_FAILURE() << "accepted";
+  } catch (const engine::TemplateError& e) {
+    EXPECT_NE(std::string(e.what()).find("'materials': material 0, texture '_BaseMap': no texture loader"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(MeshRendererTemplateTest, RejectsUnknownPrimitiveAndMisspeltMaterialField) {
   testing_support::TempDir dir;
   dir.Write("Prefabs/BadPrimitive.json",
