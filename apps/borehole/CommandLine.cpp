@@ -41,6 +41,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--data-dir", run.DataDir, "Folder of the save store");
   app.add_option("--report", run.ReportFile, "Write a JSON summary of the run to FILE");
   app.add_option("--screenshot", run.ScreenshotFile, "Render --frames N frames (default 30) and write the last as PNG");
+  app.add_option("--record", run.RecordFile,
+                 "Write the window's pointer events, seed and screen to FILE, for --headless --input FILE");
   app.add_option("--preset", run.Preset, "Render preset by name (see assets/Config/RenderPresets.json)");
   app.add_option("--dpi", run.Dpi, "Screen density in pixels per inch (default: the display's)")->check(CLI::PositiveNumber);
   app.add_option("--assets", run.AssetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
@@ -90,6 +92,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     result.ExitCode = 2;
     return result;
   }
+  if (!run.RecordFile.empty() && run.Headless) {
+    std::cerr << "borehole: --record records a person playing in the window, so it cannot be combined with --headless\n";
+    result.What = CommandLine::Kind::Exit;
+    result.ExitCode = 2;
+    return result;
+  }
   if (!run.ScreenshotFile.empty() && run.Frames < 0) run.Frames = 30;
   if (run.Autoplay && !run.InputFile.empty()) {
     std::cerr << "borehole: --autoplay and --input both drive the pointer; give one of them\n";
@@ -97,6 +105,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     result.ExitCode = 2;
     return result;
   }
+  run.ScreenGiven = !screen.empty();
   if (!screen.empty() && !ParseScreenSize(screen, run.ScreenWidth, run.ScreenHeight)) {
     std::cerr << "borehole: --screen: expected WIDTHxHEIGHT in pixels, such as 540x1170, found '" << screen << "'\n";
     result.What = CommandLine::Kind::Exit;

@@ -17,9 +17,11 @@ struct RunOptions {
   bool Autoplay = false;
   int ScreenWidth = 540;
   int ScreenHeight = 1170;
+  bool ScreenGiven = false;  // --screen was given: it wins over an input file's "screen" line
   std::filesystem::path DataDir;  // empty: the default data folder
   std::filesystem::path ReportFile;
   std::filesystem::path ScreenshotFile;
+  std::filesystem::path RecordFile;  // the windowed session's pointer, replayable with --input
   std::string Preset;  // render preset by name; empty: the file's default
   float Dpi = 0.0f;    // screen density override; 0: the display's own (160 headless)
   std::filesystem::path AssetDir;  // empty: the default assets folder

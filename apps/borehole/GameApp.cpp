@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <random>
 
 #include "apps/borehole/ComponentTypes.h"
@@ -68,16 +69,30 @@ int RunGame(const RunOptions& options) {
   }
 
   engine::Input input(options.ScreenWidth, options.ScreenHeight);
+  std::optional<std::uint64_t> givenSeed = options.Seed;
   if (!options.InputFile.empty()) {
+    engine::PointerScript script;
     try {
-      input.SetSource(std::make_unique<engine::ScriptedPointerSource>(engine::LoadPointerScript(options.InputFile)));
+      script = engine::ReadPointerScriptFile(options.InputFile);
     } catch (const engine::InputScriptError& e) {
       std::cerr << "borehole: --input " << e.what() << '\n';
       return 2;
     }
+    // A recorded session carries the run it belongs to. Another seed would replay the same hand
+    // over a different mine, which is never what a replay means, so that is refused; another
+    // screen is the caller's explicit choice and wins.
+    if (script.Seed && givenSeed && *script.Seed != *givenSeed) {
+      std::cerr << "borehole: --input " << options.InputFile << " was recorded with seed " << *script.Seed
+                << " but --seed is " << *givenSeed << "; leave out --seed to replay it\n";
+      return 2;
+    }
+    if (script.Seed) givenSeed = script.Seed;
+    if (script.Screen && !options.ScreenGiven) input.SetScreenSize(script.Screen->x, script.Screen->y);
+    input.SetMouseDesktop(script.Pointer == engine::ScriptPointer::Mouse);
+    input.SetSource(std::make_unique<engine::ScriptedPointerSource>(std::move(script.Events), script.Pointer));
   }
 
-  const std::uint64_t seed = options.Seed ? *options.Seed : std::random_device{}();
+  const std::uint64_t seed = givenSeed ? *givenSeed : std::random_device{}();
   engine::Log::Info("[borehole] seed: " + std::to_string(seed));
 
   engine::Clock clock;
@@ -114,6 +129,8 @@ int RunGame(const RunOptions& options) {
       window.ScreenshotFile = options.ScreenshotFile;
       window.Preset = options.Preset;
       window.StartTime = processStart;
+      window.RecordFile = options.RecordFile;
+      window.RecordSeed = seed;
       if (options.Autoplay) {
         // The bot replaces the window's pointer once the runner has installed it.
         window.PointerOverride = [&scene, &input]() -> std::unique_ptr<engine::PointerSource> {

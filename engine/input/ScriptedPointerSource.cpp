@@ -1,26 +1,85 @@
 #include "engine/input/ScriptedPointerSource.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
 namespace engine {
 
-std::vector<PointerEvent> ParsePointerScript(std::istream& in, const std::string& source) {
-  std::vector<PointerEvent> events;
+namespace {
+
+// "540x1170" with both sides positive; anything else is not a screen.
+std::optional<glm::ivec2> ParseScreen(const std::string& text) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  int w = 0, h = 0;
+  const auto [p1, e1] = std::from_chars(begin, begin + x, w);
+  if (e1 != std::errc() || p1 != begin + x) return std::nullopt;
+  const auto [p2, e2] = std::from_chars(begin + x + 1, end, h);
+  if (e2 != std::errc() || p2 != end) return std::nullopt;
+  if (w <= 0 || h <= 0) return std::nullopt;
+  return glm::ivec2(w, h);
+}
+
+}  // namespace
+
+PointerScript ReadPointerScript(std::istream& in, const std::string& source) {
+  PointerScript script;
   std::string line;
   int number = 0;
   double lastTime = 0.0;
+  bool pointerGiven = false;
   while (std::getline(in, line)) {
     ++number;
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
     std::istringstream fields(line);
+    std::string extra;
+    const auto where = [&] { return source + ":" + std::to_string(number) + ": "; };
+
+    std::string word;
+    fields >> word;
+    if (word == "seed" || word == "screen" || word == "pointer") {
+      const char* expected = word == "seed" ? "seed N" : word == "screen" ? "screen WxH" : "pointer finger|mouse";
+      const auto fail = [&](const std::string& why) {
+        throw InputScriptError(where() + why + " (expected '" + expected + "', found '" + line + "')");
+      };
+      std::string value;
+      fields >> value;
+      if (word == "seed") {
+        if (script.Seed) fail("a second seed");
+        std::uint64_t seed = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size())
+          fail("bad seed '" + value + "'");
+        script.Seed = seed;
+      } else if (word == "screen") {
+        if (script.Screen) fail("a second screen");
+        script.Screen = ParseScreen(value);
+        if (!script.Screen) fail("bad screen size '" + value + "'");
+      } else {
+        if (pointerGiven) fail("a second pointer");
+        pointerGiven = true;
+        if (value == "finger") {
+          script.Pointer = ScriptPointer::Finger;
+        } else if (value == "mouse") {
+          script.Pointer = ScriptPointer::Mouse;
+        } else {
+          fail("bad pointer '" + value + "'");
+        }
+      }
+      if (fields >> extra) fail("extra text '" + extra + "'");
+      continue;
+    }
+
+    fields.clear();
+    fields.str(line);
     PointerEvent event;
     std::string action;
-    std::string extra;
     const auto fail = [&](const std::string& why) {
-      throw InputScriptError(source + ":" + std::to_string(number) + ": " + why + " (expected 'TIME down|move|up X Y', found '" +
-                             line + "')");
+      throw InputScriptError(where() + why + " (expected 'TIME down|move|up X Y', found '" + line + "')");
     };
     if (!(fields >> event.Time)) fail("no time");
     if (!(fields >> action)) fail("no action");
@@ -38,16 +97,22 @@ std::vector<PointerEvent> ParsePointerScript(std::istream& in, const std::string
     if (!(event.Time >= 0.0)) fail("negative time");
     if (event.Time < lastTime) fail("time goes backwards");
     lastTime = event.Time;
-    events.push_back(event);
+    script.Events.push_back(event);
   }
-  return events;
+  return script;
 }
 
-std::vector<PointerEvent> LoadPointerScript(const std::string& file) {
+PointerScript ReadPointerScriptFile(const std::string& file) {
   std::ifstream in(file);
   if (!in) throw InputScriptError(file + ": cannot open the input file");
-  return ParsePointerScript(in, file);
+  return ReadPointerScript(in, file);
 }
+
+std::vector<PointerEvent> ParsePointerScript(std::istream& in, const std::string& source) {
+  return ReadPointerScript(in, source).Events;
+}
+
+std::vector<PointerEvent> LoadPointerScript(const std::string& file) { return ReadPointerScriptFile(file).Events; }
 
 PointerState ScriptedPointerSource::Poll(double time) {
   constexpr double kEpsilon = 1e-9;
@@ -78,6 +143,7 @@ PointerState ScriptedPointerSource::Poll(double time) {
   state.MouseButtonDown = wentDown;
   state.MouseButtonHeld = _held;
   state.MouseButtonUp = wentUp;
+  if (_pointer == ScriptPointer::Mouse) return state;
   if (_held) {
     const TouchPhase phase = wentDown && !wasHeld ? TouchPhase::Began : moved ? TouchPhase::Moved : TouchPhase::Stationary;
     state.Touches.push_back({0, phase, _position});

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <glm/vec2.hpp>
 #include <istream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,22 +25,44 @@ struct PointerEvent {
   glm::vec2 Position{0.0f};  // screen pixels, origin bottom left, y up
 };
 
+// What the events stand for. A finger (the default) shows as a touch and the mouse that follows
+// it, read by the game as on a phone. A mouse shows as the button and position only, with no
+// touch, read as on a desktop: that is what a window with a mouse gives the game, so a session
+// recorded there replays through the same path.
+enum class ScriptPointer { Finger, Mouse };
+
+// A whole `--input` file: its events and the directives that say what run they belong to.
+struct PointerScript {
+  std::vector<PointerEvent> Events;
+  std::optional<std::uint64_t> Seed;   // "seed N": the seed the events were recorded with
+  std::optional<glm::ivec2> Screen;    // "screen WxH": the screen the positions are pixels of
+  ScriptPointer Pointer = ScriptPointer::Finger;  // "pointer finger|mouse"
+};
+
 // Parses the pointer-event script of `--input`: one event per line, "TIME down|move|up X Y", times
-// in seconds that never decrease; blank lines and lines starting with '#' are skipped. Errors
-// name `source` and the line number.
+// in seconds that never decrease; blank lines and lines starting with '#' are skipped. Three
+// directive lines may appear once each, anywhere: "seed N" (an unsigned 64-bit number),
+// "screen WxH" (positive pixels) and "pointer finger|mouse". Errors name `source` and the line
+// number.
+PointerScript ReadPointerScript(std::istream& in, const std::string& source);
+PointerScript ReadPointerScriptFile(const std::string& file);
+// The events alone, for callers that take no directives.
 std::vector<PointerEvent> ParsePointerScript(std::istream& in, const std::string& source);
 std::vector<PointerEvent> LoadPointerScript(const std::string& file);
 
-// Replays events as one finger (and the matching mouse button): each frame takes every event up to
-// its time. A press shows as a touch in phase Began, then Moved or Stationary frames, and the
-// release as one frame in phase Ended, after which there is no touch.
+// Replays events as one pointer: each frame takes every event up to its time. A finger shows as
+// a touch in phase Began, then Moved or Stationary frames, and the release as one frame in phase
+// Ended, after which there is no touch; the mouse button and position follow it. A mouse shows
+// the button's down, held and up flags and the position of the last event, and never a touch.
 class ScriptedPointerSource final : public PointerSource {
  public:
-  explicit ScriptedPointerSource(std::vector<PointerEvent> events) : _events(std::move(events)) {}
+  explicit ScriptedPointerSource(std::vector<PointerEvent> events, ScriptPointer pointer = ScriptPointer::Finger)
+      : _events(std::move(events)), _pointer(pointer) {}
   PointerState Poll(double time) override;
 
  private:
   std::vector<PointerEvent> _events;
+  ScriptPointer _pointer;
   size_t _next = 0;
   bool _held = false;
   glm::vec2 _position{0.0f};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 #include "engine/core/AssetStore.h"
 #include "engine/core/Log.h"
@@ -29,6 +30,8 @@ WindowedRunner::WindowedRunner(Scene& scene, Clock& clock, Input& input, Windowe
       _start(_options.StartTime.value_or(std::chrono::steady_clock::now())) {
   if (!_options.ScreenshotFile.empty() && _options.FixedFrameLength <= 0.0)
     _options.FixedFrameLength = 1.0 / 60.0;
+  // Headless runs step 1/60 s; a recording that is to replay there steps the same.
+  if (!_options.RecordFile.empty()) _options.FixedFrameLength = 1.0 / 60.0;
   const AssetStore& assets = scene.GetRuntime().Assets;
   const RenderPresetList presets = LoadRenderPresets(assets);
   const RenderPreset preset = presets.Find(_options.Preset);
@@ -38,12 +41,18 @@ WindowedRunner::WindowedRunner(Scene& scene, Clock& clock, Input& input, Windowe
   _renderer->SetPreset(preset);
   auto pointer = std::make_unique<SdlPointerSource>();
   _pointer = pointer.get();
+  std::unique_ptr<PointerSource> source;
   if (_options.PointerOverride) {
     _ownedPointer = std::move(pointer);
-    _input.SetSource(_options.PointerOverride());
+    source = _options.PointerOverride();
   } else {
-    _input.SetSource(std::move(pointer));
+    source = std::move(pointer);
   }
+  if (!_options.RecordFile.empty()) {
+    source = std::make_unique<RecordingPointerSource>(std::move(source), _input, _options.RecordSeed,
+                                                      _options.RecordFile);
+  }
+  _input.SetSource(std::move(source));
   _input.SetMouseDesktop(true);
   _loop = std::make_unique<FrameLoop>(_scene, _clock, _input);
   UpdateLayout();
@@ -136,6 +145,7 @@ bool WindowedRunner::Step() {
   double delta = now - _lastTime;
   _lastTime = now;
   if (_frames == 0 || _resumed) delta = 0.0;
+  const bool resumed = _resumed || _frames == 0;
   _resumed = false;
   if (_options.FixedFrameLength > 0.0) delta = _frames == 0 ? 0.0 : _options.FixedFrameLength;
 
@@ -158,7 +168,20 @@ bool WindowedRunner::Step() {
   _stats.Frames = _frames;
   _stats.SimulatedSeconds = _clock.TimeExact();
   _stats.FrameMilliseconds.push_back(std::chrono::duration<double, std::milli>(simEnd - simStart).count());
+  if (!_options.RecordFile.empty() && !last) PaceFrame(resumed);
   return !last;
+}
+
+void WindowedRunner::PaceFrame(bool restart) {
+  // Fixed frames run as fast as the machine draws (with vsync, at the display's rate); a person
+  // plays at 60 a second. A frame that ran late moves the schedule rather than hurrying the
+  // next ones, and so does a return from a pause.
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  const auto frame = duration_cast<steady_clock::duration>(duration<double>(_options.FixedFrameLength));
+  if (restart || now > _nextFrameDue + 4 * frame) _nextFrameDue = now;
+  _nextFrameDue += frame;
+  if (_nextFrameDue > now) std::this_thread::sleep_until(_nextFrameDue);
 }
 
 RunStats WindowedRunner::Run() {
@@ -185,6 +208,7 @@ int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions&
               std::to_string(static_cast<int>(runner.FirstFrameSeconds() * 1000.0)) + " ms");
     if (!options.ScreenshotFile.empty())
       Log::Info("[WindowedRunner] screenshot: " + options.ScreenshotFile.string());
+    if (!options.RecordFile.empty()) Log::Info("[WindowedRunner] recorded: " + options.RecordFile.string());
   } catch (const std::exception& e) {
     std::cerr << "borehole: " << e.what() << '\n';
     return 1;

@@ -13,6 +13,7 @@
 #include "engine/core/Clock.h"
 #include "engine/render/gl/FontAtlas.h"
 #include "engine/render/gl/Renderer.h"
+#include "engine/window/RecordingPointerSource.h"
 #include "engine/window/SdlPointerSource.h"
 #include "engine/window/SdlWindow.h"
 
@@ -44,6 +45,13 @@ struct WindowedOptions {
   // Makes the pointer source the game reads instead of the window's mouse and touch (a bot,
   // a replay). The window's own pointer still receives SDL's events; nothing reads it then.
   std::function<std::unique_ptr<PointerSource>()> PointerOverride;
+  // With a file, the session is recorded there (RecordingPointerSource, over whichever pointer
+  // the game reads) under RecordSeed, the seed the scene was made with, and every frame is 1/60 s
+  // whatever FixedFrameLength says, paced to the wall clock: the game then runs on frame counts
+  // exactly as a headless run does, so the recording replays headless frame for frame. A machine
+  // that cannot draw 60 frames a second plays the match slower, never differently.
+  std::filesystem::path RecordFile;
+  std::uint64_t RecordSeed = 0;
   // Told the runner once its window and renderer exist, and null before they go: a component
   // that changes render settings (the resolution optimizer) observes them only in between.
   std::function<void(class WindowedRunner*)> OnRenderer;
@@ -53,7 +61,8 @@ struct WindowedOptions {
 glm::ivec4 PortraitArea(glm::ivec2 drawable, float portraitAspect);
 
 // Runs the frame loop in a window: each frame pumps SDL's events into the pointer, runs
-// FrameLoop::RunFrame with the time since the last frame, renders the scene and swaps.
+// FrameLoop::RunFrame with the time since the last frame (or a fixed length), renders the scene
+// and swaps.
 //
 // Pausing: when the window loses focus or is minimised (or the OS sends the app to the
 // background) frames are skipped entirely: the scene does not step, nothing is drawn, and the
@@ -91,6 +100,7 @@ class WindowedRunner {
  private:
   void UpdateLayout();
   void RenderFrame();
+  void PaceFrame(bool restart);
 
   Scene& _scene;
   Clock& _clock;
@@ -108,13 +118,15 @@ class WindowedRunner {
   bool _paused = false;
   bool _resumed = true;
   std::int64_t _frames = 0;
+  // When the next frame is due, for runs paced to the wall clock (recordings).
+  std::chrono::steady_clock::time_point _nextFrameDue;
   double _firstFrameSeconds = -1.0;
   RunStats _stats;
 };
 
 // The whole windowed game: makes the runner, runs it, writes the screenshot. Errors are printed
-// to stderr; returns the process's exit code (0, or 1 when the window, shaders, presets or the
-// screenshot failed).
+// to stderr; returns the process's exit code (0, or 1 when the window, shaders, presets, the
+// screenshot or the recording's file failed).
 int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions& options);
 
 }  // namespace engine

@@ -75,6 +75,40 @@ TEST_F(BoreholeCliTest, MalformedInputNamesTheLine) {
   EXPECT_NE(r.err.find("bad.txt:3: unknown action 'swipe'"), std::string::npos) << r.err;
 }
 
+TEST_F(BoreholeCliTest, InputFileDirectivesChooseSeedAndScreenAndAClashingSeedIsRefused) {
+  const auto file = dir.Path() / "session.txt";
+  dir.Write("session.txt", "seed 4242\nscreen 300x600\npointer mouse\n0.5 down 150 300\n0.6 move 200 400\n1.0 up 200 400\n");
+  const std::string args = "--headless --frames 120 --input '" + file.string() + "' ";
+  const Result fromFile = Run(args + DataDir("a"));
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  EXPECT_NE(fromFile.out.find("info: [borehole] seed: 4242\n"), std::string::npos) << fromFile.out;
+  // The same seed given again changes nothing; the file's screen is what the run used.
+  const Result sameSeed = Run(args + "--seed 4242 " + DataDir("b"));
+  EXPECT_EQ(sameSeed.out, fromFile.out);
+  const Result otherScreen = Run(args + "--screen 540x1170 " + DataDir("c"));
+  ASSERT_EQ(otherScreen.exitCode, 0) << otherScreen.err;
+  EXPECT_NE(otherScreen.out, fromFile.out);
+
+  const Result clash = Run(args + "--seed 5 " + DataDir("d"));
+  EXPECT_EQ(clash.exitCode, 2);
+  EXPECT_NE(clash.err.find("was recorded with seed 4242 but --seed is 5"), std::string::npos) << clash.err;
+}
+
+TEST_F(BoreholeCliTest, RecordWritesTheSessionHeaderAndNeedsTheWindow) {
+  const auto file = dir.Path() / "rec.txt";
+  const Result headless = Run("--headless --frames 5 --record '" + file.string() + "' " + DataDir());
+  EXPECT_EQ(headless.exitCode, 2);
+  EXPECT_NE(headless.err.find("--record"), std::string::npos) << headless.err;
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const Result r = Run("--record '" + file.string() + "' --frames 10 --seed 31 --screen 270x585 " + DataDir(),
+                       "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1280x24' ");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string text = Slurp(file);
+  EXPECT_NE(text.find("\nseed 31\nscreen 270x585\npointer mouse\n"), std::string::npos) << text;
+}
+
 TEST_F(BoreholeCliTest, ScreenshotWritesThePictureOfTheLastFrame) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const auto png = dir.Path() / "shot.png";

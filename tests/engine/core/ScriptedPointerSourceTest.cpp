@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -62,6 +63,87 @@ TEST(ScriptedPointerSourceTest, MalformedLinesAreErrorsNamingTheLine) {
     } catch (const engine::InputScriptError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
     }
+  }
+}
+
+engine::PointerScript Read(const std::string& text) {
+  std::istringstream in(text);
+  return engine::ReadPointerScript(in, "session.txt");
+}
+
+TEST(ScriptedPointerSourceTest, DirectivesNameTheRunTheEventsBelongTo) {
+  const engine::PointerScript script = Read(
+      "# seed 9 in a comment is still a comment\n"
+      "seed 18446744073709551615\n"
+      "screen 540x1170\n"
+      "pointer mouse\n"
+      "0.5 down 1 2\n");
+  EXPECT_EQ(script.Seed, std::optional<std::uint64_t>(18446744073709551615ull));
+  EXPECT_EQ(script.Screen, std::optional<glm::ivec2>(glm::ivec2(540, 1170)));
+  EXPECT_EQ(script.Pointer, engine::ScriptPointer::Mouse);
+  ASSERT_EQ(script.Events.size(), 1u);
+
+  const engine::PointerScript plain = Read("0.5 down 1 2\n");
+  EXPECT_FALSE(plain.Seed);
+  EXPECT_FALSE(plain.Screen);
+  EXPECT_EQ(plain.Pointer, engine::ScriptPointer::Finger);
+}
+
+TEST(ScriptedPointerSourceTest, MalformedDirectivesAreErrorsNamingTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.1 down 1 2\nseed x\n", "session.txt:2: bad seed 'x'"},
+      {"seed\n", "session.txt:1: bad seed ''"},
+      {"seed -3\n", "session.txt:1: bad seed '-3'"},
+      {"seed 99999999999999999999\n", "session.txt:1: bad seed '99999999999999999999'"},
+      {"seed 1 2\n", "session.txt:1: extra text '2'"},
+      {"seed 1\nseed 1\n", "session.txt:2: a second seed"},
+      {"screen 540\n", "session.txt:1: bad screen size '540'"},
+      {"screen 0x10\n", "session.txt:1: bad screen size '0x10'"},
+      {"screen 5x6\n\nscreen 5x6\n", "session.txt:3: a second screen"},
+      {"pointer pen\n", "session.txt:1: bad pointer 'pen'"},
+      {"pointer mouse\npointer finger\n", "session.txt:2: a second pointer"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      Read(text);
+      ADD_FAILURE() << "no error";
+    } catch (const engine::InputScriptError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+    }
+  }
+}
+
+// A mouse is what a desktop window gives the game: flags and a position, never a touch.
+TEST(ScriptedPointerSourceTest, MouseScriptShowsTheButtonAndNoTouch) {
+  engine::ScriptedPointerSource source(Parse("0.1 down 10 20\n"
+                                             "0.2 move 30 40\n"
+                                             "0.3 up 30 40\n"
+                                             "0.3 down 50 60\n"
+                                             "0.4 up 50 60\n"
+                                             "0.5 down 70 80\n"
+                                             "0.5 up 70 80\n"
+                                             "0.5 down 71 81\n"),
+                                       engine::ScriptPointer::Mouse);
+  struct Expect {
+    double time;
+    bool down, held, up;
+    glm::vec2 position;
+  };
+  const Expect frames[] = {
+      {0.1, true, true, false, {10, 20}},   {0.2, false, true, false, {30, 40}},
+      {0.3, true, true, true, {50, 60}},    // release and press again within one frame
+      {0.4, false, false, true, {50, 60}},  {0.45, false, false, false, {50, 60}},
+      {0.5, true, true, true, {71, 81}},  // press, release, press
+  };
+  for (const Expect& f : frames) {
+    SCOPED_TRACE(f.time);
+    const engine::PointerState s = source.Poll(f.time);
+    EXPECT_TRUE(s.Touches.empty());
+    EXPECT_EQ(s.MouseButtonDown, f.down);
+    EXPECT_EQ(s.MouseButtonHeld, f.held);
+    EXPECT_EQ(s.MouseButtonUp, f.up);
+    EXPECT_EQ(s.MousePosition, f.position);
   }
 }
 
