@@ -103,7 +103,7 @@ TEST_F(BoreholeCliTest, RecordWritesTheSessionHeaderAndNeedsTheWindow) {
 
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const Result r = Run("--record '" + file.string() + "' --frames 10 --seed 31 --screen 270x585 " + DataDir(),
-                       "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1280x24' ");
+                       "ASAN_OPTIONS=detect_leaks=0 '" + std::string(BOREHOLE_WITH_DISPLAY) + "' ");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string text = Slurp(file);
   EXPECT_NE(text.find("\nseed 31\nscreen 270x585\npointer mouse\n"), std::string::npos) << text;
@@ -115,7 +115,7 @@ TEST_F(BoreholeCliTest, ScreenshotWritesThePictureOfTheLastFrame) {
   // Leak checking is off for this one child: the system's GL and D-Bus libraries keep buffers to
   // the end of the process, and the game's own code is leak-checked by every other test.
   const Result r = Run("--screenshot '" + png.string() + "' --frames 20 --seed 4 " + DataDir(),
-                       "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1280x24' ");
+                       "ASAN_OPTIONS=detect_leaks=0 '" + std::string(BOREHOLE_WITH_DISPLAY) + "' ");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string bytes = Slurp(png);
   ASSERT_GT(bytes.size(), 24u);

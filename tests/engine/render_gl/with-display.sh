@@ -4,4 +4,9 @@
 if [ -n "$DISPLAY" ]; then
   exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1280x1280x24" "$@"
+# A server number of our own: `xvfb-run -a` races when several start at once (ctest -j, test
+# discovery during a parallel build), and two runs then share or lose a server. Process ids are
+# unique among running processes, and a lock file left by a server still running is skipped.
+n=$(( ($$ % 20000) + 200 ))
+while [ -e "/tmp/.X${n}-lock" ]; do n=$((n + 1)); done
+exec xvfb-run -n "$n" -s "-screen 0 1280x1280x24" "$@"
