@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
@@ -53,6 +54,19 @@ bool Intersects(const Frustum& f, const glm::vec3& center, const glm::vec3& exte
   return true;
 }
 
+// Whether a box swept along `sweep` (the box, the box moved by it and everything between: where
+// a caster's shadow can fall) reaches inside the frustum. The sweep is convex, so it lies outside
+// a plane exactly when both of its ends do.
+bool SweepIntersects(const Frustum& f, const glm::vec3& center, const glm::vec3& extents,
+                     const glm::vec3& sweep) {
+  for (const glm::vec4& p : f) {
+    const glm::vec3 n(p);
+    const float start = glm::dot(n, center) + p.w + glm::dot(extents, glm::abs(n));
+    if (start < 0.0f && start + glm::dot(n, sweep) < 0.0f) return false;
+  }
+  return true;
+}
+
 // The mesh's bounds carried into world space: a box around the transformed box.
 void WorldBounds(const Bounds& local, const glm::mat4& model, glm::vec3& center, glm::vec3& extents) {
   center = glm::vec3(model * glm::vec4(local.Center, 1.0f));
@@ -70,7 +84,34 @@ void ForEachActiveObject(const SceneObject& object, Fn& fn) {
 }
 
 using BatchKey = std::tuple<const Mesh*, int, int, int, int, const Texture2D*, const Texture2D*, float, float,
-                            float, float, int, bool, bool>;
+                            float, float, int, bool>;
+using ShadowKey = std::tuple<const Mesh*, std::uint32_t, std::uint32_t>;
+
+template <class T>
+bool SameList(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Whether two meshes draw the same: the same attribute lists, indices and sub-meshes, bit for bit.
+bool SameGeometry(const Mesh& a, const Mesh& b) {
+  const auto& sa = a.SubMeshes();
+  const auto& sb = b.SubMeshes();
+  if (sa.size() != sb.size()) return false;
+  for (size_t i = 0; i < sa.size(); ++i) {
+    if (sa[i].IndexStart != sb[i].IndexStart || sa[i].IndexCount != sb[i].IndexCount) return false;
+  }
+  const auto ta = a.Triangles(-1);
+  const auto tb = b.Triangles(-1);
+  if (ta.size() != tb.size() || (!ta.empty() && std::memcmp(ta.data(), tb.data(), ta.size_bytes()) != 0))
+    return false;
+  return SameList(a.Vertices(), b.Vertices()) && SameList(a.Normals(), b.Normals()) &&
+         SameList(a.UVs(), b.UVs()) && SameList(a.Colors(), b.Colors());
+}
+
+// Boxes that share no pixel: rasterisation gives a pixel on a shared edge to one side only.
+bool Overlap(glm::vec2 aLo, glm::vec2 aHi, glm::vec2 bLo, glm::vec2 bHi) {
+  return aLo.x < bHi.x && bLo.x < aHi.x && aLo.y < bHi.y && bLo.y < aHi.y;
+}
 
 glm::vec2 Apply(const UIAffine& a, glm::vec2 p) {
   return a.Apply(p);
@@ -107,10 +148,24 @@ void FrameBuilder::AddTexture(const Texture2D* texture, FramePlan& plan) {
   }
 }
 
+const Mesh* FrameBuilder::SharedGeometry(const Mesh* mesh) {
+  auto [it, added] = _sharedGeometry.try_emplace(mesh, mesh);
+  if (!added) return it->second;
+  const std::uint64_t size = (static_cast<std::uint64_t>(mesh->VertexCount()) << 32) |
+                             static_cast<std::uint64_t>(mesh->Triangles(-1).size());
+  std::vector<const Mesh*>& same = _geometryBySize[size];
+  for (const Mesh* other : same) {
+    if (SameGeometry(*other, *mesh)) return it->second = other;
+  }
+  same.push_back(mesh);
+  return mesh;
+}
+
 void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
                          const LightingSettings& lighting, FramePlan& plan) {
   plan.View = ViewSetup{};
   plan.Meshes.clear();
+  plan.Shadows.clear();
   plan.Particles.clear();
   plan.WorldTextVertices.clear();
   plan.WorldText.clear();
@@ -140,8 +195,8 @@ void FrameBuilder::SetupView(const Camera& camera, FramePlan& plan) const {
   v.Background = camera.BackgroundColor();
 }
 
-void FrameBuilder::SetupShadows(const Camera& camera, const LightingSettings& lighting, float contentNear,
-                                float contentFar, FramePlan& plan) const {
+float FrameBuilder::SetupShadows(const Camera& camera, const LightingSettings& lighting, float contentNear,
+                                 float contentFar, FramePlan& plan) const {
   ViewSetup& v = plan.View;
   // The shadow map covers the part of the view that has something in it, up to ShadowDistance,
   // seen along the light: in a mine seen from the front that is a slab around the rock face, not
@@ -181,6 +236,8 @@ void FrameBuilder::SetupShadows(const Camera& camera, const LightingSettings& li
   const glm::mat4 lightProj = glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - back, -lo.z);
   v.HasShadows = true;
   v.LightViewProjection = lightProj * lightView;
+  // The farthest a caster in the map's box can be from what it shades, along the light.
+  return back + (hi.z - lo.z);
 }
 
 void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
@@ -188,6 +245,7 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
   const ViewSetup& view = plan.View;
   const Frustum viewFrustum = FrustumOf(view.ViewProjection);
   std::map<BatchKey, size_t> batchIndex;
+  std::map<ShadowKey, size_t> shadowIndex;
   std::map<std::pair<const Texture2D*, int>, size_t> particleIndex;
   struct Label {
     const WorldTextLabel* Text;
@@ -196,6 +254,8 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
   std::vector<Label> labels;
 
   _candidates.clear();
+  _sharedGeometry.clear();
+  _geometryBySize.clear();
   float contentNear = 1e30f;
   float contentFar = 0.0f;
   const auto visit = [&](const SceneObject& object) {
@@ -229,21 +289,52 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
   };
   for (const SceneObject* root : scene.RootObjects()) ForEachActiveObject(*root, visit);
 
-  if (shadowCamera) SetupShadows(*shadowCamera, lighting, contentNear, contentFar, plan);
+  const float shadowReach =
+      shadowCamera ? SetupShadows(*shadowCamera, lighting, contentNear, contentFar, plan) : 0.0f;
   const Frustum lightFrustum = FrustumOf(view.LightViewProjection);
+  const glm::vec3 shadowSweep =
+      (glm::length(lighting.Direction) > 1e-5f ? glm::normalize(lighting.Direction) : glm::vec3(0, -1, 0)) *
+      shadowReach;
   for (const Candidate& c : _candidates) {
     const MeshRenderer* renderer = c.Renderer;
-    const Mesh* mesh = c.Geometry;
     const glm::mat4& model = c.Model;
-    const glm::vec3& center = c.Center;
-    const bool inView = c.InView;
-    const bool inShadow =
-        view.HasShadows && renderer->CastShadows() && Intersects(lightFrustum, c.Center, c.Extents);
-    if (!inView && !inShadow) continue;
+    // A caster counts when it is in the map's box and its shadow can reach the view (out of
+    // view, it may still darken what is in it).
+    const bool inShadow = view.HasShadows && renderer->CastShadows() &&
+                          Intersects(lightFrustum, c.Center, c.Extents) &&
+                          (c.InView || SweepIntersects(viewFrustum, c.Center, c.Extents, shadowSweep));
+    if (!c.InView && !inShadow) continue;
+    const Mesh* mesh = SharedGeometry(c.Geometry);
+    const auto& subMeshes = mesh->SubMeshes();
     const int subs = std::min(mesh->SubMeshCount(), renderer->MaterialCount());
+
+    if (inShadow) {
+      // The casting sub-meshes, those that follow each other in the index list as one range.
+      std::uint32_t start = 0, end = 0;
+      const auto flush = [&] {
+        if (end == start) return;
+        auto [it, added] = shadowIndex.try_emplace(ShadowKey{mesh, start, end - start}, plan.Shadows.size());
+        if (added) plan.Shadows.push_back(ShadowBatch{mesh, start, end - start, {}});
+        plan.Shadows[it->second].Instances.push_back(MeshInstance{model, Color(1.0f)});
+      };
+      for (int i = 0; i < subs; ++i) {
+        const Material* material = renderer->SharedMaterial(i);
+        const SubMesh& sub = subMeshes[static_cast<size_t>(i)];
+        if (!material || sub.IndexCount == 0 || material->RenderQueue() >= 3000) continue;
+        if (sub.IndexStart != end) {
+          flush();
+          start = sub.IndexStart;
+          end = sub.IndexStart;
+        }
+        end += sub.IndexCount;
+      }
+      flush();
+    }
+    if (!c.InView) continue;
+
     for (int i = 0; i < subs; ++i) {
       const Material* material = renderer->SharedMaterial(i);
-      if (!material || mesh->SubMeshes()[static_cast<size_t>(i)].IndexCount == 0) continue;
+      if (!material || subMeshes[static_cast<size_t>(i)].IndexCount == 0) continue;
       MeshBatch proto;
       proto.Geometry = mesh;
       proto.SubMesh = i;
@@ -251,11 +342,12 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
       proto.Queue = material->RenderQueue();
       proto.SortingOrder = renderer->SortingOrder();
       proto.BaseMap = renderer->ResolveTexture(i, "_BaseMap").value_or(nullptr);
-      proto.MaskMap = renderer->ResolveTexture(i, "_MaskMap").value_or(nullptr);
-      proto.TilingScale =
-          renderer->ResolveVector(i, "_TilingScale").value_or(glm::vec4(1.0f, 1.0f, 0.0f, 0.0f));
-      proto.AtlasNum = std::max(1, renderer->ResolveInt(i, "_AtlasNum").value_or(1));
-      proto.CastShadows = renderer->CastShadows() && !proto.Transparent();
+      if (proto.Shader == ShaderKind::MineFace) {
+        proto.MaskMap = renderer->ResolveTexture(i, "_MaskMap").value_or(nullptr);
+        proto.TilingScale =
+            renderer->ResolveVector(i, "_TilingScale").value_or(glm::vec4(1.0f, 1.0f, 0.0f, 0.0f));
+        proto.AtlasNum = std::max(1, renderer->ResolveInt(i, "_AtlasNum").value_or(1));
+      }
       proto.ReceiveShadows = renderer->ReceiveShadows();
       const BatchKey key{mesh,
                          i,
@@ -269,7 +361,6 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
                          proto.TilingScale.z,
                          proto.TilingScale.w,
                          proto.AtlasNum,
-                         proto.CastShadows,
                          proto.ReceiveShadows};
       auto [it, added] = batchIndex.try_emplace(key, plan.Meshes.size());
       if (added) {
@@ -277,17 +368,13 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
         plan.Meshes.push_back(std::move(proto));
       }
       MeshBatch& batch = plan.Meshes[it->second];
-      const MeshInstance instance{model, renderer->ResolveColor(i, "_BaseColor").value_or(Color(1.0f))};
-      if (inView) {
-        batch.Main.push_back(instance);
-        batch.ViewDepth =
-            std::max(batch.ViewDepth, glm::dot(center - view.CameraPosition, view.CameraForward));
-      }
-      if (inShadow && batch.CastShadows) batch.Shadow.push_back(instance);
+      batch.Main.push_back(
+          MeshInstance{model, renderer->ResolveColor(i, "_BaseColor").value_or(Color(1.0f))});
+      batch.ViewDepth =
+          std::max(batch.ViewDepth, glm::dot(c.Center - view.CameraPosition, view.CameraForward));
     }
   }
 
-  // Batches with nothing to draw in the view only cast shadows; they stay for the shadow pass.
   std::stable_sort(plan.Meshes.begin(), plan.Meshes.end(), [](const MeshBatch& a, const MeshBatch& b) {
     if (a.Transparent() != b.Transparent()) return !a.Transparent();
     if (a.Queue != b.Queue) return a.Queue < b.Queue;
@@ -296,10 +383,8 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
     return static_cast<int>(a.Shader) < static_cast<int>(b.Shader);
   });
   for (MeshBatch& batch : plan.Meshes) {
-    if (batch.Main.empty() && batch.Shadow.empty()) continue;
     AddTexture(batch.BaseMap, plan);
-    if (batch.Shader == ShaderKind::MineFace || batch.Shader == ShaderKind::MineWall)
-      AddTexture(batch.MaskMap, plan);
+    AddTexture(batch.MaskMap, plan);
     if (batch.Transparent()) {
       std::sort(batch.Main.begin(), batch.Main.end(), [&](const MeshInstance& a, const MeshInstance& b) {
         return glm::dot(glm::vec3(a.Model[3]) - view.CameraPosition, view.CameraForward) >
@@ -372,19 +457,37 @@ void FrameBuilder::CollectInterface(const Scene& scene, glm::ivec2 screen, Frame
   const AssetStore& assets = scene.GetRuntime().Assets;
   const bool haveFont = EnsureFont();
 
+  _interfaceQuads.clear();
+  _interfaceRuns.clear();
+  // A quad joins the latest run of its texture unless a quad drawn since (in a later run)
+  // overlaps it: moved back past quads it does not touch, it blends into the same pixels.
   const auto quad = [&](const Texture2D* texture, glm::vec2 lo, glm::vec2 hi, glm::vec2 uvLo, glm::vec2 uvHi,
                         const glm::vec4& color) {
-    auto& v = plan.InterfaceVertices;
-    const int index = static_cast<int>(v.size() / 4);
+    auto& v = _interfaceQuads;
+    const InterfaceQuad q{glm::min(lo, hi), glm::max(lo, hi), v.size()};
     v.push_back({{lo.x, lo.y, 0.0f}, {uvLo.x, uvLo.y}, color});
     v.push_back({{hi.x, lo.y, 0.0f}, {uvHi.x, uvLo.y}, color});
     v.push_back({{hi.x, hi.y, 0.0f}, {uvHi.x, uvHi.y}, color});
     v.push_back({{lo.x, hi.y, 0.0f}, {uvLo.x, uvHi.y}, color});
-    if (plan.Interface.empty() || plan.Interface.back().Texture != texture) {
-      plan.Interface.push_back({texture, index, 0});
+    InterfaceRun* target = nullptr;
+    for (auto run = _interfaceRuns.rbegin(); run != _interfaceRuns.rend(); ++run) {
+      if (run->Texture == texture) {
+        target = &*run;
+        break;
+      }
+      const bool blocked = Overlap(run->Lo, run->Hi, q.Lo, q.Hi) &&
+                           std::any_of(run->Quads.begin(), run->Quads.end(), [&](const InterfaceQuad& o) {
+                             return Overlap(o.Lo, o.Hi, q.Lo, q.Hi);
+                           });
+      if (blocked) break;
+    }
+    if (!target) {
+      target = &_interfaceRuns.emplace_back(InterfaceRun{texture, q.Lo, q.Hi, {}});
       AddTexture(texture, plan);
     }
-    ++plan.Interface.back().QuadCount;
+    target->Lo = glm::min(target->Lo, q.Lo);
+    target->Hi = glm::max(target->Hi, q.Hi);
+    target->Quads.push_back(q);
   };
 
   const auto drawElement = [&](const SceneObject& object, const ScreenRect& rect, float unitPixels) {
@@ -444,6 +547,16 @@ void FrameBuilder::CollectInterface(const Scene& scene, glm::ivec2 screen, Frame
       }
     };
     Walker{drawElement}.Children(root, space);
+  }
+
+  auto& out = plan.InterfaceVertices;
+  for (const InterfaceRun& run : _interfaceRuns) {
+    plan.Interface.push_back(
+        {run.Texture, static_cast<int>(out.size() / 4), static_cast<int>(run.Quads.size())});
+    for (const InterfaceQuad& q : run.Quads) {
+      const auto first = _interfaceQuads.begin() + static_cast<std::ptrdiff_t>(q.First);
+      out.insert(out.end(), first, first + 4);
+    }
   }
 }
 

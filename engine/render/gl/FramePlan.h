@@ -27,7 +27,10 @@ struct MeshInstance {
 
 // Renderers that draw one sub-mesh with the same state become one instanced draw. Everything but
 // the model matrix and _BaseColor is part of that state, so two diggers of different colours
-// (own material instances, or one material and two property blocks) still share a draw.
+// (own material instances, or one material and two property blocks) still share a draw. State the
+// shader does not read does not split batches: the mask, tiling and atlas count only matter to
+// Mine/Face. Meshes are grouped by content, not by object: renderers that each own a copy of the
+// same geometry share a draw (Geometry is then one of the copies).
 struct MeshBatch {
   const Mesh* Geometry = nullptr;
   int SubMesh = 0;
@@ -35,19 +38,30 @@ struct MeshBatch {
   int Queue = 2000;
   int SortingOrder = 0;
   const Texture2D* BaseMap = nullptr;  // null: white
-  const Texture2D* MaskMap = nullptr;
+  const Texture2D* MaskMap = nullptr;  // Mine/Face only
   glm::vec4 TilingScale{1.0f, 1.0f, 0.0f, 0.0f};
   int AtlasNum = 1;
-  bool CastShadows = true;
   bool ReceiveShadows = true;
-  // Instances inside the camera's view, and casters inside the shadow map's box.
+  // Instances inside the camera's view.
   std::vector<MeshInstance> Main;
-  std::vector<MeshInstance> Shadow;
   // Transparent batches are drawn far to near by their nearest instance.
   float ViewDepth = 0.0f;
 
   bool Transparent() const { return Queue >= 3000; }
   std::uint32_t TriangleCount() const;
+};
+
+// The shadow map takes depth only, so a caster's material does not matter there: the casting
+// sub-meshes of one geometry that follow each other in its index list are one range, and every
+// caster of the same geometry and range is one instanced draw, whatever it wears.
+struct ShadowBatch {
+  const Mesh* Geometry = nullptr;
+  std::uint32_t IndexStart = 0;
+  std::uint32_t IndexCount = 0;
+  // Casters inside the shadow map's box (Color unused).
+  std::vector<MeshInstance> Instances;
+
+  std::uint32_t TriangleCount() const { return IndexCount / 3; }
 };
 
 struct ParticleInstance {
@@ -70,7 +84,9 @@ struct SpriteVertex {
   glm::vec4 Color{1.0f};
 };
 
-// A run of quads (four vertices each, two triangles) sharing one texture.
+// A run of quads (four vertices each, two triangles) sharing one texture. Interface quads join
+// an earlier run of their texture when no quad drawn in between overlaps them (blending then
+// gives the same picture), so the runs are as few as the layering allows; world text is one run.
 struct SpriteBatch {
   const Texture2D* Texture = nullptr;
   int FirstQuad = 0;
@@ -95,6 +111,8 @@ struct FramePlan {
   ViewSetup View;
   // Opaque batches by queue and sorting order, then transparent ones far to near.
   std::vector<MeshBatch> Meshes;
+  // The shadow pass (empty without shadows).
+  std::vector<ShadowBatch> Shadows;
   std::vector<ParticleBatch> Particles;
   // World-space text: quads in WorldText order, all in the font atlas.
   std::vector<SpriteVertex> WorldTextVertices;

@@ -323,13 +323,16 @@ void GlRenderer::BindTexture(int unit, const Texture2D* texture) {
 void GlRenderer::UploadStreams() {
   _instanceData.clear();
   _mainOffsets.assign(_plan.Meshes.size(), 0);
-  _shadowOffsets.assign(_plan.Meshes.size(), 0);
+  _shadowOffsets.assign(_plan.Shadows.size(), 0);
+  if (_plan.View.HasShadows) {
+    for (size_t i = 0; i < _plan.Shadows.size(); ++i) {
+      _shadowOffsets[i] = _instanceData.size() / kInstanceFloats;
+      AppendInstances(_plan.Shadows[i].Instances, _instanceData);
+    }
+  }
   for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
-    const MeshBatch& b = _plan.Meshes[i];
-    _shadowOffsets[i] = _instanceData.size() / kInstanceFloats;
-    if (_plan.View.HasShadows) AppendInstances(b.Shadow, _instanceData);
     _mainOffsets[i] = _instanceData.size() / kInstanceFloats;
-    AppendInstances(b.Main, _instanceData);
+    AppendInstances(_plan.Meshes[i].Main, _instanceData);
   }
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceData.size() * sizeof(float)),
@@ -376,19 +379,16 @@ void GlRenderer::UploadStreams() {
   }
 }
 
-void GlRenderer::DrawMeshBatch(const MeshBatch& batch, const std::vector<MeshInstance>& instances,
-                               size_t firstInstance) {
-  const SubMesh& sub = batch.Geometry->SubMeshes()[static_cast<size_t>(batch.SubMesh)];
-  GpuMesh& gpu = MeshFor(*batch.Geometry);
+void GlRenderer::DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount,
+                               size_t instances, size_t firstInstance) {
+  GpuMesh& gpu = MeshFor(mesh);
   glBindVertexArray(gpu.Vao.Id());
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
   SetInstanceAttributes(firstInstance);
-  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.IndexCount), GL_UNSIGNED_INT,
-                          Offset(sub.IndexStart * sizeof(std::uint32_t)),
-                          static_cast<GLsizei>(instances.size()));
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT,
+                          Offset(indexStart * sizeof(std::uint32_t)), static_cast<GLsizei>(instances));
   ++_stats.DrawCalls;
-  _stats.Triangles +=
-      static_cast<std::int64_t>(sub.IndexCount / 3) * static_cast<std::int64_t>(instances.size());
+  _stats.Triangles += static_cast<std::int64_t>(indexCount / 3) * static_cast<std::int64_t>(instances);
 }
 
 void GlRenderer::DrawShadowPass() {
@@ -403,10 +403,10 @@ void GlRenderer::DrawShadowPass() {
   _shadowProgram.Use();
   glUniformMatrix4fv(_shadowProgram.Uniform("uLightViewProj"), 1, GL_FALSE,
                      glm::value_ptr(_plan.View.LightViewProjection));
-  for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
-    const MeshBatch& b = _plan.Meshes[i];
-    if (b.Shadow.empty()) continue;
-    DrawMeshBatch(b, b.Shadow, _shadowOffsets[i]);
+  for (size_t i = 0; i < _plan.Shadows.size(); ++i) {
+    const ShadowBatch& b = _plan.Shadows[i];
+    if (b.Instances.empty()) continue;
+    DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i]);
     ++_stats.ShadowDrawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -458,7 +458,8 @@ void GlRenderer::DrawScenePass() {
     glUniform1i(p.Uniform("uAtlasNum"), b.AtlasNum);
     glUniform1f(p.Uniform("uReceiveShadows"), b.ReceiveShadows && view.HasShadows ? 1.0f : 0.0f);
     glUniform1f(p.Uniform("uOpaque"), b.Transparent() ? 0.0f : 1.0f);
-    DrawMeshBatch(b, b.Main, _mainOffsets[i]);
+    const SubMesh& sub = b.Geometry->SubMeshes()[static_cast<size_t>(b.SubMesh)];
+    DrawInstanced(*b.Geometry, sub.IndexStart, sub.IndexCount, b.Main.size(), _mainOffsets[i]);
     _stats.Instances += static_cast<int>(b.Main.size());
   }
 
@@ -520,6 +521,7 @@ void GlRenderer::RenderScene(const Scene& scene) {
   _stats.Glyphs = _plan.Glyphs;
   UploadTextures();
   for (const MeshBatch& b : _plan.Meshes) MeshFor(*b.Geometry);
+  for (const ShadowBatch& b : _plan.Shadows) MeshFor(*b.Geometry);
   UploadStreams();
 
   glDisable(GL_CULL_FACE);

@@ -84,7 +84,8 @@ class GlRenderer final : public Renderer {
   void BindTexture(int unit, const Texture2D* texture);
   void DrawShadowPass();
   void DrawScenePass();
-  void DrawMeshBatch(const MeshBatch& batch, const std::vector<MeshInstance>& instances,
+  // `instances` of the instance stream from `firstInstance` on, drawing an index range of `mesh`.
+  void DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount, size_t instances,
                      size_t firstInstance);
   void DrawParticles();
   void DrawSprites(const std::vector<SpriteBatch>& runs, int quadBase, const glm::mat4& matrix);

@@ -8,18 +8,20 @@ namespace engine {
 
 FrameStats CountPlan(const FramePlan& plan) {
   FrameStats s;
-  for (const MeshBatch& b : plan.Meshes) {
-    const std::int64_t tris = b.TriangleCount();
-    if (plan.View.HasShadows && !b.Shadow.empty()) {
+  if (plan.View.HasShadows) {
+    for (const ShadowBatch& b : plan.Shadows) {
+      if (b.Instances.empty()) continue;
       ++s.DrawCalls;
       ++s.ShadowDrawCalls;
-      s.Triangles += tris * static_cast<std::int64_t>(b.Shadow.size());
+      s.Triangles +=
+          static_cast<std::int64_t>(b.TriangleCount()) * static_cast<std::int64_t>(b.Instances.size());
     }
-    if (!b.Main.empty()) {
-      ++s.DrawCalls;
-      s.Triangles += tris * static_cast<std::int64_t>(b.Main.size());
-      s.Instances += static_cast<int>(b.Main.size());
-    }
+  }
+  for (const MeshBatch& b : plan.Meshes) {
+    if (b.Main.empty()) continue;
+    ++s.DrawCalls;
+    s.Triangles += static_cast<std::int64_t>(b.TriangleCount()) * static_cast<std::int64_t>(b.Main.size());
+    s.Instances += static_cast<int>(b.Main.size());
   }
   for (const ParticleBatch& b : plan.Particles) {
     if (b.Particles.empty()) continue;

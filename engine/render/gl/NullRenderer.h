@@ -36,9 +36,10 @@ class NullRenderer final : public Renderer {
   FrameStats _stats;
 };
 
-// The draws a GPU renderer issues for a plan, by the rules both renderers follow: one per batch
-// with instances in each pass (shadow, then main), one per particle batch, one per text or
-// interface run. Uploads are not part of a plan and are left at 0.
+// The draws a GPU renderer issues for a plan, by the rules both renderers follow: one per shadow
+// batch with instances (when the plan has shadows), one per mesh batch with instances in view,
+// one per particle batch, one per text or interface run. Uploads are not part of a plan and are
+// left at 0.
 FrameStats CountPlan(const FramePlan& plan);
 
 }  // namespace engine

@@ -151,7 +151,9 @@ TEST(NullRendererTest, TransparentQueuesDrawAfterOpaqueFarthestFirstAndCastNoSha
   EXPECT_FALSE(meshes[0].Transparent());
   EXPECT_FLOAT_EQ(meshes[1].Main[0].Model[3].z, 3.0f);
   EXPECT_FLOAT_EQ(meshes[2].Main[0].Model[3].z, -2.0f);
-  EXPECT_TRUE(meshes[1].Shadow.empty());
+  // Only the opaque rock casts.
+  ASSERT_EQ(null.LastPlan().Shadows.size(), 1u);
+  EXPECT_FLOAT_EQ(null.LastPlan().Shadows[0].Instances[0].Model[3].z, 5.0f);
   EXPECT_EQ(null.Stats().ShadowDrawCalls, 1);
 }
 
