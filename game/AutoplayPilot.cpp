@@ -24,7 +24,12 @@ constexpr float kTurnBlend = 0.15f;
 }  // namespace
 
 bool AutoplayPilot::ChooseHeading(double time, glm::vec2& heading) {
-  const Main* main = _scene.FindFirstComponent<Main>();
+  const Main* main = nullptr;
+  if (engine::SceneObject* object = _scene.Find(_mainObject)) main = object->GetComponent<Main>();
+  if (!main) {
+    main = _scene.FindFirstComponent<Main>();
+    _mainObject = main ? main->Object().Id() : 0;
+  }
   if (!main || !main->StateMachine() || !main->StateMachine()->EqualsCurrentState(GameState::Playing)) return false;
   const auto* level = dynamic_cast<const Level*>(main->Levels()->CurrentLevel());
   if (!level || !level->Mine()) return false;

@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/input/Input.h"
+#include "engine/scene/SceneObject.h"
 #include "mine/InfiniteMineManager.h"
 
 namespace engine {
@@ -36,6 +37,9 @@ class AutoplayPilot final : public engine::PointerSource {
   const engine::Input& _input;
   glm::vec2 _heading{0.0f};
   bool _held = false;
+  // Main is looked up once and then by id: a scan of every component each frame would cost more
+  // than the bot's whole decision.
+  engine::ObjectId _mainObject = 0;
   // Kept between frames so the bot's look around allocates nothing once warm.
   MineSytem::MineBlocksInRange _blocksInRange;
 };

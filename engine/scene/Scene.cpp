@@ -39,8 +39,7 @@ std::vector<SceneObject*> Scene::RootObjects() const {
   for (const auto& [id, object] : _objects) {
     if (!object->GetTransform().Parent() && !object->IsDestroying()) roots.push_back(object.get());
   }
-  // The map is keyed by id, and ids grow with creation: sort for a stable creation order.
-  std::sort(roots.begin(), roots.end(), [](SceneObject* a, SceneObject* b) { return a->Id() < b->Id(); });
+  // The map is ordered by id, and ids grow with creation: this is creation order already.
   return roots;
 }
 
