@@ -45,6 +45,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "Write the window's pointer events, seed and screen to FILE, for --headless --input FILE");
   app.add_option("--preset", run.Preset, "Render preset by name (see assets/Config/RenderPresets.json)");
   app.add_option("--dpi", run.Dpi, "Screen density in pixels per inch (default: the display's)")->check(CLI::PositiveNumber);
+  app.add_option("--scene", run.Scene, "The scene to start: match (the default) or another of assets/Scenes/");
   app.add_option("--assets", run.AssetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
 
   PrefsOptions& prefs = result.Prefs;

@@ -25,6 +25,7 @@ struct RunOptions {
   std::string Preset;  // render preset by name; empty: the file's default
   float Dpi = 0.0f;    // screen density override; 0: the display's own (160 headless)
   std::filesystem::path AssetDir;  // empty: the default assets folder
+  std::string Scene = "match";     // the scene to start, by name (a template under assets/Scenes/)
 };
 
 enum class PrefsAction { Get, Set, Delete, List };

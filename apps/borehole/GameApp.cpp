@@ -6,6 +6,7 @@
 #include <random>
 
 #include "apps/borehole/ComponentTypes.h"
+#include "apps/borehole/SceneAutoplay.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/app/RunReport.h"
@@ -20,9 +21,10 @@
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneCatalog.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/ui/SceneMenu.h"
 #include "engine/window/WindowedRunner.h"
-#include "game/AutoplayPilot.h"
 #include "game/Main.h"
 #include "services/ResolutionOptimizer.h"
 
@@ -46,6 +48,17 @@ class ScopedSink {
   engine::LogSink& _sink;
 };
 
+// Gives the scene's content the corner menu of scenes; again after every load, since a load
+// replaces every root object, the menu's too.
+void AddSceneMenu(engine::Scene& scene, const engine::SceneCatalog& catalog) {
+  std::vector<engine::SceneMenu::Entry> entries;
+  for (const std::string& name : catalog.Names()) entries.push_back({name, *catalog.PathOf(name)});
+  auto menu = std::make_unique<engine::SceneMenu>();
+  // The list is set before the menu wakes and builds its buttons.
+  menu->SetScenes(std::move(entries), scene.LoadedPath());
+  scene.CreateObject("SceneMenu").Attach(std::move(menu), /*awake=*/true);
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
@@ -59,6 +72,15 @@ int RunGame(const RunOptions& options) {
     std::cerr << "borehole: no assets folder at '" << assetRoot.string() << "' (set --assets or BOREHOLE_ASSET_DIR)\n";
     return 1;
   }
+  engine::AssetStore assets(assetRoot);
+  const engine::SceneCatalog scenes(assets);
+  const std::optional<std::string> scenePath = scenes.PathOf(options.Scene);
+  if (!scenePath) {
+    std::cerr << "borehole: --scene: no scene '" << options.Scene << "' in " << (assetRoot / "Scenes").string()
+              << "; the scenes are: " << scenes.Listing() << '\n';
+    return 2;
+  }
+  const std::string sceneName = scenes.NameOf(*scenePath);
 
   std::unique_ptr<engine::KeyValueStore> store;
   try {
@@ -97,7 +119,6 @@ int RunGame(const RunOptions& options) {
 
   engine::Clock clock;
   engine::Random random(seed);
-  engine::AssetStore assets(assetRoot);
   engine::ComponentRegistry registry;
   RegisterComponentTypes(registry);
   engine::Runtime runtime{clock, random, input, assets, *store, registry};
@@ -108,15 +129,15 @@ int RunGame(const RunOptions& options) {
   {
     engine::Scene scene(runtime);
     try {
-      scene.Instantiate(kGameScenePath);
+      scene.Load(*scenePath);
     } catch (const engine::AssetError& e) {
-      std::cerr << "borehole: cannot start the game scene: " << e.what() << '\n';
+      std::cerr << "borehole: cannot start the " << sceneName << " scene: " << e.what() << '\n';
       return 1;
     }
     auto* optimizer = scene.FindFirstComponent<Services::ResolutionOptimizer>();
     if (optimizer && options.Dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), options.Dpi);
     if (options.Headless) {
-      if (options.Autoplay) input.SetSource(std::make_unique<Game::AutoplayPilot>(scene, input));
+      if (options.Autoplay) input.SetSource(MakeSceneAutoplay(sceneName, scene, input));
       engine::FrameLoop loop(scene, clock, input);
       engine::HeadlessRunner runner(loop, virtualTime);
       stats = runner.Run({options.Frames, options.Seconds, 60.0});
@@ -133,10 +154,14 @@ int RunGame(const RunOptions& options) {
       window.RecordSeed = seed;
       if (options.Autoplay) {
         // The bot replaces the window's pointer once the runner has installed it.
-        window.PointerOverride = [&scene, &input]() -> std::unique_ptr<engine::PointerSource> {
-          return std::make_unique<Game::AutoplayPilot>(scene, input);
+        window.PointerOverride = [&scene, &input, &sceneName]() -> std::unique_ptr<engine::PointerSource> {
+          return MakeSceneAutoplay(sceneName, scene, input);
         };
       }
+      // In the window every scene carries the corner menu that switches to the others.
+      AddSceneMenu(scene, scenes);
+      engine::EventSubscription menuAfterLoads =
+          scene.OnLoaded.Subscribe([&scene, &scenes](engine::SceneObject&) { AddSceneMenu(scene, scenes); });
       window.OnRenderer = [&](engine::WindowedRunner* runner) {
         if (!optimizer) return;
         if (!runner) {

@@ -4,8 +4,8 @@
 
 namespace borehole {
 
-// The scene the game starts in.
-inline constexpr const char* kGameScenePath = "Scenes/Game";
+// The match scene, the one the game starts in unless --scene names another.
+inline constexpr const char* kGameScenePath = "Scenes/Match";
 
 // Runs the game as the options say; returns the process exit code.
 int RunGame(const RunOptions& options);

@@ -34,6 +34,10 @@ void FrameLoop::RunFrame(double unscaledDelta) {
 
   // 5. Destruction requested during the frame. Rendering, where there is a window, follows.
   _scene.FlushDestroyed();
+
+  // 6. A scene load asked for during the frame replaces the scene's content; the next frame
+  //    starts the new objects.
+  _scene.RunPendingLoad();
 }
 
 }  // namespace engine

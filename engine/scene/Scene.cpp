@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/AssetStore.h"
+#include "engine/core/Log.h"
+
 #include "engine/scene/TemplateInstantiator.h"
 
 namespace engine {
@@ -206,6 +209,43 @@ void Scene::EndFrameSystems() {
 SceneObject& Scene::Instantiate(std::string_view path, Transform* parent) {
   TemplateInstantiator instantiator(*this);
   return instantiator.Instantiate(path, parent);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+SceneObject& Scene::Load(std::string_view path) {
+  std::vector<SceneObject*> roots = RootObjects();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    if (Find((*it)->Id())) DestroyImmediate(**it);
+  }
+  // What the old content asked to destroy went with it; nothing of it may reach the new one.
+  FlushDestroyed();
+  _loadedPath = std::string(path);
+  SceneObject& root = Instantiate(path);
+  OnLoaded.Invoke(root);
+  return root;
+}
+
+void Scene::RequestLoad(std::string path) { _pendingLoad = std::move(path); }
+
+void Scene::RunPendingLoad() {
+  if (_pendingLoad.empty()) return;
+  std::string path;
+  path.swap(_pendingLoad);
+  const std::string previous = _loadedPath;
+  try {
+    Load(path);
+  } catch (const AssetError& e) {
+    Log::Error("[Scene.Load] cannot load '" + path + "': " + e.what());
+    if (previous.empty() || previous == path) return;
+    try {
+      Load(previous);
+    } catch (const AssetError& again) {
+      Log::Error("[Scene.Load] cannot load '" + previous + "' again: " + again.what());
+    }
+  }
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Sequence.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
@@ -70,6 +71,24 @@ class Scene {
   // Instantiates the template at `path` (see TemplateInstantiator) under `parent`.
   SceneObject& Instantiate(std::string_view path, Transform* parent = nullptr);
 
+  // ---- loading whole scenes ----
+  // Replaces the scene's content with the template at `path` now: every root object is destroyed
+  // (OnDestroy runs, later roots first), then the template is instantiated at the root and
+  // OnLoaded is raised. The systems (physics worlds) stay; they are per scene, not per template.
+  // Throws AssetError when the template cannot be built; the scene is then empty.
+  SceneObject& Load(std::string_view path);
+  // Asks for Load(path) at the end of the frame, after the frame's destruction (a button's click
+  // handler cannot tear down the scene it is running in). A later request in the same frame wins.
+  // A template that fails to build is logged as an error and the previous one is loaded again.
+  void RequestLoad(std::string path);
+  bool HasPendingLoad() const { return !_pendingLoad.empty(); }
+  // Runs the requested load, if any; the loop calls it last in the frame.
+  void RunPendingLoad();
+  // The template of the last Load; empty before the first.
+  const std::string& LoadedPath() const { return _loadedPath; }
+  // Raised after each Load with the new template's root.
+  Event<SceneObject&> OnLoaded;
+
   template <class S, class... Args>
   S& AddSystem(Args&&... args) {
     auto system = std::make_unique<S>(std::forward<Args>(args)...);
@@ -123,6 +142,8 @@ class Scene {
   // Components of inactive objects wait here until their object is active.
   std::vector<Component*> _pendingStarts;
   std::vector<ObjectId> _pendingDestroy;
+  std::string _loadedPath;
+  std::string _pendingLoad;
   std::vector<Component*> _pendingComponentDestroy;
   std::vector<std::unique_ptr<SceneSystem>> _systems;
   std::unordered_map<std::type_index, SceneSystem*> _systemIndex;

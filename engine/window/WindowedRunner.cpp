@@ -41,10 +41,10 @@ WindowedRunner::WindowedRunner(Scene& scene, Clock& clock, Input& input, Windowe
   _renderer->SetPreset(preset);
   auto pointer = std::make_unique<SdlPointerSource>();
   _pointer = pointer.get();
-  std::unique_ptr<PointerSource> source;
-  if (_options.PointerOverride) {
+  // An override that has nothing to offer (null) leaves the window's own pointer in charge.
+  std::unique_ptr<PointerSource> source = _options.PointerOverride ? _options.PointerOverride() : nullptr;
+  if (source) {
     _ownedPointer = std::move(pointer);
-    source = _options.PointerOverride();
   } else {
     source = std::move(pointer);
   }

@@ -44,6 +44,7 @@ struct WindowedOptions {
   std::function<void(const FrameStats&)> OnFrame;
   // Makes the pointer source the game reads instead of the window's mouse and touch (a bot,
   // a replay). The window's own pointer still receives SDL's events; nothing reads it then.
+  // An override that returns null leaves the window's pointer in charge.
   std::function<std::unique_ptr<PointerSource>()> PointerOverride;
   // With a file, the session is recorded there (RecordingPointerSource, over whichever pointer
   // the game reads) under RecordSeed, the seed the scene was made with, and every frame is 1/60 s

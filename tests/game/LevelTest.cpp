@@ -89,7 +89,7 @@ class LevelTest : public ::testing::Test {
   }
 
   Game::Main& Start() {
-    main = world.GetScene().Instantiate("Scenes/Game").GetComponentInChildren<Game::Main>();
+    main = world.GetScene().Instantiate("Scenes/Match").GetComponentInChildren<Game::Main>();
     return *main;
   }
   Game::Level* CurrentLevel() const { return dynamic_cast<Game::Level*>(main->Levels()->CurrentLevel()); }

@@ -1,0 +1,17 @@
+#include "apps/borehole/SceneAutoplay.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "game/AutoplayPilot.h"
+
+namespace borehole {
+
+std::unique_ptr<engine::PointerSource> MakeSceneAutoplay(std::string_view sceneName, engine::Scene& scene,
+                                                         engine::Input& input) {
+  if (sceneName == "match") return std::make_unique<Game::AutoplayPilot>(scene, input);
+  engine::Log::Warning("[borehole] the scene '" + std::string(sceneName) + "' has no autoplay bot; it runs untouched");
+  return nullptr;
+}
+
+}  // namespace borehole
