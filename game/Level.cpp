@@ -34,6 +34,13 @@ bool IsInMatch(const Utilities::StateMachine<GameState>& machine) {
 Level::Level() = default;
 Level::~Level() = default;
 
+void Level::OnDestroy() {
+  // Only our own: a level loaded after this one may have published its root already.
+  if (_physicsRoot && Utilities::ServiceLocator::Resolve<PhysicsRoot>() == _physicsRoot) {
+    Utilities::ServiceLocator::Remove<PhysicsRoot>();
+  }
+}
+
 void Level::BindFields(engine::FieldReader& fields) {
   fields.Ref("_ioSystemManager", _ioSystemManager);
   fields.Ref("_physicsRoot", _physicsRoot);

@@ -38,6 +38,8 @@ class Level final : public LevelBase {
   ~Level() override;
 
   void BindFields(engine::FieldReader& fields) override;
+  // Takes the level's debris root out of the process-wide registry, where InitLevel put it.
+  void OnDestroy() override;
 
   void InitLevel(IUIManager* uiManager, IOSystem::IOSystemUIManager* ioSystemUIManager);
   void StartLevel() override;

@@ -20,6 +20,7 @@
 #include "game/GameComponents.h"
 #include "game/Main.h"
 #include "game/Participant.h"
+#include "game/PhysicsRoot.h"
 #include "game/ParticipantControllerBase.h"
 #include "match/IOSystemManager.h"
 #include "match/MatchComponents.h"
@@ -262,3 +263,28 @@ TEST_F(LevelTest, TheCameraLagsBehindThePlayerAndPullsBackWithLevel) {
 }
 
 }  // namespace
+
+// The registry is process-wide and outlives levels: a level that went must not leave its debris
+// root there, and the old level going must not take the next level's root with it.
+TEST_F(LevelTest, TheRegistryHoldsThePhysicsRootOfTheLevelThatIsLoadedOnly) {
+  WriteLevel("First", {});
+  WriteLevel("Second", {});
+  WriteLevels(R"(["First", "Second"])");
+  Start();
+  ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
+  const auto rootOf = [](Game::Level* level) { return level->Object().GetComponentInChildren<Game::PhysicsRoot>(); };
+  Game::PhysicsRoot* first = rootOf(CurrentLevel());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>(), first);
+
+  // The solo level clears, and Main loads the next one in place of it.
+  ASSERT_GE(RunUntil(GameState::Completed, 10), 0);
+  ASSERT_GE(RunUntil(GameState::Playing, 300), 0);
+  ASSERT_EQ(CurrentLevel()->Object().Name(), "Second");
+  Game::PhysicsRoot* second = rootOf(CurrentLevel());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>(), second);
+
+  main->Levels()->UnloadLevel();
+  EXPECT_EQ(Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>(), nullptr);
+}
