@@ -8,6 +8,12 @@ namespace engine {
 Transform& Component::GetTransform() const { return _object->GetTransform(); }
 Scene& Component::GetScene() const { return _object->GetScene(); }
 Runtime& Component::GetRuntime() const { return _object->GetScene().GetRuntime(); }
+void Component::SetEnabled(bool enabled) {
+  if (_enabled == enabled) return;
+  _enabled = enabled;
+  if (_object) _object->GetScene().RefreshCallbacks(*this);
+}
+
 bool Component::IsActiveAndEnabled() const { return _enabled && !_destroying && _object->IsActiveInHierarchy(); }
 
 }  // namespace engine

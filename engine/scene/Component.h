@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace engine {
 
@@ -14,6 +16,15 @@ class Collider2D;
 struct Collision2D;
 class Collider;
 struct Collision;
+
+// The per-frame callbacks a component type overrides, as a mask of these bits. The scene keeps one
+// list per callback of the components that override it, so a frame walks only those.
+enum FrameCallback : unsigned {
+  kFixedUpdateCallback = 1u << 0,
+  kUpdateCallback = 1u << 1,
+  kLateUpdateCallback = 1u << 2,
+  kAllFrameCallbacks = kFixedUpdateCallback | kUpdateCallback | kLateUpdateCallback,
+};
 
 // The base of everything attached to a scene object. The object owns its components; a component
 // lives exactly as long as it stays attached. The engine calls the callbacks below; each does
@@ -32,7 +43,7 @@ class Component {
   Runtime& GetRuntime() const;
 
   bool IsEnabled() const { return _enabled; }
-  void SetEnabled(bool enabled) { _enabled = enabled; }
+  void SetEnabled(bool enabled);
   // Enabled, and its object is active with all its parents.
   bool IsActiveAndEnabled() const;
   bool IsStarted() const { return _started; }
@@ -68,13 +79,47 @@ class Component {
  private:
   friend class Scene;
   friend class SceneObject;
+  friend class ComponentRegistry;
   SceneObject* _object = nullptr;
   // Position in the scene's list of live components, for O(1) removal.
   size_t _sceneIndex = 0;
+  // Position in the scene's list of components waiting to start, while there.
+  size_t _pendingStartIndex = 0;
+  // Registration order in the scene: the order every phase calls components in.
+  std::uint64_t _sequence = 0;
+  // What the type overrides (see FrameCallbacksOf; a component made without its type known is
+  // taken to override all), and the scene lists it is in now.
+  unsigned _frameCallbacks = kAllFrameCallbacks;
+  unsigned _listedIn = 0;
   bool _enabled = true;
   bool _started = false;
   bool _awoken = false;
   bool _destroying = false;
 };
+
+// The per-frame callbacks T overrides, worked out from its type: T overrides one where naming it
+// through T gives a member of another class than Component. An override that is not public cannot
+// be named from here, and counts as one.
+template <class T>
+constexpr unsigned FrameCallbacksOf() {
+  static_assert(std::is_base_of_v<Component, T>);
+  unsigned mask = 0;
+  if constexpr (!requires { &T::FixedUpdate; }) {
+    mask |= kFixedUpdateCallback;
+  } else if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) {
+    mask |= kFixedUpdateCallback;
+  }
+  if constexpr (!requires { &T::Update; }) {
+    mask |= kUpdateCallback;
+  } else if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) {
+    mask |= kUpdateCallback;
+  }
+  if constexpr (!requires { &T::LateUpdate; }) {
+    mask |= kLateUpdateCallback;
+  } else if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) {
+    mask |= kLateUpdateCallback;
+  }
+  return mask;
+}
 
 }  // namespace engine

@@ -20,7 +20,11 @@ class ComponentRegistry {
   template <class T>
   void Register(std::string name) {
     _names[std::type_index(typeid(T))] = name;
-    _factories[std::move(name)] = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    _factories[std::move(name)] = [] {
+      auto component = std::make_unique<T>();
+      component->_frameCallbacks = FrameCallbacksOf<T>();
+      return std::unique_ptr<Component>(std::move(component));
+    };
   }
 
   bool Has(std::string_view name) const { return _factories.find(name) != _factories.end(); }

@@ -55,7 +55,9 @@ SceneObject* Scene::FindRootObject(std::string_view name) const {
 
 void Scene::Register(Component& component) {
   component._sceneIndex = _components.size();
+  component._sequence = _nextSequence++;
   _components.push_back(&component);
+  component._pendingStartIndex = _pendingStarts.size();
   _pendingStarts.push_back(&component);
 }
 
@@ -67,7 +69,10 @@ void Scene::Awaken(Component& component) {
 
 void Scene::MarkDestroying(SceneObject& object) {
   object._destroying = true;
-  for (auto& c : object._components) c->_destroying = true;
+  for (auto& c : object._components) {
+    c->_destroying = true;
+    RefreshCallbacks(*c);
+  }
   for (Transform* child : object.GetTransform().Children()) MarkDestroying(child->Object());
 }
 
@@ -85,14 +90,18 @@ void Scene::DestroyImmediate(SceneObject& object) {
 void Scene::DestroyComponent(Component& component) {
   if (component._destroying) return;
   component._destroying = true;
+  RefreshCallbacks(component);
   _pendingComponentDestroy.push_back(&component);
 }
 
 void Scene::DestroyComponentNow(Component& component) {
-  if (!component._started) {
-    // Nulled, not erased: this may run inside RunStarts' walk of the list.
-    std::replace(_pendingStarts.begin(), _pendingStarts.end(), &component, static_cast<Component*>(nullptr));
+  // Nulled, not erased: this may run inside RunStarts' walk of the list (even from the component's
+  // own Start, so a started one may still be listed).
+  if (component._pendingStartIndex < _pendingStarts.size() && _pendingStarts[component._pendingStartIndex] == &component) {
+    _pendingStarts[component._pendingStartIndex] = nullptr;
+    _pendingStartsHaveHoles = true;
   }
+  RefreshCallbacks(component);
   if (component._awoken) component.OnDestroy();
   _sequences.StopAll(&component);
   if (component._sceneIndex < _components.size() && _components[component._sceneIndex] == &component) {
@@ -159,34 +168,84 @@ void Scene::CompactComponents() {
   _hasHoles = false;
 }
 
+void Scene::RefreshCallbacks(Component& component) {
+  const bool called = component._started && component.IsActiveAndEnabled();
+  const unsigned wanted = called ? component._frameCallbacks : 0u;
+  const unsigned change = wanted ^ component._listedIn;
+  if (change == 0) return;
+  for (size_t i = 0; i < _callbackLists.size(); ++i) {
+    const unsigned bit = 1u << i;
+    if ((change & bit) == 0) continue;
+    CallbackList& list = _callbackLists[i];
+    // Registration order; a component starting now is nearly always the newest, at the end.
+    auto it = std::lower_bound(list.Items.begin(), list.Items.end(), component._sequence,
+                               [](const Component* c, std::uint64_t sequence) { return c->_sequence < sequence; });
+    if (wanted & bit) {
+      list.Items.insert(it, &component);
+    } else if (it != list.Items.end() && *it == &component) {
+      list.Items.erase(it);
+    }
+    ++list.Version;
+  }
+  component._listedIn = wanted;
+}
+
+void Scene::RefreshCallbacksBelow(SceneObject& object) {
+  for (auto& c : object._components) {
+    if (c->_started && c->_frameCallbacks != 0) RefreshCallbacks(*c);
+  }
+  for (Transform* child : object.GetTransform().Children()) RefreshCallbacksBelow(child->Object());
+}
+
 template <class Fn>
-void Scene::ForEachLive(Fn&& fn) {
-  // Components added during the walk join from the next phase on.
-  const size_t count = _components.size();
-  for (size_t i = 0; i < count && i < _components.size(); ++i) {
-    Component* c = _components[i];
-    if (c && c->_started && c->IsActiveAndEnabled()) fn(*c);
+void Scene::Walk(CallbackList& list, Fn&& fn) {
+  // A callback may enable, disable or destroy other components, or (de)activate objects. After any
+  // change to the list the walk goes on from the first listed component registered after the one
+  // just called: the same components a walk over the whole scene would call, checking each one
+  // when it came to it. Components made during the walk have not started, so none joins it.
+  size_t i = 0;
+  while (i < list.Items.size()) {
+    Component* c = list.Items[i];
+    const std::uint64_t sequence = c->_sequence;
+    const std::uint64_t version = list.Version;
+    fn(*c);
+    if (list.Version == version) {
+      ++i;
+    } else {
+      i = static_cast<size_t>(std::upper_bound(list.Items.begin(), list.Items.end(), sequence,
+                                               [](std::uint64_t s, const Component* x) { return s < x->_sequence; }) -
+                              list.Items.begin());
+    }
   }
 }
 
 void Scene::RunStarts() {
   // Components made by a Start get theirs in the same pass, before any update reaches them.
-  bool anyStarted = false;  // or any entry nulled by a destruction
+  bool anyStarted = false;
   for (size_t i = 0; i < _pendingStarts.size(); ++i) {
     Component* c = _pendingStarts[i];
     if (c && c->_awoken && !c->_started && c->IsActiveAndEnabled()) {
       c->_started = true;
       anyStarted = true;
       c->Start();
+      // Unless its Start destroyed it (which nulls its entry), it joins the phases now.
+      if (_pendingStarts[i] == c) RefreshCallbacks(*c);
     }
   }
-  if (anyStarted || std::find(_pendingStarts.begin(), _pendingStarts.end(), nullptr) != _pendingStarts.end()) {
-    std::erase_if(_pendingStarts, [](const Component* c) { return !c || c->_started; });
+  if (anyStarted || _pendingStartsHaveHoles) {
+    size_t out = 0;
+    for (Component* c : _pendingStarts) {
+      if (!c || c->_started) continue;
+      c->_pendingStartIndex = out;
+      _pendingStarts[out++] = c;
+    }
+    _pendingStarts.resize(out);
+    _pendingStartsHaveHoles = false;
   }
 }
 
 void Scene::RunFixedUpdate() {
-  ForEachLive([](Component& c) { c.FixedUpdate(); });
+  Walk(_callbackLists[0], [](Component& c) { c.FixedUpdate(); });
 }
 
 void Scene::StepSystems(float fixedDeltaTime) {
@@ -195,11 +254,11 @@ void Scene::StepSystems(float fixedDeltaTime) {
 }
 
 void Scene::RunUpdate() {
-  ForEachLive([](Component& c) { c.Update(); });
+  Walk(_callbackLists[1], [](Component& c) { c.Update(); });
 }
 
 void Scene::RunLateUpdate() {
-  ForEachLive([](Component& c) { c.LateUpdate(); });
+  Walk(_callbackLists[2], [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::EndFrameSystems() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +109,11 @@ class Scene {
   std::uint64_t ActiveGeneration() const { return _activeGeneration; }
   void InvalidateActiveCache() { ++_activeGeneration; }
 
+  // How many components each per-frame phase calls now (for tests and frame statistics).
+  size_t FixedUpdateCount() const { return _callbackLists[0].Items.size(); }
+  size_t UpdateCount() const { return _callbackLists[1].Items.size(); }
+  size_t LateUpdateCount() const { return _callbackLists[2].Items.size(); }
+
   // ---- phases of the frame, called by the loop ----
   void RunStarts();
   void RunFixedUpdate();
@@ -118,7 +124,9 @@ class Scene {
   void EndFrameSystems();
 
  private:
+  friend class Component;
   friend class SceneObject;
+  friend class Transform;
   friend class TemplateInstantiator;
   void Register(Component& component);
   void Awaken(Component& component);
@@ -126,8 +134,23 @@ class Scene {
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
   void CompactComponents();
+
+  // The started, live, active and enabled components that override one per-frame callback, in
+  // registration order. Kept up to date as components start, are enabled or disabled, their
+  // objects are activated, deactivated or re-parented, and as they are destroyed, so a phase walks
+  // exactly the components it calls.
+  struct CallbackList {
+    std::vector<Component*> Items;
+    // Bumped by every insertion or removal, so a walk knows to find its place again.
+    std::uint64_t Version = 0;
+  };
+  // Puts the component in (or takes it out of) the lists its state calls for.
+  void RefreshCallbacks(Component& component);
+  // RefreshCallbacks for every component of the object and of its descendants.
+  void RefreshCallbacksBelow(SceneObject& object);
+  void Unlist(Component& component);
   template <class Fn>
-  void ForEachLive(Fn&& fn);
+  void Walk(CallbackList& list, Fn&& fn);
 
   Runtime& _runtime;
   SequenceRunner _sequences;
@@ -137,10 +160,14 @@ class Scene {
   // Every attached component in creation order; destroyed ones leave a null until compaction.
   std::vector<Component*> _components;
   bool _hasHoles = false;
+  std::uint64_t _nextSequence = 1;
+  // FixedUpdate, Update, LateUpdate: bit i of a component's mask is list i.
+  std::array<CallbackList, 3> _callbackLists;
   std::uint64_t _activeGeneration = 1;
   // Components not yet started, in creation order: starting walks these, not the whole scene.
   // Components of inactive objects wait here until their object is active.
   std::vector<Component*> _pendingStarts;
+  bool _pendingStartsHaveHoles = false;
   std::vector<ObjectId> _pendingDestroy;
   std::string _loadedPath;
   std::string _pendingLoad;

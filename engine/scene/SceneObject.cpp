@@ -11,8 +11,11 @@ SceneObject::~SceneObject() = default;
 
 void SceneObject::SetActive(bool active) {
   if (_active == active) return;
+  const bool wasActive = IsActiveInHierarchy();
   _active = active;
   _scene.InvalidateActiveCache();
+  // Below an object whose own answer did not change, no answer changes.
+  if (IsActiveInHierarchy() != wasActive) _scene.RefreshCallbacksBelow(*this);
 }
 
 bool SceneObject::IsActiveInHierarchy() const {

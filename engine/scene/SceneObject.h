@@ -47,11 +47,13 @@ class SceneObject {
   T& AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->_frameCallbacks = FrameCallbacksOf<T>();
     T& ref = *component;
     Attach(std::move(component), true);
     return ref;
   }
-  // Adds an already made component; with `awake` false the caller calls Awake later (templates
+  // Adds an already made component (taken to override every per-frame callback unless it came
+  // from AddComponent or a ComponentRegistry factory, which know its type); with `awake` false the caller calls Awake later (templates
   // wake a whole tree once every field is bound).
   Component& Attach(std::unique_ptr<Component> component, bool awake);
 

@@ -48,10 +48,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent && parent->IsChildOf(*this)) return;
   const glm::vec3 worldPosition = Position();
   const glm::quat worldRotation = Rotation();
+  const bool wasActive = _owner.IsActiveInHierarchy();
   _owner.GetScene().InvalidateActiveCache();
   DetachFromParent();
   _parent = parent;
   if (parent) parent->_children.push_back(this);
+  if (_owner.IsActiveInHierarchy() != wasActive) _owner.GetScene().RefreshCallbacksBelow(_owner);
   if (worldPositionStays) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,138 @@ TEST(SceneTest, WorldPlacementFollowsTheParentChain) {
   // A transform cannot be parented below itself.
   parent.GetTransform().SetParent(&child.GetTransform());
   EXPECT_EQ(parent.GetTransform().Parent(), nullptr);
+}
+
+// ---- which components each phase calls ----
+
+class Plain final : public engine::Component {};
+class UpdateOnly : public engine::Component {
+ public:
+  void Update() override { ++updates; }
+  int updates = 0;
+};
+// Inherits its override from a base between it and Component.
+class DerivedUpdate final : public UpdateOnly {};
+// Overrides without making the callback public: still called, so still listed.
+class HiddenLate final : public engine::Component {
+ public:
+  int lates = 0;
+
+ private:
+  void LateUpdate() override { ++lates; }
+};
+
+TEST(SceneCallbackListsTest, EachPhaseListsOnlyTheComponentsThatOverrideIt) {
+  static_assert(engine::FrameCallbacksOf<Plain>() == 0u);
+  static_assert(engine::FrameCallbacksOf<DerivedUpdate>() == engine::kUpdateCallback);
+  static_assert(engine::FrameCallbacksOf<HiddenLate>() == engine::kLateUpdateCallback);
+  testing_support::TestWorld world;
+  engine::Scene& scene = world.GetScene();
+  engine::SceneObject& object = scene.CreateObject("object");
+  for (int i = 0; i < 100; ++i) object.AddComponent<Plain>();
+  auto& derived = object.AddComponent<DerivedUpdate>();
+  auto& hidden = object.AddComponent<HiddenLate>();
+  // Made without its type known (as a template can be): every phase calls it, as before.
+  object.Attach(std::make_unique<UpdateOnly>(), true);
+  world.Frames(3);
+  EXPECT_EQ(scene.FixedUpdateCount(), 1u);
+  EXPECT_EQ(scene.UpdateCount(), 2u);
+  EXPECT_EQ(scene.LateUpdateCount(), 2u);
+  EXPECT_EQ(derived.updates, 3);
+  EXPECT_EQ(hidden.lates, 3);
+}
+
+// Each case changes something about c1..c4 from c2's Update in the third frame (after two plain
+// frames), and lists who is called in that frame's Update and LateUpdate. A change to a component
+// after the walk has passed it shows from the next phase on; one ahead of it shows at once, as
+// when every component was checked at the moment the walk reached it.
+TEST(SceneCallbackListsTest, ChangesDuringAWalkTakeEffectWhereTheWalkChecksThem) {
+  struct Case {
+    const char* Name;
+    std::function<void(engine::Scene&, std::vector<Tracer*>&, engine::SceneObject& spare)> Change;
+    std::vector<std::string> Update, Late;
+  };
+  const std::vector<Case> cases = {
+      {"disable a later one", [](auto&, auto& t, auto&) { t[3]->SetEnabled(false); }, {"c1", "c2", "c3"}, {"c1", "c2", "c3"}},
+      {"disable an earlier one", [](auto&, auto& t, auto&) { t[0]->SetEnabled(false); }, {"c1", "c2", "c3", "c4"},
+       {"c2", "c3", "c4"}},
+      {"re-enable a later one", [](auto&, auto& t, auto&) { t[2]->SetEnabled(true); }, {"c1", "c2", "c3", "c4"},
+       {"c1", "c2", "c3", "c4"}},
+      {"deactivate a later one's parent", [](auto&, auto&, auto& spare) { spare.SetActive(false); }, {"c1", "c2", "c3"},
+       {"c1", "c2", "c3"}},
+      {"move a later one under an inactive object",
+       [](auto& scene, auto& t, auto&) {
+         engine::SceneObject& off = scene.CreateObject("off");
+         off.SetActive(false);
+         t[2]->GetTransform().SetParent(&off.GetTransform());
+       },
+       {"c1", "c2", "c4"}, {"c1", "c2", "c4"}},
+      {"destroy a later one", [](auto& scene, auto& t, auto&) { scene.DestroyComponent(*t[3]); }, {"c1", "c2", "c3"},
+       {"c1", "c2", "c3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> trace;
+    testing_support::TestWorld world;
+    engine::Scene& scene = world.GetScene();
+    engine::SceneObject& spare = scene.CreateObject("spare");
+    std::vector<Tracer*> tracers;
+    for (int i = 1; i <= 4; ++i) {
+      engine::SceneObject& object = scene.CreateObject("o", i == 4 ? &spare.GetTransform() : nullptr);
+      tracers.push_back(&object.AddComponent<Tracer>(trace, "c" + std::to_string(i)));
+    }
+    world.Frames(2);
+    if (std::string(c.Name) == "re-enable a later one") tracers[2]->SetEnabled(false);
+    int frame = 0;
+    tracers[1]->onUpdate = [&] {
+      if (frame == 0) c.Change(scene, tracers, spare);
+    };
+    trace.clear();
+    world.Frames(1);
+    frame = 1;
+    std::vector<std::string> update, late;
+    for (const std::string& entry : trace) {
+      const std::string who = entry.substr(0, entry.find(':'));
+      if (entry.ends_with(":Update")) update.push_back(who);
+      if (entry.ends_with(":LateUpdate")) late.push_back(who);
+    }
+    EXPECT_EQ(update, c.Update) << c.Name;
+    EXPECT_EQ(late, c.Late) << c.Name;
+  }
+}
+
+class StartCounter final : public engine::Component {
+ public:
+  void Start() override {
+    ++starts;
+    if (destroyInStart) GetScene().DestroyImmediate(Object());
+  }
+  static inline int starts = 0;
+  bool destroyInStart = false;
+};
+
+TEST(SceneCallbackListsTest, UnstartedComponentsDestroyedInBulkNeverStartAndTheRestStartOnce) {
+  StartCounter::starts = 0;
+  testing_support::TestWorld world;
+  engine::Scene& scene = world.GetScene();
+  engine::SceneObject& pool = scene.CreateObject("pool");
+  pool.SetActive(false);
+  std::vector<engine::SceneObject*> items;
+  for (int i = 0; i < 2000; ++i) {
+    engine::SceneObject& item = scene.CreateObject("item", &pool.GetTransform());
+    item.AddComponent<StartCounter>();
+    items.push_back(&item);
+  }
+  world.Frames(1);
+  EXPECT_EQ(StartCounter::starts, 0);
+  for (size_t i = 0; i < items.size(); i += 2) scene.DestroyImmediate(*items[i]);
+  // One that destroys itself from its own Start, while the starting pass walks the list.
+  engine::SceneObject& self = scene.CreateObject("self", &pool.GetTransform());
+  self.AddComponent<StartCounter>().destroyInStart = true;
+  const engine::ObjectId selfId = self.Id();
+  pool.SetActive(true);
+  world.Frames(2);
+  EXPECT_EQ(StartCounter::starts, 1001);
+  EXPECT_EQ(scene.Find(selfId), nullptr);
 }
 
 }  // namespace
