@@ -146,6 +146,7 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
   engine::Transform* anchor = _containerRootAnchor ? _containerRootAnchor : &GetTransform();
   _mineContainers.reserve(static_cast<size_t>(c * r));
   _mineContainersGrid.assign(static_cast<size_t>(c * r), nullptr);
+  _fieldIndexGrid.assign(static_cast<size_t>(c * r), -1);
   for (int y = 0; y < r; ++y) {
     for (int x = 0; x < c; ++x) {
       engine::SceneObject& object = scene.Instantiate(_mineContainerPrefab.Path, anchor);
@@ -162,6 +163,7 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
       container->UpdateContainerCoord({x, y});
       _mineContainers.push_back(container);
       _mineContainersGrid[static_cast<size_t>(Slot({x, y}))] = container;
+      _fieldIndexGrid[static_cast<size_t>(Slot({x, y}))] = static_cast<int>(_mineContainers.size() - 1);
     }
   }
   UpdateCoordsAndNeighbors();
@@ -306,11 +308,36 @@ void InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position,
   const GridData::Sphere2D circle(position.x, position.y, range);
   const float w = _containerSize.x;
   const float h = _containerSize.y;
-  for (MineContainer* container : _mineContainers) {
-    const glm::ivec2 p = container->ContainerCoord();
-    const GridData::Box2D box(
-        {w * 0.5f + w * static_cast<float>(p.x), h * 0.5f + h * static_cast<float>(p.y)}, {w, h});
-    if (!GridData::Intersection2D::IsIntersection(box, circle)) continue;
+  const int cols = _mineBlockScriptableObject.ContainerColNum();
+  const int rows = _mineBlockScriptableObject.ContainerRowNum();
+  // Nothing is in reach of a negative range or of a position or range that is not a number.
+  if (_mineContainers.empty() || !(range >= 0.0f) || std::isnan(position.x) || std::isnan(position.y) || !(w > 0.0f) ||
+      !(h > 0.0f))
+    return;
+  // The columns and rows the circle's bounding square covers, one more on each side so that a
+  // box the rounding of its corners puts just inside is still tested; the test below is exact.
+  const auto span = [](float lo, float hi, float size, int count) {
+    const float first = std::floor(lo / size) - 1.0f;
+    const float last = std::floor(hi / size) + 1.0f;
+    const int a = first < 0.0f ? 0 : (first >= static_cast<float>(count) ? count : static_cast<int>(first));
+    const int b = last < 0.0f ? -1 : (last >= static_cast<float>(count) ? count - 1 : static_cast<int>(last));
+    return std::pair<int, int>(a, b);
+  };
+  const auto [x0, x1] = span(position.x - range, position.x + range, w, cols);
+  const auto [y0, y1] = span(position.y - range, position.y + range, h, rows);
+  _rangeScratch.clear();
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const GridData::Box2D box(
+          {w * 0.5f + w * static_cast<float>(x), h * 0.5f + h * static_cast<float>(y)}, {w, h});
+      if (!GridData::Intersection2D::IsIntersection(box, circle)) continue;
+      const size_t slot = static_cast<size_t>(Slot({x, y}));
+      if (MineContainer* container = _mineContainersGrid[slot]) _rangeScratch.emplace_back(_fieldIndexGrid[slot], container);
+    }
+  }
+  // Answers come in the field's order, which an origin shift makes differ from the grid's.
+  std::sort(_rangeScratch.begin(), _rangeScratch.end());
+  for (const auto& [index, container] : _rangeScratch) {
     ExistsMineBlocks& entry = result.Next();
     entry.MineContainer = container;
     container->CollectMineBlockEntitiesInRange(position, range, allEntity, entry.MineBlocks);
@@ -384,7 +411,8 @@ glm::vec3 InfiniteMineManager::ResetState() {
   // The new map is filled by walking the old one in creation order, so that order never changes.
   _shiftScratch.assign(_mineContainersGrid.size(), nullptr);
   std::vector<MineContainer*> wrapped;
-  for (MineContainer* container : _mineContainers) {
+  for (size_t index = 0; index < _mineContainers.size(); ++index) {
+    MineContainer* container = _mineContainers[index];
     const glm::ivec2 old = container->ContainerCoord();
     glm::ivec2 next = old;
     bool wraps = false;
@@ -406,6 +434,7 @@ glm::vec3 InfiniteMineManager::ResetState() {
     }
     container->UpdateContainerCoord(next);
     _shiftScratch[static_cast<size_t>(Slot(next))] = container;
+    _fieldIndexGrid[static_cast<size_t>(Slot(next))] = static_cast<int>(index);
     if (wraps) wrapped.push_back(container);
   }
   engine::Log::Info(fmt::format("[InfiniteMineManager.ResetState] needs reset count: {}", wrapped.size()));

@@ -192,6 +192,10 @@ class InfiniteMineManager final : public engine::Component {
   // The field: containers in creation order, and by coordinate (x + y × C) for lookups.
   std::vector<MineContainer*> _mineContainers;
   std::vector<MineContainer*> _mineContainersGrid;
+  // For each slot of _mineContainersGrid, the index in _mineContainers of the container there.
+  std::vector<int> _fieldIndexGrid;
+  // The containers a range query reaches, with their field index (kept so queries allocate nothing).
+  mutable std::vector<std::pair<int, MineContainer*>> _rangeScratch;
   std::vector<MineContainer*> _shiftScratch;
   bool _isOverEdgeLimitMinX = false;
   bool _isOverEdgeLimitMaxX = false;

@@ -135,26 +135,21 @@ TEST(InfiniteMineManagerTest, ContainersAreMadeRowByRowAndThatOrderIsKept) {
 
 // ---- range queries ----
 
-TEST(InfiniteMineManagerRangeTest, QueriesMatchAFullScanOfEveryBlock) {
-  MineTestWorld mine;
-  // Some holes and exposed blocks inside the field, so both modes have something to find.
-  for (auto [x, y] : {std::pair{3, 3}, std::pair{4, 3}, std::pair{7, 7}})
-    MineTestWorld::Mark(mine.Container(1, 1), x, y);
-  MineTestWorld::Mark(mine.Container(2, 1), 0, 4);
-  mine.manager->ManualUpdate();
-
+// Every query below answered as a walk over every container and block of the field would answer
+// it: the containers whose 8 x 8 box the circle reaches, in the field's order, and their blocks.
+void ExpectQueriesMatchAFullScan(const InfiniteMineManager& manager) {
   struct Query {
     glm::vec3 Position;
     float Range;
   };
   const Query queries[] = {{{12, 12, 0}, 4},    {{12.3f, 11.1f, 0}, 2.5f}, {{8, 8, 0}, 1},   {{0, 0, 0}, 3},
-                           {{16, 10, 1.5f}, 3}, {{16, 16, 0}, 20},         {{40, 40, 0}, 5}, {{-3, 5, 0}, 4}};
+                           {{16, 10, 1.5f}, 3}, {{16, 16, 0}, 20},         {{40, 40, 0}, 5}, {{-3, 5, 0}, 4},
+                           {{24, 8, 0}, 0},     {{31.9f, 0.1f, 0}, 8.5f},  {{7.99f, 16.01f, 0}, 0.02f}};
   for (const Query& q : queries) {
     for (bool all : {true, false}) {
-      const auto result = mine.manager->GetMineBlockEntitiesInRange(q.Position, q.Range, all);
-      // Containers: those whose box the circle reaches, in the field's order.
+      const auto result = manager.GetMineBlockEntitiesInRange(q.Position, q.Range, all);
       std::vector<const MineContainer*> expectedContainers;
-      for (const MineContainer* c : mine.manager->MineContainers()) {
+      for (const MineContainer* c : manager.MineContainers()) {
         const glm::vec2 lo(8.0f * c->ContainerCoord().x, 8.0f * c->ContainerCoord().y);
         const glm::vec2 nearest = glm::clamp(glm::vec2(q.Position), lo, lo + 8.0f);
         if (glm::distance(nearest, glm::vec2(q.Position)) <= q.Range) expectedContainers.push_back(c);
@@ -162,7 +157,7 @@ TEST(InfiniteMineManagerRangeTest, QueriesMatchAFullScanOfEveryBlock) {
       ASSERT_EQ(result.size(), expectedContainers.size()) << q.Position.x << "," << q.Position.y;
       for (size_t i = 0; i < result.size(); ++i) {
         const MineContainer& c = *result[i].MineContainer;
-        EXPECT_EQ(&c, expectedContainers[i]);
+        EXPECT_EQ(&c, expectedContainers[i]) << q.Position.x << "," << q.Position.y << " entry " << i;
         std::vector<const MineSytem::MineBlockEntity*> expected;
         for (const auto& block : all ? c.CurrentMineBlockEntities() : c.CurrentMineBlockEntityProxies()) {
           if (glm::distance(c.GetMineBlockCenterWorldPosition(block), q.Position) < q.Range)
@@ -175,6 +170,16 @@ TEST(InfiniteMineManagerRangeTest, QueriesMatchAFullScanOfEveryBlock) {
       }
     }
   }
+}
+
+TEST(InfiniteMineManagerRangeTest, QueriesMatchAFullScanOfEveryBlock) {
+  MineTestWorld mine;
+  // Some holes and exposed blocks inside the field, so both modes have something to find.
+  for (auto [x, y] : {std::pair{3, 3}, std::pair{4, 3}, std::pair{7, 7}})
+    MineTestWorld::Mark(mine.Container(1, 1), x, y);
+  MineTestWorld::Mark(mine.Container(2, 1), 0, 4);
+  mine.manager->ManualUpdate();
+  ExpectQueriesMatchAFullScan(*mine.manager);
 }
 
 TEST(InfiniteMineManagerRangeTest, ZeroRadiusAndTouchingCirclesFindNoBlocks) {
@@ -276,6 +281,8 @@ TEST_F(InfiniteMineShiftTest, CrossingTheMinXEdgeWrapsTheFarColumnToTheNearSide)
   // The field's order is not changed by the shift.
   for (size_t i = 0; i < 16; ++i)
     EXPECT_EQ(before.at(Manager().MineContainers()[i]), glm::ivec2(i % 4, i / 4));
+  // The grid now differs from the field's order; range queries still answer in the field's order.
+  ExpectQueriesMatchAFullScan(Manager());
   EXPECT_TRUE(
       log.Contains(engine::LogLevel::Info, "[InfiniteMineManager.ResetState] shift x: 1, shift y: 1"));
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "[InfiniteMineManager.ResetState] needs reset count: 4"));
