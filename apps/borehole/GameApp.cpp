@@ -59,38 +59,22 @@ void AddSceneMenu(engine::Scene& scene, const engine::SceneCatalog& catalog) {
   scene.CreateObject("SceneMenu").Attach(std::move(menu), /*awake=*/true);
 }
 
-}  // namespace
+// ---- the steps of a run ----
 
-int RunGame(const RunOptions& options) {
-  const auto processStart = std::chrono::steady_clock::now();
-  // Headless runs print their log on stdout too, so two runs can be compared line for line.
-  engine::StreamLogSink sink(/*alsoStdout=*/options.Headless);
-  ScopedSink scopedSink(sink);
-
-  const std::filesystem::path assetRoot = options.AssetDir.empty() ? engine::DefaultAssetRoot() : options.AssetDir;
-  if (!std::filesystem::is_directory(assetRoot)) {
-    std::cerr << "borehole: no assets folder at '" << assetRoot.string() << "' (set --assets or BOREHOLE_ASSET_DIR)\n";
-    return 1;
-  }
-  engine::AssetStore assets(assetRoot);
-  const engine::SceneCatalog scenes(assets);
-  const std::optional<std::string> scenePath = scenes.PathOf(options.Scene);
-  if (!scenePath) {
-    std::cerr << "borehole: --scene: no scene '" << options.Scene << "' in " << (assetRoot / "Scenes").string()
-              << "; the scenes are: " << scenes.Listing() << '\n';
-    return 2;
-  }
-  const std::string sceneName = scenes.NameOf(*scenePath);
-
-  std::unique_ptr<engine::KeyValueStore> store;
+// The save store of the data folder; null (the reason printed) when it cannot be opened.
+std::unique_ptr<engine::KeyValueStore> OpenStore(const RunOptions& options) {
   try {
-    store = engine::KeyValueStore::Open(engine::StoreFileIn(DataDirOf(options.DataDir)));
+    return engine::KeyValueStore::Open(engine::StoreFileIn(DataDirOf(options.DataDir)));
   } catch (const engine::KeyValueStoreError& e) {
     std::cerr << "borehole: " << e.what() << '\n';
-    return 1;
+    return nullptr;
   }
+}
 
-  engine::Input input(options.ScreenWidth, options.ScreenHeight);
+// Reads --input into the pointer and settles the run's seed: --seed, else the recording's own,
+// else a fresh one (logged, so the run can be repeated). Returns the process's exit code on an
+// error, nothing otherwise.
+std::optional<int> ReadInputAndSeed(const RunOptions& options, engine::Input& input, std::uint64_t& seed) {
   std::optional<std::uint64_t> givenSeed = options.Seed;
   if (!options.InputFile.empty()) {
     engine::PointerScript script;
@@ -113,86 +97,160 @@ int RunGame(const RunOptions& options) {
     input.SetMouseDesktop(script.Pointer == engine::ScriptPointer::Mouse);
     input.SetSource(std::make_unique<engine::ScriptedPointerSource>(std::move(script.Events), script.Pointer));
   }
-
-  const std::uint64_t seed = givenSeed ? *givenSeed : std::random_device{}();
+  seed = givenSeed ? *givenSeed : std::random_device{}();
   engine::Log::Info("[borehole] seed: " + std::to_string(seed));
+  return std::nullopt;
+}
 
-  engine::Clock clock;
-  engine::Random random(seed);
-  engine::ComponentRegistry registry;
-  RegisterComponentTypes(registry);
-  engine::Runtime runtime{clock, random, input, assets, *store, registry};
-  engine::VirtualTimeSource virtualTime;
-
-  engine::RunStats stats;
-  engine::Json matches = engine::Json::array();
-  {
-    engine::Scene scene(runtime);
-    try {
-      scene.Load(*scenePath);
-    } catch (const engine::AssetError& e) {
-      std::cerr << "borehole: cannot start the " << sceneName << " scene: " << e.what() << '\n';
-      return 1;
-    }
-    auto* optimizer = scene.FindFirstComponent<Services::ResolutionOptimizer>();
-    if (optimizer && options.Dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), options.Dpi);
-    if (options.Headless) {
-      if (options.Autoplay) input.SetSource(MakeSceneAutoplay(sceneName, scene, input));
-      engine::FrameLoop loop(scene, clock, input);
-      engine::HeadlessRunner runner(loop, virtualTime);
-      stats = runner.Run({options.Frames, options.Seconds, 60.0});
-    } else {
-      engine::WindowedOptions window;
-      window.Window.Width = options.ScreenWidth;
-      window.Window.Height = options.ScreenHeight;
-      window.Window.Hidden = !options.ScreenshotFile.empty();
-      window.Frames = options.Frames;
-      window.ScreenshotFile = options.ScreenshotFile;
-      window.Preset = options.Preset;
-      window.StartTime = processStart;
-      window.RecordFile = options.RecordFile;
-      window.RecordSeed = seed;
-      if (options.Autoplay) {
-        // The bot replaces the window's pointer once the runner has installed it.
-        window.PointerOverride = [&scene, &input, &sceneName]() -> std::unique_ptr<engine::PointerSource> {
-          return MakeSceneAutoplay(sceneName, scene, input);
-        };
-      }
-      // In the window every scene carries the corner menu that switches to the others.
-      AddSceneMenu(scene, scenes);
-      engine::EventSubscription menuAfterLoads =
-          scene.OnLoaded.Subscribe([&scene, &scenes](engine::SceneObject&) { AddSceneMenu(scene, scenes); });
-      window.OnRenderer = [&](engine::WindowedRunner* runner) {
-        if (!optimizer) return;
-        if (!runner) {
-          optimizer->SetRenderer(nullptr);
-          return;
-        }
-        const float dpi = options.Dpi > 0.0f ? options.Dpi : runner->Window().DisplayDpi();
-        if (dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), dpi);
-        optimizer->SetRenderer(&runner->Renderer());
-      };
-      const int code = engine::RunWindowed(scene, clock, input, window);
-      input.SetSource(nullptr);
-      if (code != 0) return code;
-    }
-    if (const auto* main = scene.FindFirstComponent<Game::Main>()) {
-      for (const Game::MatchRecord& record : main->MatchResults()) matches.push_back(engine::WriteRecord(record));
-    }
-    // The bot observes the scene: it goes before the scene does.
-    input.SetSource(nullptr);
+// The engine services a scene runs on, owned together for the length of the run.
+struct GameRuntime {
+  GameRuntime(std::uint64_t seed, engine::AssetStore& assets, engine::Input& input, engine::KeyValueStore& store)
+      : random(seed), runtime{clock, random, input, assets, store, registry} {
+    RegisterComponentTypes(registry);
   }
-  store->Flush();
+  engine::Clock clock;
+  engine::Random random;
+  engine::ComponentRegistry registry;
+  engine::Runtime runtime;
+};
 
-  if (!options.ReportFile.empty()) {
-    try {
-      engine::WriteRunReport(options.ReportFile, engine::MakeRunReport(stats, std::move(matches)));
-    } catch (const std::exception& e) {
-      std::cerr << "borehole: " << e.what() << '\n';
-      return 1;
+// The scene the run plays, as --scene named it.
+struct ChosenScene {
+  const engine::SceneCatalog& Catalog;
+  std::string Path;
+  std::string Name;
+};
+
+// What playing the scene gave: the exit code, the run's figures and one record per match.
+struct PlayedRun {
+  int ExitCode = 0;
+  engine::RunStats Stats;
+  engine::Json Matches = engine::Json::array();
+};
+
+engine::RunStats RunHeadless(const RunOptions& options, const ChosenScene& chosen, engine::Scene& scene,
+                             GameRuntime& game, engine::Input& input) {
+  if (options.Autoplay) input.SetSource(MakeSceneAutoplay(chosen.Name, scene, input));
+  engine::VirtualTimeSource virtualTime;
+  engine::FrameLoop loop(scene, game.clock, input);
+  engine::HeadlessRunner runner(loop, virtualTime);
+  return runner.Run({options.Frames, options.Seconds, 60.0});
+}
+
+int RunInWindow(const RunOptions& options, const ChosenScene& chosen, engine::Scene& scene, GameRuntime& game,
+                engine::Input& input, std::uint64_t seed, std::chrono::steady_clock::time_point processStart,
+                engine::RunStats& stats) {
+  auto* optimizer = scene.FindFirstComponent<Services::ResolutionOptimizer>();
+  engine::WindowedOptions window;
+  window.Window.Width = options.ScreenWidth;
+  window.Window.Height = options.ScreenHeight;
+  window.Window.Hidden = !options.ScreenshotFile.empty();
+  window.Frames = options.Frames;
+  window.ScreenshotFile = options.ScreenshotFile;
+  window.Preset = options.Preset;
+  window.StartTime = processStart;
+  window.RecordFile = options.RecordFile;
+  window.RecordSeed = seed;
+  if (options.Autoplay) {
+    // The bot replaces the window's pointer once the runner has installed it.
+    window.PointerOverride = [&scene, &input, &chosen]() -> std::unique_ptr<engine::PointerSource> {
+      return MakeSceneAutoplay(chosen.Name, scene, input);
+    };
+  }
+  // In the window every scene carries the corner menu that switches to the others.
+  const engine::SceneCatalog& scenes = chosen.Catalog;
+  AddSceneMenu(scene, scenes);
+  engine::EventSubscription menuAfterLoads =
+      scene.OnLoaded.Subscribe([&scene, &scenes](engine::SceneObject&) { AddSceneMenu(scene, scenes); });
+  window.OnRenderer = [&](engine::WindowedRunner* runner) {
+    if (!optimizer) return;
+    if (!runner) {
+      optimizer->SetRenderer(nullptr);
+      return;
     }
+    const float dpi = options.Dpi > 0.0f ? options.Dpi : runner->Window().DisplayDpi();
+    if (dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), dpi);
+    optimizer->SetRenderer(&runner->Renderer());
+  };
+  const int code = engine::RunWindowed(scene, game.clock, input, window, &stats);
+  input.SetSource(nullptr);
+  return code;
+}
+
+// Loads the scene, plays it headless or in a window, and collects the match records.
+PlayedRun PlayScene(const RunOptions& options, const ChosenScene& chosen, GameRuntime& game, engine::Input& input,
+                    std::uint64_t seed, std::chrono::steady_clock::time_point processStart) {
+  PlayedRun played;
+  engine::Scene scene(game.runtime);
+  try {
+    scene.Load(chosen.Path);
+  } catch (const engine::AssetError& e) {
+    std::cerr << "borehole: cannot start the " << chosen.Name << " scene: " << e.what() << '\n';
+    played.ExitCode = 1;
+    return played;
+  }
+  auto* optimizer = scene.FindFirstComponent<Services::ResolutionOptimizer>();
+  if (optimizer && options.Dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), options.Dpi);
+  if (options.Headless) {
+    played.Stats = RunHeadless(options, chosen, scene, game, input);
+  } else {
+    played.ExitCode = RunInWindow(options, chosen, scene, game, input, seed, processStart, played.Stats);
+    if (played.ExitCode != 0) return played;
+  }
+  if (const auto* main = scene.FindFirstComponent<Game::Main>()) {
+    for (const Game::MatchRecord& record : main->MatchResults()) played.Matches.push_back(engine::WriteRecord(record));
+  }
+  // The bot observes the scene: it goes before the scene does.
+  input.SetSource(nullptr);
+  return played;
+}
+
+int WriteReport(const RunOptions& options, PlayedRun& played) {
+  if (options.ReportFile.empty()) return 0;
+  try {
+    engine::WriteRunReport(options.ReportFile, engine::MakeRunReport(played.Stats, std::move(played.Matches)));
+  } catch (const std::exception& e) {
+    std::cerr << "borehole: " << e.what() << '\n';
+    return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int RunGame(const RunOptions& options) {
+  const auto processStart = std::chrono::steady_clock::now();
+  // Headless runs print their log on stdout too, so two runs can be compared line for line.
+  engine::StreamLogSink sink(/*alsoStdout=*/options.Headless);
+  ScopedSink scopedSink(sink);
+
+  const std::filesystem::path assetRoot = options.AssetDir.empty() ? engine::DefaultAssetRoot() : options.AssetDir;
+  if (!std::filesystem::is_directory(assetRoot)) {
+    std::cerr << "borehole: no assets folder at '" << assetRoot.string() << "' (set --assets or BOREHOLE_ASSET_DIR)\n";
+    return 1;
+  }
+  engine::AssetStore assets(assetRoot);
+  const engine::SceneCatalog scenes(assets);
+  const std::optional<std::string> scenePath = scenes.PathOf(options.Scene);
+  if (!scenePath) {
+    std::cerr << "borehole: --scene: no scene '" << options.Scene << "' in " << (assetRoot / "Scenes").string()
+              << "; the scenes are: " << scenes.Listing() << '\n';
+    return 2;
+  }
+  const ChosenScene chosen{scenes, *scenePath, scenes.NameOf(*scenePath)};
+
+  std::unique_ptr<engine::KeyValueStore> store = OpenStore(options);
+  if (!store) return 1;
+
+  engine::Input input(options.ScreenWidth, options.ScreenHeight);
+  std::uint64_t seed = 0;
+  if (const std::optional<int> failed = ReadInputAndSeed(options, input, seed)) return *failed;
+
+  GameRuntime game(seed, assets, input, *store);
+  PlayedRun played = PlayScene(options, chosen, game, input, seed, processStart);
+  if (played.ExitCode != 0) return played.ExitCode;
+  store->Flush();
+  return WriteReport(options, played);
 }
 
 int RunPrefs(const PrefsOptions& options) {

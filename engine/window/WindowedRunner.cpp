@@ -28,10 +28,13 @@ WindowedRunner::WindowedRunner(Scene& scene, Clock& clock, Input& input, Windowe
       _input(input),
       _options(std::move(options)),
       _start(_options.StartTime.value_or(std::chrono::steady_clock::now())) {
-  if (!_options.ScreenshotFile.empty() && _options.FixedFrameLength <= 0.0)
-    _options.FixedFrameLength = 1.0 / 60.0;
+  _frameLength = _options.FixedFrameLength;
+  // The same screenshot command must always write the same picture.
+  if (!_options.ScreenshotFile.empty() && _frameLength <= 0.0) _frameLength = 1.0 / 60.0;
   // Headless runs step 1/60 s; a recording that is to replay there steps the same.
-  if (!_options.RecordFile.empty()) _options.FixedFrameLength = 1.0 / 60.0;
+  if (!_options.RecordFile.empty()) _frameLength = 1.0 / 60.0;
+  _frameLimit = _options.Frames;
+  if (!_options.ScreenshotFile.empty() && _frameLimit < 1) _frameLimit = 1;
   const AssetStore& assets = scene.GetRuntime().Assets;
   const RenderPresetList presets = LoadRenderPresets(assets);
   const RenderPreset preset = presets.Find(_options.Preset);
@@ -147,14 +150,14 @@ bool WindowedRunner::Step() {
   if (_frames == 0 || _resumed) delta = 0.0;
   const bool resumed = _resumed || _frames == 0;
   _resumed = false;
-  if (_options.FixedFrameLength > 0.0) delta = _frames == 0 ? 0.0 : _options.FixedFrameLength;
+  if (_frameLength > 0.0) delta = _frames == 0 ? 0.0 : _frameLength;
 
   const auto simStart = std::chrono::steady_clock::now();
   _loop->RunFrame(delta);
   const auto simEnd = std::chrono::steady_clock::now();
   RenderFrame();
   ++_frames;
-  const bool last = _options.Frames >= 0 && _frames >= _options.Frames;
+  const bool last = _frameLimit >= 0 && _frames >= _frameLimit;
   if (last && !_options.ScreenshotFile.empty()) {
     const std::vector<std::uint8_t> pixels = _renderer->ReadPixels();
     const glm::ivec2 size = _renderer->ScreenSize();
@@ -178,7 +181,7 @@ void WindowedRunner::PaceFrame(bool restart) {
   // next ones, and so does a return from a pause.
   using namespace std::chrono;
   const auto now = steady_clock::now();
-  const auto frame = duration_cast<steady_clock::duration>(duration<double>(_options.FixedFrameLength));
+  const auto frame = duration_cast<steady_clock::duration>(duration<double>(_frameLength));
   if (restart || now > _nextFrameDue + 4 * frame) _nextFrameDue = now;
   _nextFrameDue += frame;
   if (_nextFrameDue > now) std::this_thread::sleep_until(_nextFrameDue);
@@ -186,14 +189,13 @@ void WindowedRunner::PaceFrame(bool restart) {
 
 RunStats WindowedRunner::Run() {
   const double wallStart = _wall.Now();
-  if (!_options.ScreenshotFile.empty() && _options.Frames < 1) _options.Frames = 1;
   while (Step()) {
   }
   _stats.WallSeconds = _wall.Now() - wallStart;
   return _stats;
 }
 
-int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions& options) {
+int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions& options, RunStats* stats) {
   try {
     WindowedRunner runner(scene, clock, input, options);
     struct RendererNotice {
@@ -203,7 +205,8 @@ int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions&
       }
     } notice{options};
     if (options.OnRenderer) options.OnRenderer(&runner);
-    runner.Run();
+    RunStats measured = runner.Run();
+    if (stats) *stats = std::move(measured);
     Log::Info("[WindowedRunner] " + std::to_string(runner.FramesRendered()) + " frames; first frame after " +
               std::to_string(static_cast<int>(runner.FirstFrameSeconds() * 1000.0)) + " ms");
     if (!options.ScreenshotFile.empty())

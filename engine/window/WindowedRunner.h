@@ -106,7 +106,13 @@ class WindowedRunner {
   Scene& _scene;
   Clock& _clock;
   Input& _input;
-  WindowedOptions _options;
+  // As given: what the run does with them is settled below.
+  const WindowedOptions _options;
+  // Seconds each frame advances (0: the wall clock's), from FixedFrameLength, a screenshot's
+  // default and a recording's 1/60 s.
+  double _frameLength = 0.0;
+  // Frames to run (negative: until closed); a screenshot needs at least one.
+  std::int64_t _frameLimit = -1;
   std::chrono::steady_clock::time_point _start;
   std::unique_ptr<SdlWindow> _window;
   std::unique_ptr<GlRenderer> _renderer;
@@ -127,7 +133,8 @@ class WindowedRunner {
 
 // The whole windowed game: makes the runner, runs it, writes the screenshot. Errors are printed
 // to stderr; returns the process's exit code (0, or 1 when the window, shaders, presets, the
-// screenshot or the recording's file failed).
-int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions& options);
+// screenshot or the recording's file failed). With `stats`, what the run measured is left there
+// (frames, simulated and wall seconds, simulation cost per frame), as a headless run reports it.
+int RunWindowed(Scene& scene, Clock& clock, Input& input, const WindowedOptions& options, RunStats* stats = nullptr);
 
 }  // namespace engine

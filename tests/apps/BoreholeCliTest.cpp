@@ -109,13 +109,22 @@ TEST_F(BoreholeCliTest, RecordWritesTheSessionHeaderAndNeedsTheWindow) {
   EXPECT_NE(text.find("\nseed 31\nscreen 270x585\npointer mouse\n"), std::string::npos) << text;
 }
 
-TEST_F(BoreholeCliTest, ScreenshotWritesThePictureOfTheLastFrame) {
+TEST_F(BoreholeCliTest, ScreenshotWritesThePictureOfTheLastFrameAndTheReportOfItsRun) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const auto png = dir.Path() / "shot.png";
+  const auto report = dir.Path() / "report.json";
   // Leak checking is off for this one child: the system's GL and D-Bus libraries keep buffers to
   // the end of the process, and the game's own code is leak-checked by every other test.
-  const Result r = Run("--screenshot '" + png.string() + "' --frames 20 --seed 4 " + DataDir(),
+  const Result r = Run("--screenshot '" + png.string() + "' --frames 20 --seed 4 --report '" + report.string() + "' " +
+                           DataDir(),
                        "ASAN_OPTIONS=detect_leaks=0 '" + std::string(BOREHOLE_WITH_DISPLAY) + "' ");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The windowed run's own figures: 20 frames of 1/60 s, the first at time 0.
+  const engine::Json json = engine::ParseJson(Slurp(report), "report.json");
+  EXPECT_EQ(json["frames"].get<int>(), 20);
+  EXPECT_NEAR(json["simulated_seconds"].get<double>(), 19.0 / 60.0, 1e-9);
+  EXPECT_GT(json["wall_seconds"].get<double>(), 0.0);
+  EXPECT_GT(json["sim_ms_p99"].get<double>(), 0.0);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string bytes = Slurp(png);
   ASSERT_GT(bytes.size(), 24u);
