@@ -21,7 +21,7 @@ void Main::BindFields(engine::FieldReader& fields) {
   if (!_levelManager) fields.Fail("_levelManager", "the scene's LevelManager is required");
 }
 
-void Main::Awake() { _inputController = std::make_unique<Utilities::InputController>(GetRuntime().Pointer); }
+void Main::Awake() { _inputController = std::make_unique<Utilities::InputController>(GetRuntime().Input); }
 
 void Main::Start() {
   _gameStateMachine = std::make_unique<GameStateMachine>(GameState::None);

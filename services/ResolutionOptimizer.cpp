@@ -55,7 +55,7 @@ void ResolutionOptimizer::Awake() {
   // A level end without a start measures from here.
   _levelStartTime = Now();
   _levelStartFrame = GetRuntime().Time.FrameCount();
-  const engine::Input& screen = GetRuntime().Pointer;
+  const engine::Input& screen = GetRuntime().Input;
   Begin("Awake", screen.ScreenWidth(), screen.ScreenHeight(), _screenDpi);
 }
 

@@ -47,7 +47,7 @@ void Camera::OnDestroy() {
 
 glm::vec2 Camera::PixelSize() const {
   if (_pixelSize.x > 0.0f && _pixelSize.y > 0.0f) return _pixelSize;
-  const Input& input = GetRuntime().Pointer;
+  const Input& input = GetRuntime().Input;
   return {static_cast<float>(std::max(input.ScreenWidth(), 1)),
           static_cast<float>(std::max(input.ScreenHeight(), 1))};
 }

@@ -14,7 +14,9 @@ class ComponentRegistry;
 struct Runtime {
   Clock& Time;
   Random& Rng;
-  Input& Pointer;
+  // The pointer (touch and mouse) and the screen it is on: the frame's input and the size that
+  // cameras, canvases and the render settings work from.
+  ::engine::Input& Input;
   AssetStore& Assets;
   KeyValueStore& Store;
   ComponentRegistry& Registry;

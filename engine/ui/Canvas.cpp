@@ -59,7 +59,7 @@ LayoutSpace Canvas::RootSpaceFor(glm::vec2 screenPixels) const {
 }
 
 glm::vec2 Canvas::ScreenSize() const {
-  const Input& input = GetRuntime().Pointer;
+  const Input& input = GetRuntime().Input;
   return glm::vec2(static_cast<float>(input.ScreenWidth()), static_cast<float>(input.ScreenHeight()));
 }
 

@@ -109,7 +109,7 @@ PointerEventSystem::RaycastHit PointerEventSystem::RaycastFor(glm::vec2 screenPo
 }
 
 PointerEventSystem::RaycastHit PointerEventSystem::Raycast(glm::vec2 screenPosition) const {
-  return RaycastFor(screenPosition, ScreenOf(_scene.GetRuntime().Pointer));
+  return RaycastFor(screenPosition, ScreenOf(_scene.GetRuntime().Input));
 }
 
 UIButton* PointerEventSystem::ButtonAt(glm::vec2 screenPosition) const {
@@ -141,7 +141,7 @@ UIButton* PointerEventSystem::PressedButton() const {
 
 void PointerEventSystem::EndFrame() {
   if (_processedFrame == _scene.GetRuntime().Time.FrameCount()) return;
-  Process(_scene.GetRuntime().Pointer);
+  Process(_scene.GetRuntime().Input);
 }
 
 void PointerEventSystem::Process(const Input& input) {

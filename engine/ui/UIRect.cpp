@@ -62,7 +62,7 @@ ScreenRect UIRect::ScreenRectFor(glm::vec2 screenPixels) const {
 }
 
 ScreenRect UIRect::GetScreenRect() const {
-  const Input& input = GetRuntime().Pointer;
+  const Input& input = GetRuntime().Input;
   return ScreenRectFor(
       glm::vec2(static_cast<float>(input.ScreenWidth()), static_cast<float>(input.ScreenHeight())));
 }

@@ -342,7 +342,7 @@ TEST_F(PointerTest, AButtonDestroyedOrDisabledBetweenPressAndReleaseIsNotClicked
 // Processes the pointer itself during the frame, as a scene may.
 class EarlyProcessor : public engine::Component {
  public:
-  void Update() override { engine::PointerEventSystem::Of(GetScene()).Process(GetRuntime().Pointer); }
+  void Update() override { engine::PointerEventSystem::Of(GetScene()).Process(GetRuntime().Input); }
 };
 
 TEST_F(PointerTest, AFrameIsProcessedOnceEvenWhenTheSceneProcessesItEarly) {
