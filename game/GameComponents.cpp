@@ -7,6 +7,7 @@
 #include "game/LevelManager.h"
 #include "game/PhysicsRoot.h"
 #include "game/Main.h"
+#include "game/MatchSound.h"
 #include "game/Participant.h"
 #include "game/PlayerController.h"
 #include "game/SampleLevel.h"
@@ -20,6 +21,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
   registry.Register<Level>("Level");
   registry.Register<PhysicsRoot>("PhysicsRoot");
   registry.Register<Main>("Main");
+  registry.Register<MatchSound>("MatchSound");
   registry.Register<UIManager>("UIManager");
   registry.Register<LevelResultUIAnimation>("LevelResultUIAnimation");
   registry.Register<CameraController>("CameraController");

@@ -1,6 +1,7 @@
 #include "game/Level.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -172,6 +173,13 @@ void Level::ManualUpdate(Utilities::StateMachine<GameState>& gameStateMachine,
       EndGame(false);
       return;
     }
+    if (const float remain = _ioSystemManager->RemainSeconds(); remain > 0.0f && remain <= 10.0f) {
+      const int second = static_cast<int>(std::ceil(remain));
+      if (second != _lastTickSecond) {
+        _lastTickSecond = second;
+        OnCountdownTick.Invoke(second);
+      }
+    }
     if (_ioSystemManager->IsEndedFlagged()) {
       engine::Log::Info("[Level.ManualUpdate] ioSystemManager - is ended flagged");
       _endedBy = MatchEndedBy::TimeUp;
@@ -193,17 +201,25 @@ void Level::PlayMatchStep() {
     if (info.IsLevelUpped) OnLevelUppedParticipant(participant);
     for (const ApplyDamageToParticipantInfo& hit : info.ApplyDamageToParticipantInfoList) {
       engine::Log::Info("[Level.ManualUpdate] apply damage to participant");
+      if (hit.Participant) OnParticipantHit.Invoke(participant, *hit.Participant, hit.HitPosition);
       if (_applyDamageToParticleParticlePool) {
         if (Utilities::ParticleController* effect = _applyDamageToParticleParticlePool->PickObject()) {
           effect->Play(TowardCamera(hit.HitPosition, _applyDamageToParticipantParticleOffsetToCameraRate));
         }
       }
     }
-    if (participant.IsDeadFlagged()) _ioSystemManager->Leave(&participant);
+    if (participant.IsDeadFlagged()) {
+      _ioSystemManager->Leave(&participant);
+      OnParticipantDied.Invoke(participant);
+    }
   }
 
   WatchParticipants(false);
-  _infiniteMineManager->ManualUpdate();
+  int broken = 0;
+  for (const auto& container : _infiniteMineManager->ManualUpdate().ContainerBrokenMineInfoList) {
+    broken += static_cast<int>(container.BrokenMineInfoList.size());
+  }
+  if (broken > 0) OnBlocksBroken.Invoke(broken);
 
   const GridData::Box2D& box = PlayerParticipant()->BoundsBox2D();
   _infiniteMineManager->CheckIsOverEdgeLimitMinX(box.Min().x);
@@ -274,6 +290,7 @@ void Level::EndGame(bool needsStatusCheck) {
     }
   }
   _endTime = GetRuntime().Time.Time();
+  OnMatchEnded.Invoke(_isCleared);
 }
 
 float Level::MatchDuration() const {
@@ -287,6 +304,7 @@ Participant* Level::PlayerParticipant() const {
 }
 
 void Level::OnLevelUppedParticipant(Participant& participant) {
+  OnParticipantLevelUp.Invoke(participant);
   if (_levelUpBubbleTooltipPool) {
     if (Utilities::BubbleTooltip* tooltip = _levelUpBubbleTooltipPool->PickObject()) {
       tooltip->StartAnimation("level up " + std::to_string(participant.CurrentLevel()), participant.RootTransform(),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/scene/FieldReader.h"
 #include "foundation/BubbleTooltip.h"
 #include "foundation/GameObjectPool.h"
@@ -73,6 +74,20 @@ class Level final : public LevelBase {
     return _levelUpBubbleTooltipPool.get();
   }
 
+  // ---- events of the match, raised where the level learns of them (listeners: the match's
+  // sound). Handlers must not change the level. ----
+  // Blocks the mine broke in this frame's update (at least one).
+  engine::Event<int> OnBlocksBroken;
+  // One contact hit: the digger that hit, the one hit, and where.
+  engine::Event<Participant&, Participant&, const glm::vec3&> OnParticipantHit;
+  // A digger died and leaves the match (the player's digger too).
+  engine::Event<Participant&> OnParticipantDied;
+  engine::Event<Participant&> OnParticipantLevelUp;
+  // Once per whole second of the countdown's last ten: 10, 9, … 1.
+  engine::Event<int> OnCountdownTick;
+  // The match is over: true when cleared, false when failed.
+  engine::Event<bool> OnMatchEnded;
+
  private:
   void PlayMatchStep();
   void WatchParticipants(bool isInitial);
@@ -109,6 +124,8 @@ class Level final : public LevelBase {
   std::unique_ptr<Utilities::GameObjectPool<Utilities::ParticleController>> _applyDamageToParticleParticlePool;
 
   MatchEndedBy _endedBy = MatchEndedBy::None;
+  // The countdown second last reported by OnCountdownTick.
+  int _lastTickSecond = 0;
   float _startTime = -1.0f;
   float _endTime = -1.0f;
   // Kept between frames so the range query of every digger allocates nothing once warm.

@@ -37,9 +37,9 @@ bool LeavesAssetRoot(const std::string& root) {
 
 SoundManager::SoundManager() = default;
 
-SoundManager::SoundManager(SoundManagerSettings settings)
+SoundManager::SoundManager(const SoundManagerSettings& settings)
     : _seChannelCount(settings.seChannelCount), _masterVolume(settings.masterVolume), _bgmVolume(settings.bgmVolume),
-      _seVolume(settings.seVolume), _muted(settings.muted), _assetRootPath(std::move(settings.assetRootPath)),
+      _seVolume(settings.seVolume), _muted(settings.muted), _assetRootPath(settings.assetRootPath),
       _silenceDb(settings.silenceDb), _clipCacheSize(settings.clipCacheSize), _autoUpdate(settings.autoUpdate) {}
 
 SoundManager::~SoundManager() {

@@ -57,7 +57,7 @@ class SoundManager final : public engine::Component {
   static constexpr int kNoChannel = -2147483647;
 
   SoundManager();
-  explicit SoundManager(SoundManagerSettings settings);
+  explicit SoundManager(const SoundManagerSettings& settings);
   ~SoundManager() override;
 
   // The single live manager, or null.

@@ -2,7 +2,6 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "sound/SoundManager.h"
@@ -19,10 +18,14 @@ void SoundWrapper::SoundData::UpdateLastPlayedTime(float now, engine::Random& ra
   _interval = random.Range(RandomMinInterval, RandomMaxInterval);
 }
 
-void SoundWrapper::BindFields(engine::FieldReader& fields) { fields.Field("_soundDataList", _soundDataList); }
+void SoundWrapper::BindFields(engine::FieldReader& fields) {
+  fields.Field("_soundDataList", _soundDataList);
+  fields.Field("_seed", _seed);
+}
 
 void SoundWrapper::Awake() {
-  for (SoundData& entry : _soundDataList) entry.Initialize(GetRuntime().Rng);
+  _random.Seed(_seed);
+  for (SoundData& entry : _soundDataList) entry.Initialize(_random);
 }
 
 bool SoundWrapper::PlaySound(SoundNames key) {
@@ -40,7 +43,7 @@ bool SoundWrapper::PlaySound(SoundNames key) {
   }
   const float now = GetRuntime().Time.Time();
   if (now - entry->LastPlayedTime() < entry->CurrentInterval()) return false;
-  engine::Random& random = GetRuntime().Rng;
+  engine::Random& random = _random;
   entry->UpdateLastPlayedTime(now, random);
   SoundManager* manager = SoundManager::Instance();
   if (_muted || !manager || entry->AudioClip.empty()) return true;

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/scene/Component.h"
-
-namespace engine {
-class Random;
-}
 
 namespace Sound {
 
@@ -17,6 +14,9 @@ namespace Sound {
 // sounds that may be asked for many times a frame (blocks breaking). A request that passes plays
 // the entry's clip (or one of its variants, at random) through the scene's SoundManager; a muted
 // wrapper still thins but plays nothing.
+//
+// The gaps and variants are drawn from the wrapper's own generator (seeded by "_seed"), not the
+// run's: how often a sound is heard must never shift the random sequence the match plays from.
 class SoundWrapper final : public engine::Component {
  public:
   // Sound keys are plain integers: the game names its own.
@@ -56,7 +56,7 @@ class SoundWrapper final : public engine::Component {
   SoundWrapper() = default;
   explicit SoundWrapper(std::vector<SoundData> entries) : _soundDataList(std::move(entries)) {}
 
-  // Template field: "_soundDataList", the list of entries.
+  // Template fields: "_soundDataList", the list of entries; "_seed" of the wrapper's generator.
   void BindFields(engine::FieldReader& fields) override;
   void Awake() override;
 
@@ -70,6 +70,8 @@ class SoundWrapper final : public engine::Component {
 
  private:
   std::vector<SoundData> _soundDataList;
+  std::uint32_t _seed = 1;
+  engine::Random _random;
   bool _muted = false;
 };
 

@@ -6,6 +6,8 @@
 
 #include "tools/DiggerMeshes.h"
 #include "tools/MineTextures.h"
+#include "tools/OggVorbis.h"
+#include "tools/SoundSynth.h"
 #include "tools/TextRasterizer.h"
 #include "tools/UiPictures.h"
 
@@ -49,6 +51,18 @@ std::vector<AssetGenerator> MakeGenerators() {
                         {"Textures/Mine/TunnelBackWall.png",
                          PaintTunnelBackWall(plan.RockColor, kBackWallSize).EncodePng(3)}};
                   }});
+  list.push_back({"sounds", "Sounds/Se/*.ogg and Sounds/Bgm/*.ogg: effects, stingers and the two music loops",
+                  [](const GeneratorInputs&, std::vector<std::string>&) {
+                    std::vector<GeneratedFile> files;
+                    std::uint32_t serial = 1;
+                    for (const SynthesisedSound& sound : SynthesiseGameSounds()) {
+                      // Music carries more detail than a crunch; both stay small.
+                      const double quality = sound.Name.find("/Bgm/") != std::string::npos ? 0.3 : 0.4;
+                      files.push_back({sound.Name + ".ogg",
+                                       EncodeOggVorbis(sound.Samples, kSoundSampleRate, quality, serial++)});
+                    }
+                    return files;
+                  }});
   list.push_back({"diggers", "Meshes/Diggers/<Name>.obj and <Name>_pieces.obj: drill and gear bodies",
                   [](const GeneratorInputs&, std::vector<std::string>&) {
                     std::vector<GeneratedFile> files;
@@ -58,11 +72,13 @@ std::vector<AssetGenerator> MakeGenerators() {
                     }
                     return files;
                   }});
-  list.push_back({"ui", "Textures/UI/Panel.png and RetryIcon.png: white sprites the interface tints",
+  list.push_back({"ui", "Textures/UI/Panel.png, RetryIcon.png, SpeakerOn.png, SpeakerOff.png: white sprites the interface tints",
                   [](const GeneratorInputs&, std::vector<std::string>&) {
                     return std::vector<GeneratedFile>{
                         {"Textures/UI/Panel.png", PaintRoundedPanel(256, 56, 18.0f).EncodePng(4)},
-                        {"Textures/UI/RetryIcon.png", PaintRetryIcon(128).EncodePng(4)}};
+                        {"Textures/UI/RetryIcon.png", PaintRetryIcon(128).EncodePng(4)},
+                        {"Textures/UI/SpeakerOn.png", PaintSpeakerIcon(128, false).EncodePng(4)},
+                        {"Textures/UI/SpeakerOff.png", PaintSpeakerIcon(128, true).EncodePng(4)}};
                   }});
   list.push_back({"results", "Textures/UI/Completed.png and Failed.png: the result banners",
                   [](const GeneratorInputs& in, std::vector<std::string>&) {

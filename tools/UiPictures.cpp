@@ -246,6 +246,48 @@ Image PaintRetryIcon(int size) {
   return image;
 }
 
+Image PaintSpeakerIcon(int size, bool muted) {
+  Image image(size, size);
+  const float s = static_cast<float>(size);
+  // The speaker: a box and a cone opening to the right, in the picture's frame (y down).
+  const glm::vec2 speaker[] = {{s * 0.16f, s * 0.40f}, {s * 0.30f, s * 0.40f}, {s * 0.48f, s * 0.24f},
+                               {s * 0.48f, s * 0.76f}, {s * 0.30f, s * 0.60f}, {s * 0.16f, s * 0.60f}};
+  const glm::vec2 center(s * 0.48f, s * 0.50f);
+  const float thickness = s * 0.06f;
+  auto wave = [&](glm::vec2 p, float radius) {
+    const glm::vec2 o = p - center;
+    const float a = std::atan2(o.y, o.x);
+    const float limit = 50.0f * kPi / 180.0f;
+    if (std::abs(a) <= limit) return std::abs(glm::length(o) - radius) - thickness * 0.5f;
+    const glm::vec2 ends[] = {center + radius * glm::vec2(std::cos(limit), std::sin(limit)),
+                              center + radius * glm::vec2(std::cos(limit), -std::sin(limit))};
+    return std::min(glm::distance(p, ends[0]), glm::distance(p, ends[1])) - thickness * 0.5f;
+  };
+  auto segment = [&](glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+    const glm::vec2 ab = b - a;
+    const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+    return glm::distance(p, a + t * ab) - thickness * 0.5f;
+  };
+  auto shape = [&](glm::vec2 p) {
+    float d = Polygon(p, speaker);
+    if (muted) {
+      d = std::min(d, segment(p, {s * 0.60f, s * 0.36f}, {s * 0.84f, s * 0.64f}));
+      d = std::min(d, segment(p, {s * 0.60f, s * 0.64f}, {s * 0.84f, s * 0.36f}));
+    } else {
+      d = std::min(d, std::min(wave(p, s * 0.17f), wave(p, s * 0.30f)));
+    }
+    return d;
+  };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const glm::vec2 p = PixelCenter(x, y);
+      image.Blend(x, y, glm::vec4(0, 0, 0, 0.35f), Coverage(shape(p - glm::vec2(0.0f, s * 0.03f)) - 1.0f, 3.0f));
+      image.Blend(x, y, glm::vec4(1.0f), Coverage(shape(p)));
+    }
+  }
+  return image;
+}
+
 Image PaintCompletedPicture(const TextRasterizer& font, int width, int height) {
   return PaintResult(font, width, height, "COMPLETED!",
                      {{1.0f, 0.93f, 0.38f}, {0.97f, 0.58f, 0.07f}, {0.32f, 0.15f, 0.03f}}, true, false);

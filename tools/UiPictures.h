@@ -10,6 +10,8 @@ namespace tools {
 // with a soft shadow that keeps it readable on light buttons.
 Image PaintRoundedPanel(int width, int height, float cornerRadius);
 Image PaintRetryIcon(int size);
+// The sound toggle: a speaker with two sound waves, or with a cross when muted.
+Image PaintSpeakerIcon(int size, bool muted);
 
 // The result banners, drawn in their own colours: "COMPLETED!" in gold under three gold stars, and
 // "FAILED" in red, cracked, under three empty stars. Letters have a thick dark outline and a drop

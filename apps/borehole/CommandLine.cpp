@@ -47,6 +47,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--dpi", run.Dpi, "Screen density in pixels per inch (default: the display's)")->check(CLI::PositiveNumber);
   app.add_option("--scene", run.Scene, "The scene to start: match (the default) or another of assets/Scenes/");
   app.add_option("--assets", run.AssetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
+  app.add_flag("--mute", run.Mute, "No sound for this run (the saved setting is left as it is)");
+  app.add_option("--sound-log", run.SoundLogFile, "Write one line per started sound to FILE: frame, channel, clip, dB");
 
   PrefsOptions& prefs = result.Prefs;
   CLI::App* prefsCommand = app.add_subcommand("prefs", "Read and edit the save store");

@@ -26,6 +26,8 @@ struct RunOptions {
   float Dpi = 0.0f;    // screen density override; 0: the display's own (160 headless)
   std::filesystem::path AssetDir;  // empty: the default assets folder
   std::string Scene = "match";     // the scene to start, by name (a template under assets/Scenes/)
+  bool Mute = false;               // no sound for this run, whatever the saved setting says
+  std::filesystem::path SoundLogFile;  // one line per started sound
 };
 
 enum class PrefsAction { Get, Set, Delete, List };

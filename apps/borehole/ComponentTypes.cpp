@@ -12,6 +12,7 @@
 #include "match/MatchComponents.h"
 #include "mine/MineComponents.h"
 #include "services/ServiceComponents.h"
+#include "sound/SoundComponents.h"
 
 namespace borehole {
 
@@ -29,6 +30,7 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   RegisterMineComponents(registry);
   IOSystem::RegisterMatchComponents(registry);
   Services::RegisterServiceComponents(registry);
+  Sound::RegisterSoundComponents(registry);
   Game::RegisterGameComponents(registry);
 }
 

@@ -1,13 +1,17 @@
 #include "apps/borehole/GameApp.h"
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
 
+#include <fmt/format.h>
+
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/SceneAutoplay.h"
 #include "engine/app/FrameLoop.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/app/RunReport.h"
 #include "engine/core/AssetStore.h"
@@ -27,6 +31,7 @@
 #include "engine/window/WindowedRunner.h"
 #include "game/Main.h"
 #include "services/ResolutionOptimizer.h"
+#include "sound/SoundManager.h"
 
 namespace borehole {
 
@@ -114,6 +119,48 @@ struct GameRuntime {
   engine::Runtime runtime;
 };
 
+// The run's sound: the audio output and what --mute and --sound-log ask of every scene it loads.
+// Headless runs mix on the loopback device, frame by frame with the virtual clock; a window plays
+// on the default device; without either the game runs silent (one warning says so). It must
+// outlive the scene: every source and clip of the scene dies before the device.
+class RunSound {
+ public:
+  // False, with the reason printed, when the sound log cannot be written.
+  bool Open(const RunOptions& options, const engine::Clock& clock) {
+    _mute = options.Mute;
+    _clock = &clock;
+    _device = engine::OpenAudioOutput(options.Headless);
+    if (options.SoundLogFile.empty()) return true;
+    _log.open(options.SoundLogFile, std::ios::trunc);
+    if (!_log) std::cerr << "borehole: cannot write --sound-log " << options.SoundLogFile.string() << '\n';
+    return static_cast<bool>(_log);
+  }
+  // Follows the scene's loads: after each, the new content's sound manager is muted or logged.
+  void Follow(engine::Scene& scene) {
+    _afterLoads = scene.OnLoaded.Subscribe([this, &scene](engine::SceneObject&) { Hook(scene); });
+  }
+
+ private:
+  void Hook(engine::Scene& scene) {
+    _started.Reset();
+    auto* sound = scene.FindFirstComponent<Sound::SoundManager>();
+    if (!sound) return;
+    if (_mute) sound->SetMuted(true);
+    if (!_log.is_open()) return;
+    _started = sound->OnSoundStarted.Subscribe([this](const Sound::StartedSound& started) {
+      _log << _clock->FrameCount() << ' ' << started.ChannelName << ' ' << started.ClipName << ' '
+           << fmt::format("{:.1f}", started.Volume) << '\n';
+    });
+  }
+
+  bool _mute = false;
+  const engine::Clock* _clock = nullptr;
+  std::unique_ptr<engine::AudioDevice> _device;
+  std::ofstream _log;
+  engine::EventSubscription _afterLoads;
+  engine::EventSubscription _started;
+};
+
 // The scene the run plays, as --scene named it.
 struct ChosenScene {
   const engine::SceneCatalog& Catalog;
@@ -178,10 +225,11 @@ int RunInWindow(const RunOptions& options, const ChosenScene& chosen, engine::Sc
 }
 
 // Loads the scene, plays it headless or in a window, and collects the match records.
-PlayedRun PlayScene(const RunOptions& options, const ChosenScene& chosen, GameRuntime& game, engine::Input& input,
-                    std::uint64_t seed, std::chrono::steady_clock::time_point processStart) {
+PlayedRun PlayScene(const RunOptions& options, const ChosenScene& chosen, GameRuntime& game, RunSound& sound,
+                    engine::Input& input, std::uint64_t seed, std::chrono::steady_clock::time_point processStart) {
   PlayedRun played;
   engine::Scene scene(game.runtime);
+  sound.Follow(scene);
   try {
     scene.Load(chosen.Path);
   } catch (const engine::AssetError& e) {
@@ -247,7 +295,9 @@ int RunGame(const RunOptions& options) {
   if (const std::optional<int> failed = ReadInputAndSeed(options, input, seed)) return *failed;
 
   GameRuntime game(seed, assets, input, *store);
-  PlayedRun played = PlayScene(options, chosen, game, input, seed, processStart);
+  RunSound sound;
+  if (!sound.Open(options, game.clock)) return 1;
+  PlayedRun played = PlayScene(options, chosen, game, sound, input, seed, processStart);
   if (played.ExitCode != 0) return played.ExitCode;
   store->Flush();
   return WriteReport(options, played);

@@ -190,3 +190,70 @@ TEST(CommandLineTest, ScreenSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SoundLine {
+  long Frame = 0;
+  std::string Channel, Clip;
+  float Volume = 0.0f;
+};
+
+std::vector<SoundLine> ReadSoundLog(const std::filesystem::path& file) {
+  std::vector<SoundLine> lines;
+  std::istringstream in(Slurp(file));
+  std::string text;
+  while (std::getline(in, text)) {
+    std::istringstream fields(text);
+    SoundLine line;
+    fields >> line.Frame >> line.Channel >> line.Clip >> line.Volume;
+    EXPECT_FALSE(fields.fail()) << "malformed sound log line: " << text;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(BoreholeCliTest, SoundLogHoldsTheMatchInOrderAndMuteSilencesIt) {
+  const auto logFile = dir.Path() / "sound.log";
+  const Result run = Run("--headless --autoplay --seconds 130 --seed 1 --sound-log '" + logFile.string() + "' " + DataDir());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<SoundLine> lines = ReadSoundLog(logFile);
+  ASSERT_FALSE(lines.empty());
+  auto first = [&](const std::string& fragment) {
+    for (const SoundLine& line : lines) {
+      if (line.Clip.find(fragment) != std::string::npos) return line.Frame;
+    }
+    return -1L;
+  };
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_LE(lines[i - 1].Frame, lines[i].Frame) << "line " << i;
+  const long crunch = first("Se/Crunch");
+  const long hit = first("Se/Hit");
+  const long levelUp = first("Se/LevelUp");
+  const long stinger = std::max(first("Se/Clear"), first("Se/Fail"));
+  ASSERT_GE(crunch, 0);
+  ASSERT_GE(hit, 0);
+  ASSERT_GE(levelUp, 0);
+  ASSERT_GE(stinger, 0);
+  EXPECT_LT(crunch, stinger);
+  EXPECT_LT(hit, stinger);
+  EXPECT_LT(levelUp, stinger);
+  EXPECT_EQ(lines.front().Clip, "Bgm/Match");
+  EXPECT_EQ(lines.front().Channel, "BgmChannel0");
+
+  // The same run writes the same log.
+  const auto again = dir.Path() / "again.log";
+  ASSERT_EQ(Run("--headless --autoplay --seconds 130 --seed 1 --sound-log '" + again.string() + "' " + DataDir("b")).exitCode, 0);
+  EXPECT_EQ(Slurp(again), Slurp(logFile));
+
+  // The settings are in the store under their own key; --mute leaves them as they are.
+  const auto muted = dir.Path() / "muted.log";
+  ASSERT_EQ(Run("--headless --autoplay --seconds 20 --seed 1 --mute --sound-log '" + muted.string() + "' " + DataDir()).exitCode, 0);
+  EXPECT_EQ(Slurp(muted), "");
+  const Result settings = Run("prefs get SOUND_SETTINGS_KEY " + DataDir());
+  EXPECT_EQ(settings.out, "{\"MusicVolume\":-6.0,\"EffectVolume\":0.0,\"Muted\":false}\n");
+  ASSERT_EQ(Run("prefs set SOUND_SETTINGS_KEY '{\"Muted\":true}' " + DataDir()).exitCode, 0);
+  ASSERT_EQ(Run("--headless --autoplay --seconds 20 --seed 1 --sound-log '" + muted.string() + "' " + DataDir()).exitCode, 0);
+  EXPECT_EQ(Slurp(muted), "");
+}
+
+}  // namespace

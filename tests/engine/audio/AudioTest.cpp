@@ -2,6 +2,8 @@
 // sources playing into the rendered mix.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/audio/AssetLoader.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -88,6 +90,36 @@ TEST(AudioSourceTest, WithoutADeviceASourceIsInert) {
   EXPECT_TRUE(source.Loop());
   EXPECT_FLOAT_EQ(clip.Length(), 0.1f);
   world.Frames(2);
+}
+
+}  // namespace
+
+namespace {
+
+// The committed sounds decode whole: a page with a wrong checksum would be dropped by the Ogg
+// reader and shorten the clip, so this also checks the tool's rewritten page headers.
+TEST(CommittedSoundsTest, EveryClipDecodesToItsFullLength) {
+  const std::filesystem::path root = engine::DefaultAssetRoot() / "Sounds";
+  int count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".ogg") continue;
+    ++count;
+    std::string error;
+    auto clip = engine::AudioClip::Decode(entry.path(), entry.path().stem().string(), error);
+    ASSERT_NE(clip, nullptr) << entry.path() << ": " << error;
+    EXPECT_EQ(clip->SampleRate(), 48000) << entry.path();
+    const bool music = entry.path().parent_path().filename() == "Bgm";
+    if (music) {
+      EXPECT_NEAR(clip->Length(), 30.0f, 0.01f) << entry.path();
+    } else {
+      EXPECT_GT(clip->Length(), 0.03f) << entry.path();
+      EXPECT_LT(clip->Length(), 2.0f) << entry.path();
+    }
+    int peak = 0;
+    for (std::int16_t s : clip->Samples()) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_GT(peak, 8000) << entry.path() << " is (nearly) silent";
+  }
+  EXPECT_EQ(count, 12);
 }
 
 }  // namespace

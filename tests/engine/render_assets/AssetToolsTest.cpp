@@ -50,7 +50,7 @@ TEST(AssetToolsTest, TwoRunsWriteTheSameBytesAndTheCommittedAssetsAreAFreshRun) 
 
   const auto a = Tree(first.Path());
   const auto b = Tree(second.Path());
-  ASSERT_GE(a.size(), 14u) << "atlas, back wall, four bodies with pieces, four interface pictures";
+  ASSERT_GE(a.size(), 28u) << "atlas, back wall, four bodies with pieces, six interface pictures, twelve sounds";
   EXPECT_TRUE(a == b) << "a generator is not deterministic";
 
   for (const auto& [path, bytes] : a) {
