@@ -40,12 +40,12 @@ AssetLoader::~AssetLoader() {
 std::unique_ptr<AssetLoadRequest> AssetLoader::Load(std::string path) {
   auto job = std::make_shared<AssetLoadRequest::Job>();
   job->Path = std::move(path);
+  _unpublished.push_back(job);
   {
     std::lock_guard lock(_mutex);
     _queue.push_back(job);
   }
   _wake.notify_one();
-  _unpublished.push_back(job);
   return std::unique_ptr<AssetLoadRequest>(new AssetLoadRequest(std::move(job)));
 }
 
@@ -74,12 +74,16 @@ std::filesystem::path AssetLoader::FindFile(const AssetStore& assets, const std:
 
 void AssetLoader::WorkerMain() {
   for (;;) {
-    std::shared_ptr<AssetLoadRequest::Job> job;
+    // Observed, not owned: the frame thread's unpublished list keeps the job alive until it is
+    // published, which happens only after Finished is set, the worker's last touch of it. So what
+    // a load produced is always destroyed on the frame thread (a clip's buffer belongs to OpenAL's
+    // context there), however a request is dropped.
+    AssetLoadRequest::Job* job = nullptr;
     {
       std::unique_lock lock(_mutex);
       _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
       if (_stopping) return;
-      job = std::move(_queue.front());
+      job = _queue.front().get();
       _queue.pop_front();
       ++_busy;
     }

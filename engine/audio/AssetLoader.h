@@ -39,7 +39,7 @@ class AssetLoadRequest {
   friend class AssetLoader;
   struct Job;
   explicit AssetLoadRequest(std::shared_ptr<Job> job) : _job(std::move(job)) {}
-  // Shared with the worker while it reads: the one thing both threads hold.
+  // Shared with the loader until the result is published: the one thing both threads reach.
   std::shared_ptr<Job> _job;
 };
 
@@ -77,7 +77,8 @@ class AssetLoader {
   std::deque<std::shared_ptr<AssetLoadRequest::Job>> _queue;
   int _busy = 0;
   bool _stopping = false;
-  // Frame-thread list of jobs whose result has not been published yet.
+  // Frame-thread list of jobs whose result has not been published yet; it keeps them alive while
+  // the worker reads them.
   std::vector<std::shared_ptr<AssetLoadRequest::Job>> _unpublished;
   std::thread _worker;
 };
