@@ -1,9 +1,10 @@
 // Meshes, one instance per renderer. The same source builds as "#version 330 core" and
 // "#version 300 es": the loader prepends the version line, the precision statements and the
-// program's defines (SHADER_LIT, SHADER_UNLIT, SHADER_MINE_FACE or SHADER_MINE_WALL).
+// program's defines.
 //
 // Attributes 0..3 come from the mesh (missing lists are filled with defaults on upload);
-// 4..7 are the instance's model matrix by columns and 8 its _BaseColor.
+// 4..7 are the instance's model matrix by columns, and the program's instanced properties follow
+// under their own names (here _BaseColor).
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -12,7 +13,7 @@ layout(location = 4) in vec4 iModel0;
 layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
+in vec4 _BaseColor;
 
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
@@ -25,11 +26,10 @@ out vec4 vShadowPos;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
-  // The inverse transpose keeps normals square to their surface under non-uniform scale
-  // (diggers grow, faces are scaled to their container).
+  // The inverse transpose keeps normals square to their surface under non-uniform scale.
   vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUv = aUv;
-  vColor = aColor * iColor;
+  vColor = aColor * _BaseColor;
   vShadowPos = uLightViewProj * world;
   gl_Position = uViewProj * world;
 }

@@ -59,8 +59,7 @@ struct ColliderAnchor2D {
 // colliders by a generation-checked handle, looked up again before each call, and each component
 // call re-checks that both colliders and the receiving object still live.
 //
-// Default gravity is zero (the game is seen from the front of a mine and steers its diggers
-// itself); SetGravity sets another.
+// Default gravity is zero (a game seen from the front steers its bodies itself); SetGravity sets another.
 class Physics2DWorld final : public SceneSystem {
  public:
   explicit Physics2DWorld(Scene& scene, glm::vec2 gravity = glm::vec2(0.0f));

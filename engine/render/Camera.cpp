@@ -7,42 +7,27 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
-namespace {
-// The scene's cameras in the order they woke. A scene system rather than a scan of the scene:
-// pop-ups ask for the main camera every fixed step, and the scene has no per-type index.
-class CameraList final : public SceneSystem {
- public:
-  std::vector<Camera*> Cameras;
-};
-}  // namespace
-
 Camera* Camera::Main(const Scene& scene) {
-  const CameraList* list = scene.GetSystem<CameraList>();
-  if (!list) return nullptr;
-  for (Camera* c : list->Cameras) {
+  const RenderRegistry* registry = RenderRegistry::Find(scene);
+  if (!registry) return nullptr;
+  for (Camera* c : registry->Cameras()) {
     if (!c->IsDestroying() && c->IsActiveAndEnabled() && c->Object().CompareTag(kMainCameraTag)) return c;
   }
   return nullptr;
 }
 
 void Camera::Awake() {
-  Scene& scene = GetScene();
-  CameraList* list = scene.GetSystem<CameraList>();
-  if (!list) list = &scene.AddSystem<CameraList>();
-  list->Cameras.push_back(this);
+  RenderRegistry::Of(GetScene()).Join(*this);
 }
 
 void Camera::OnDestroy() {
-  // Systems outlive every object of their scene, so the list is still there.
-  if (CameraList* list = GetScene().GetSystem<CameraList>()) {
-    auto& cams = list->Cameras;
-    cams.erase(std::remove(cams.begin(), cams.end(), this), cams.end());
-  }
+  RenderRegistry::Of(GetScene()).Leave(*this);
 }
 
 glm::vec2 Camera::PixelSize() const {

@@ -24,7 +24,7 @@ class Material : public MaterialProperties {
   const std::string& Name() const { return _name; }
   void SetName(std::string name) { _name = std::move(name); }
 
-  // Later queues draw later (transparent effects over the opaque mine).
+  // Later queues draw later (transparent effects over opaque scenery).
   int RenderQueue() const { return _renderQueue; }
   void SetRenderQueue(int queue) {
     _renderQueue = queue;

@@ -41,6 +41,10 @@ void MaterialProperties::SetColor(std::string_view name, const Color& value) {
   Put(_colors, name, value);
   Touch();
 }
+void MaterialProperties::SetMatrix(std::string_view name, const glm::mat4& value) {
+  Put(_matrices, name, value);
+  Touch();
+}
 
 const Texture2D* MaterialProperties::GetTexture(std::string_view name) const {
   return FindTexture(name).value_or(nullptr);
@@ -56,6 +60,9 @@ glm::vec4 MaterialProperties::GetVector(std::string_view name) const {
 }
 Color MaterialProperties::GetColor(std::string_view name) const {
   return FindColor(name).value_or(Color(0.0f));
+}
+glm::mat4 MaterialProperties::GetMatrix(std::string_view name) const {
+  return FindMatrix(name).value_or(glm::mat4(0.0f));
 }
 
 std::optional<const Texture2D*> MaterialProperties::FindTexture(std::string_view name) const {
@@ -73,14 +80,18 @@ std::optional<glm::vec4> MaterialProperties::FindVector(std::string_view name) c
 std::optional<Color> MaterialProperties::FindColor(std::string_view name) const {
   return Lookup(_colors, name);
 }
+std::optional<glm::mat4> MaterialProperties::FindMatrix(std::string_view name) const {
+  return Lookup(_matrices, name);
+}
 
 bool MaterialProperties::HasProperty(std::string_view name) const {
   return _textures.count(name) || _floats.count(name) || _ints.count(name) || _vectors.count(name) ||
-         _colors.count(name);
+         _colors.count(name) || _matrices.count(name);
 }
 
 bool MaterialProperties::IsEmpty() const {
-  return _textures.empty() && _floats.empty() && _ints.empty() && _vectors.empty() && _colors.empty();
+  return _textures.empty() && _floats.empty() && _ints.empty() && _vectors.empty() && _colors.empty() &&
+         _matrices.empty();
 }
 
 void MaterialProperties::ClearProperties() {
@@ -89,6 +100,7 @@ void MaterialProperties::ClearProperties() {
   _ints.clear();
   _vectors.clear();
   _colors.clear();
+  _matrices.clear();
   Touch();
 }
 

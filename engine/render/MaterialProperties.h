@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 #include <map>
 #include <optional>
@@ -14,8 +15,9 @@ class Texture2D;
 // Colours are four floats in 0..1 (linear RGBA as the game gives them).
 using Color = glm::vec4;
 
-// Named shader inputs of five kinds, as shader contracts name them ("_BaseMap", "_MaskMap",
-// "_TilingScale", "_AtlasNum", "_BaseColor"). The same name may be set in several kinds; a shader
+// Named shader inputs of six kinds, as shader contracts name them ("_BaseMap", "_MaskMap",
+// "_TilingScale", "_AtlasNum", "_BaseColor"). What a shader reads, and of which kind, its
+// definition says (ShaderLibrary); the renderer binds each to the uniform of the same name. The same name may be set in several kinds; a shader
 // reads the kind its contract says. Textures are observers: the texture's owner keeps it alive
 // while these properties refer to it.
 //
@@ -28,6 +30,7 @@ class MaterialProperties {
   void SetInt(std::string_view name, int value);
   void SetVector(std::string_view name, const glm::vec4& value);
   void SetColor(std::string_view name, const Color& value);
+  void SetMatrix(std::string_view name, const glm::mat4& value);
 
   // The value, or a zero one (null texture, 0, zero vector, clear colour) when it is not set.
   const Texture2D* GetTexture(std::string_view name) const;
@@ -35,6 +38,7 @@ class MaterialProperties {
   int GetInt(std::string_view name) const;
   glm::vec4 GetVector(std::string_view name) const;
   Color GetColor(std::string_view name) const;
+  glm::mat4 GetMatrix(std::string_view name) const;
 
   // The value if set; what a renderer uses to layer overrides over a material.
   std::optional<const Texture2D*> FindTexture(std::string_view name) const;
@@ -42,6 +46,7 @@ class MaterialProperties {
   std::optional<int> FindInt(std::string_view name) const;
   std::optional<glm::vec4> FindVector(std::string_view name) const;
   std::optional<Color> FindColor(std::string_view name) const;
+  std::optional<glm::mat4> FindMatrix(std::string_view name) const;
 
   // Set in any kind.
   bool HasProperty(std::string_view name) const;
@@ -53,6 +58,7 @@ class MaterialProperties {
   const std::map<std::string, int, std::less<>>& Ints() const { return _ints; }
   const std::map<std::string, glm::vec4, std::less<>>& Vectors() const { return _vectors; }
   const std::map<std::string, Color, std::less<>>& Colors() const { return _colors; }
+  const std::map<std::string, glm::mat4, std::less<>>& Matrices() const { return _matrices; }
 
   std::uint64_t Version() const { return _version; }
 
@@ -65,6 +71,7 @@ class MaterialProperties {
   std::map<std::string, int, std::less<>> _ints;
   std::map<std::string, glm::vec4, std::less<>> _vectors;
   std::map<std::string, Color, std::less<>> _colors;
+  std::map<std::string, glm::mat4, std::less<>> _matrices;
   std::uint64_t _version = 1;
 };
 

@@ -11,7 +11,7 @@ namespace engine {
 //   owned  — SetMesh(unique_ptr), a primitive from the template, or the copy GetMesh() makes; it
 //            dies with the filter; or
 //   shared — SetSharedMesh(Mesh*), an observer: many filters draw one mesh (a debris piece, a
-//            digger body) whose owner keeps it alive for as long as any filter shows it.
+//            character's body) whose owner keeps it alive for as long as any filter shows it.
 // As with materials, GetMesh() is the "edit my own geometry" call: it copies a shared mesh into an
 // owned one on first use, so editing never changes what other objects draw.
 class MeshFilter : public Component {

@@ -1,5 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
+#include "engine/render/RenderRegistry.h"
+
 #include "engine/core/AssetStore.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/scene/FieldReader.h"
@@ -93,6 +95,18 @@ std::optional<glm::vec4> MeshRenderer::ResolveVector(int index, std::string_view
 std::optional<Color> MeshRenderer::ResolveColor(int index, std::string_view name) const {
   return Layered(_block, SharedMaterial(index),
                  [&](const MaterialProperties& p) { return p.FindColor(name); });
+}
+std::optional<glm::mat4> MeshRenderer::ResolveMatrix(int index, std::string_view name) const {
+  return Layered(_block, SharedMaterial(index),
+                 [&](const MaterialProperties& p) { return p.FindMatrix(name); });
+}
+
+void MeshRenderer::Awake() {
+  RenderRegistry::Of(GetScene()).Join(*this);
+}
+
+void MeshRenderer::OnDestroy() {
+  RenderRegistry::Of(GetScene()).Leave(*this);
 }
 
 bool MeshRenderer::IsVisible() const {

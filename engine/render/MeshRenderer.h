@@ -51,6 +51,7 @@ class MeshRenderer : public Component {
   std::optional<int> ResolveInt(int index, std::string_view name) const;
   std::optional<glm::vec4> ResolveVector(int index, std::string_view name) const;
   std::optional<Color> ResolveColor(int index, std::string_view name) const;
+  std::optional<glm::mat4> ResolveMatrix(int index, std::string_view name) const;
 
   bool CastShadows() const { return _castShadows; }
   void SetCastShadows(bool cast) { _castShadows = cast; }
@@ -66,6 +67,9 @@ class MeshRenderer : public Component {
   // Fields: "materials" (inline materials, see MaterialDescription), "castShadows",
   // "receiveShadows", "sortingOrder".
   void BindFields(FieldReader& fields) override;
+  // Joins and leaves the scene's RenderRegistry.
+  void Awake() override;
+  void OnDestroy() override;
 
   // Turns a texture path named in a template into a texture owned for the life of `scene`; throws
   // AssetError naming the file when it cannot be read. This library reads no image files, so the
@@ -86,13 +90,12 @@ class MeshRenderer : public Component {
 };
 
 // An inline material in a template:
-//   {"shader": "Mine/Face", "renderQueue": 2000,
+//   {"shader": "Lit", "renderQueue": 2000,
 //    "colors": [{"name": "_BaseColor", "value": [1, 0.5, 0, 1]}],
 //    "floats": [{"name": "_TilingScale", "value": 4}], "ints": [...], "vectors": [...],
-//    "textures": [{"name": "_BaseMap", "value": "Textures/Mine/TunnelBackWall.png"}]}
+//    "textures": [{"name": "_BaseMap", "value": "Textures/Rock.png"}]}
 // Texture values are asset paths, read through the installed TemplateTextureLoader when the
-// template is bound (Build() leaves them out); textures the game makes itself (masks) are set by
-// code.
+// template is bound (Build() leaves them out); textures the game makes itself are set by code.
 struct MaterialDescription {
   struct FloatValue {
     std::string Name;

@@ -1,5 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/render/RenderRegistry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -91,6 +93,14 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
 glm::vec3 ParticleSystem::WorldPosition(const Particle& particle) const {
   if (_space == ParticleSimulationSpace::World) return particle.Position;
   return GetTransform().TransformPoint(particle.Position);
+}
+
+void ParticleSystem::Awake() {
+  RenderRegistry::Of(GetScene()).Join(*this);
+}
+
+void ParticleSystem::OnDestroy() {
+  RenderRegistry::Of(GetScene()).Leave(*this);
 }
 
 void ParticleSystem::Start() {

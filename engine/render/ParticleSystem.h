@@ -134,6 +134,9 @@ class ParticleSystem : public Component {
   // "World"), "rateOverTime", "bursts" ([{"time": 0, "count": 10}]), "shape" ("Point", "Sphere" or
   // "Circle"), "shapeRadius".
   void BindFields(FieldReader& fields) override;
+  // Joins and leaves the scene's RenderRegistry.
+  void Awake() override;
+  void OnDestroy() override;
   // Plays when PlayOnAwake, unless code already chose a state for it.
   void Start() override;
   void Update() override;

@@ -8,7 +8,7 @@
 namespace engine {
 
 // Text standing in the world, placed, turned and scaled by its object's transform: score pop-ups,
-// names over diggers. Data only: the window's renderer lays it out and draws it, centred on the
+// names over characters. Data only: the window's renderer lays it out and draws it, centred on the
 // transform's position and facing along the transform's forward axis.
 class WorldTextLabel : public Component {
  public:
@@ -25,6 +25,9 @@ class WorldTextLabel : public Component {
 
   // Fields: "text", "color" ([r, g, b, a]), "fontSize".
   void BindFields(FieldReader& fields) override;
+  // Joins and leaves the scene's RenderRegistry.
+  void Awake() override;
+  void OnDestroy() override;
 
  private:
   std::string _text;

@@ -38,7 +38,7 @@ struct TextAssetRef {
 //   an object of the same tree {"ref": "Systems/LevelManager"} (path of names from the tree's root;
 //                              "" is the root), or null
 //   a configuration asset      {"asset": "Config/LevelList"}, or the record itself inline
-//   a template                 {"template": "Prefabs/Digger"}
+//   a template                 {"template": "Prefabs/Ship"}
 //   a text file                {"text": "Text/Names.csv"}
 class FieldReader {
  public:

@@ -16,7 +16,7 @@ class Scene;
 //   { "name": "Level1", "tag": "", "layer": 0, "active": true,
 //     "position": [0, 0, 0], "rotation": [0, 0, 0] (degrees), "scale": [1, 1, 1],
 //     "components": [ { "type": "SampleLevel", "fields": { ... } } ],
-//     "children": [ { "name": "Mine", ... }, { "template": "Prefabs/Digger", "name": "Player" } ] }
+//     "children": [ { "name": "Field", ... }, { "template": "Prefabs/Ship", "name": "Player" } ] }
 //
 // A child with "template" is an instance of another template; its own keys override the name,
 // placement and active flag of that instance's root. Building runs in three passes: every object

@@ -14,7 +14,7 @@ class AssetStore;
 //
 // Each group ("g"/"o") becomes a sub-mesh, in the order the groups first appear, and so does each
 // material ("usemtl") within a group; a group named again later adds to its first sub-mesh. A
-// digger body written as "g outer" then "g inner" thus has sub-mesh 0 for the outer material and 1
+// body written as "g outer" then "g inner" thus has sub-mesh 0 for the outer material and 1
 // for the inner, matching its renderer's material list. Faces with more than three corners are
 // fanned into triangles. Material libraries are not read: only the material names matter.
 //

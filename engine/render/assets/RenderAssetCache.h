@@ -21,8 +21,8 @@ class AssetStore;
 // MaterialProperties::SetTexture) without anyone copying or freeing them. Everything is loaded on
 // first request and kept until the cache dies; the cache must outlive every observer.
 //
-// Paths are those of the loaders (the extension may be left out); "Meshes/Diggers/Gear8" and
-// "Meshes/Diggers/Gear8.obj" are the same entry. A load that fails throws the loader's AssetError
+// Paths are those of the loaders (the extension may be left out); "Meshes/Props/Crate" and
+// "Meshes/Props/Crate.obj" are the same entry. A load that fails throws the loader's AssetError
 // and caches nothing, so the next request tries again.
 //
 // Not copyable: what it hands out is referred to by address.

@@ -8,7 +8,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <tuple>
-#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -17,6 +16,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/render/WorldTextLabel.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -32,10 +32,23 @@ std::uint32_t MeshBatch::TriangleCount() const {
   return SubMesh < static_cast<int>(subs.size()) ? subs[static_cast<size_t>(SubMesh)].IndexCount / 3 : 0;
 }
 
-namespace {
+const ShaderValue* MeshBatch::Property(std::string_view name) const {
+  const int i = Program ? Program->PropertyIndex(name) : -1;
+  return i < 0 || i >= static_cast<int>(Properties.size()) ? nullptr : &Properties[static_cast<size_t>(i)];
+}
 
-// Six planes (a, b, c, d) of a view-projection, inside where a·x + b·y + c·z + d >= 0.
-using Frustum = std::array<glm::vec4, 6>;
+std::optional<glm::vec4> MeshBatch::InstanceValue(size_t instance, std::string_view name) const {
+  if (!Program) return std::nullopt;
+  const int i = Program->InstancePropertyIndex(name);
+  if (i < 0) return std::nullopt;
+  size_t slot = 0;
+  for (int k = 0; k < i; ++k) slot += static_cast<size_t>(Program->InstanceProperties[static_cast<size_t>(k)].Slots());
+  const size_t at = instance * static_cast<size_t>(Program->InstanceSlots()) + slot;
+  if (at >= InstanceValues.size()) return std::nullopt;
+  return InstanceValues[at];
+}
+
+namespace {
 
 Frustum FrustumOf(const glm::mat4& m) {
   const glm::vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]};
@@ -75,17 +88,46 @@ void WorldBounds(const Bounds& local, const glm::mat4& model, glm::vec3& center,
       glm::abs(m[0]) * local.Extents.x + glm::abs(m[1]) * local.Extents.y + glm::abs(m[2]) * local.Extents.z;
 }
 
-// Depth-first over active objects only: an inactive object hides its whole subtree.
-template <class Fn>
-void ForEachActiveObject(const SceneObject& object, Fn& fn) {
-  if (!object.IsActiveSelf() || object.IsDestroying()) return;
-  fn(object);
-  for (const Transform* child : object.GetTransform().Children()) ForEachActiveObject(child->Object(), fn);
+using ShadowKey = std::tuple<const Mesh*, std::uint32_t, std::uint32_t>;
+
+// The value a renderer's slot draws a property with: its block's, else its material's, else the
+// program's default.
+ShaderValue ResolveValue(const MeshRenderer& renderer, int slot, const ShaderProperty& p) {
+  ShaderValue v;
+  switch (p.Type) {
+    case ShaderPropertyType::Texture:
+      v.Texture = renderer.ResolveTexture(slot, p.Name).value_or(nullptr);
+      break;
+    case ShaderPropertyType::Float:
+      v.Value[0].x = renderer.ResolveFloat(slot, p.Name).value_or(p.Default.x);
+      break;
+    case ShaderPropertyType::Int:
+      v.Value[0].x = static_cast<float>(renderer.ResolveInt(slot, p.Name).value_or(static_cast<int>(p.Default.x)));
+      break;
+    case ShaderPropertyType::Vector:
+      v.Value[0] = renderer.ResolveVector(slot, p.Name).value_or(p.Default);
+      break;
+    case ShaderPropertyType::Color:
+      v.Value[0] = renderer.ResolveColor(slot, p.Name).value_or(p.Default);
+      break;
+    case ShaderPropertyType::Matrix:
+      v.Value = renderer.ResolveMatrix(slot, p.Name).value_or(glm::mat4(1.0f));
+      break;
+  }
+  return v;
 }
 
-using BatchKey = std::tuple<const Mesh*, int, int, int, int, const Texture2D*, const Texture2D*, float, float,
-                            float, float, int, bool>;
-using ShadowKey = std::tuple<const Mesh*, std::uint32_t, std::uint32_t>;
+std::size_t HashValues(const std::vector<ShaderValue>& values) {
+  std::size_t h = 1469598103934665603ull;
+  const auto mix = [&](std::size_t x) { h = (h ^ x) * 1099511628211ull; };
+  for (const ShaderValue& v : values) {
+    mix(std::hash<const void*>{}(v.Texture));
+    const float* f = &v.Value[0][0];
+    // + 0.0f folds -0 into 0, which compare equal.
+    for (int i = 0; i < 16; ++i) mix(std::hash<float>{}(f[i] + 0.0f));
+  }
+  return h;
+}
 
 template <class T>
 bool SameList(const std::vector<T>& a, const std::vector<T>& b) {
@@ -119,15 +161,21 @@ glm::vec2 Apply(const UIAffine& a, glm::vec2 p) {
 
 }  // namespace
 
-FrameBuilder::FrameBuilder(std::filesystem::path fontPath) : _fontPath(std::move(fontPath)) {}
-FrameBuilder::~FrameBuilder() = default;
-
-ShaderKind FrameBuilder::ShaderFor(std::string_view name) {
-  if (name == "Mine/Face") return ShaderKind::MineFace;
-  if (name == "Mine/Wall") return ShaderKind::MineWall;
-  if (name.starts_with("Unlit")) return ShaderKind::Unlit;
-  return ShaderKind::Lit;
+std::size_t FrameBuilder::BatchKeyHash::operator()(const BatchKey& k) const {
+  std::size_t h = std::hash<const void*>{}(k.Geometry);
+  const auto mix = [&](std::size_t x) { h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  mix(std::hash<const void*>{}(k.Program));
+  mix(static_cast<std::size_t>(k.SubMesh));
+  mix(static_cast<std::size_t>(k.Queue));
+  mix(static_cast<std::size_t>(k.SortingOrder));
+  mix(static_cast<std::size_t>(k.ReceiveShadows));
+  mix(static_cast<std::size_t>(k.State));
+  return h;
 }
+
+FrameBuilder::FrameBuilder(std::filesystem::path shaderDir, std::filesystem::path fontPath)
+    : _shaders(std::move(shaderDir)), _fontPath(std::move(fontPath)) {}
+FrameBuilder::~FrameBuilder() = default;
 
 bool FrameBuilder::EnsureFont() {
   if (_font) return true;
@@ -195,11 +243,13 @@ void FrameBuilder::SetupView(const Camera& camera, FramePlan& plan) const {
   v.Background = camera.BackgroundColor();
 }
 
-float FrameBuilder::SetupShadows(const Camera& camera, const LightingSettings& lighting, float contentNear,
-                                 float contentFar, FramePlan& plan) const {
+FrameBuilder::ShadowReach FrameBuilder::SetupShadows(const Camera& camera, const LightingSettings& lighting,
+                                                     const ContentRange& content, FramePlan& plan) const {
+  const float contentNear = content.Near;
+  const float contentFar = content.Far;
   ViewSetup& v = plan.View;
   // The shadow map covers the part of the view that has something in it, up to ShadowDistance,
-  // seen along the light: in a mine seen from the front that is a slab around the rock face, not
+  // seen along the light: in a field seen from the front that is a slab around its face, not
   // the whole depth of the frustum, which keeps the map's texels small and its casters few. (A
   // slab that starts at the camera would be stretched across half the field by an oblique light.)
   const float nearD = std::max(camera.NearClipPlane(), std::min(contentNear, lighting.ShadowDistance));
@@ -237,160 +287,200 @@ float FrameBuilder::SetupShadows(const Camera& camera, const LightingSettings& l
   v.HasShadows = true;
   v.LightViewProjection = lightProj * lightView;
   // The farthest a caster in the map's box can be from what it shades, along the light.
-  return back + (hi.z - lo.z);
+  return ShadowReach{dir * (back + (hi.z - lo.z))};
 }
 
 void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
                                 const LightingSettings& lighting, FramePlan& plan) {
-  const ViewSetup& view = plan.View;
-  const Frustum viewFrustum = FrustumOf(view.ViewProjection);
-  std::map<BatchKey, size_t> batchIndex;
-  std::map<ShadowKey, size_t> shadowIndex;
-  std::map<std::pair<const Texture2D*, int>, size_t> particleIndex;
-  struct Label {
-    const WorldTextLabel* Text;
-    float Depth;
-  };
-  std::vector<Label> labels;
+  const RenderRegistry* registry = RenderRegistry::Find(scene);
+  if (!registry) return;
+  const Frustum viewFrustum = FrustumOf(plan.View.ViewProjection);
+  const ContentRange content = GatherCandidates(*registry, viewFrustum, shadowCamera != nullptr, plan);
+  ShadowReach reach;
+  if (shadowCamera) reach = SetupShadows(*shadowCamera, lighting, content, plan);
+  BatchShadowCasters(viewFrustum, reach, plan);
+  BatchMeshes(plan);
+  GatherParticles(*registry, plan);
+  SortBatches(plan);
+  LayOutWorldText(*registry, viewFrustum, plan);
+}
 
+FrameBuilder::ContentRange FrameBuilder::GatherCandidates(const RenderRegistry& registry,
+                                                          const Frustum& viewFrustum, bool shadows,
+                                                          const FramePlan& plan) {
+  const ViewSetup& view = plan.View;
   _candidates.clear();
   _sharedGeometry.clear();
   _geometryBySize.clear();
-  float contentNear = 1e30f;
-  float contentFar = 0.0f;
-  const auto visit = [&](const SceneObject& object) {
-    for (const auto& component : object.Components()) {
-      if (!component->IsEnabled() || component->IsDestroying()) continue;
-      if (const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get())) {
-        const MeshFilter* filter = object.GetComponent<MeshFilter>();
-        const Mesh* mesh = filter ? filter->SharedMesh() : nullptr;
-        if (!mesh || mesh->SubMeshCount() == 0 || mesh->VertexCount() == 0) continue;
-        Candidate c{renderer, mesh, object.GetTransform().LocalToWorldMatrix(), {}, {}, false};
-        WorldBounds(mesh->GetBounds(), c.Model, c.Center, c.Extents);
-        c.InView = Intersects(viewFrustum, c.Center, c.Extents);
-        if (c.InView) {
-          const float depth = glm::dot(c.Center - view.CameraPosition, view.CameraForward);
-          const float reach = glm::length(c.Extents);
-          contentNear = std::min(contentNear, depth - reach);
-          contentFar = std::max(contentFar, depth + reach);
-        }
-        if (c.InView || (shadowCamera && renderer->CastShadows())) _candidates.push_back(c);
-      } else if (const auto* effect = dynamic_cast<const ParticleSystem*>(component.get())) {
-        VisitParticles(*effect, object, plan, particleIndex);
-      } else if (const auto* label = dynamic_cast<const WorldTextLabel*>(component.get())) {
-        if (label->Text().empty() || label->Alpha() <= 0.0f) continue;
-        const glm::vec3 p = object.GetTransform().Position();
-        const float radius = label->FontSize() * static_cast<float>(label->Text().size()) *
-                             glm::length(glm::vec3(object.GetTransform().LocalToWorldMatrix()[0]));
-        if (!Intersects(viewFrustum, p, glm::vec3(radius))) continue;
-        labels.push_back({label, glm::dot(p - view.CameraPosition, view.CameraForward)});
-      }
+  ContentRange content;
+  for (const MeshRenderer* renderer : registry.MeshRenderers()) {
+    if (!renderer->IsEnabled() || renderer->IsDestroying() || !renderer->Object().IsActiveInHierarchy()) continue;
+    const MeshFilter* filter = renderer->Object().GetComponent<MeshFilter>();
+    const Mesh* mesh = filter ? filter->SharedMesh() : nullptr;
+    if (!mesh || mesh->SubMeshCount() == 0 || mesh->VertexCount() == 0) continue;
+    Candidate c{renderer, mesh, renderer->GetTransform().LocalToWorldMatrix(), {}, {}, false, false};
+    WorldBounds(mesh->GetBounds(), c.Model, c.Center, c.Extents);
+    c.InView = Intersects(viewFrustum, c.Center, c.Extents);
+    if (c.InView) {
+      const float depth = glm::dot(c.Center - view.CameraPosition, view.CameraForward);
+      const float extent = glm::length(c.Extents);
+      content.Near = std::min(content.Near, depth - extent);
+      content.Far = std::max(content.Far, depth + extent);
     }
-  };
-  for (const SceneObject* root : scene.RootObjects()) ForEachActiveObject(*root, visit);
+    if (c.InView || (shadows && renderer->CastShadows())) _candidates.push_back(c);
+  }
+  return content;
+}
 
-  const float shadowReach =
-      shadowCamera ? SetupShadows(*shadowCamera, lighting, contentNear, contentFar, plan) : 0.0f;
-  const Frustum lightFrustum = FrustumOf(view.LightViewProjection);
-  const glm::vec3 shadowSweep =
-      (glm::length(lighting.Direction) > 1e-5f ? glm::normalize(lighting.Direction) : glm::vec3(0, -1, 0)) *
-      shadowReach;
-  for (const Candidate& c : _candidates) {
-    const MeshRenderer* renderer = c.Renderer;
-    const glm::mat4& model = c.Model;
+void FrameBuilder::BatchShadowCasters(const Frustum& viewFrustum, const ShadowReach& reach, FramePlan& plan) {
+  if (!plan.View.HasShadows) return;
+  const Frustum lightFrustum = FrustumOf(plan.View.LightViewProjection);
+  std::map<ShadowKey, size_t> index;
+  for (Candidate& c : _candidates) {
     // A caster counts when it is in the map's box and its shadow can reach the view (out of
     // view, it may still darken what is in it).
-    const bool inShadow = view.HasShadows && renderer->CastShadows() &&
-                          Intersects(lightFrustum, c.Center, c.Extents) &&
-                          (c.InView || SweepIntersects(viewFrustum, c.Center, c.Extents, shadowSweep));
-    if (!c.InView && !inShadow) continue;
+    c.InShadow = c.Renderer->CastShadows() && Intersects(lightFrustum, c.Center, c.Extents) &&
+                 (c.InView || SweepIntersects(viewFrustum, c.Center, c.Extents, reach.Sweep));
+    if (!c.InShadow) continue;
     const Mesh* mesh = SharedGeometry(c.Geometry);
     const auto& subMeshes = mesh->SubMeshes();
-    const int subs = std::min(mesh->SubMeshCount(), renderer->MaterialCount());
-
-    if (inShadow) {
-      // The casting sub-meshes, those that follow each other in the index list as one range.
-      std::uint32_t start = 0, end = 0;
-      const auto flush = [&] {
-        if (end == start) return;
-        auto [it, added] = shadowIndex.try_emplace(ShadowKey{mesh, start, end - start}, plan.Shadows.size());
-        if (added) plan.Shadows.push_back(ShadowBatch{mesh, start, end - start, {}});
-        plan.Shadows[it->second].Instances.push_back(MeshInstance{model, Color(1.0f)});
-      };
-      for (int i = 0; i < subs; ++i) {
-        const Material* material = renderer->SharedMaterial(i);
-        const SubMesh& sub = subMeshes[static_cast<size_t>(i)];
-        if (!material || sub.IndexCount == 0 || material->RenderQueue() >= 3000) continue;
-        if (sub.IndexStart != end) {
-          flush();
-          start = sub.IndexStart;
-          end = sub.IndexStart;
-        }
-        end += sub.IndexCount;
-      }
-      flush();
-    }
-    if (!c.InView) continue;
-
+    const int subs = std::min(mesh->SubMeshCount(), c.Renderer->MaterialCount());
+    // The casting sub-meshes, those that follow each other in the index list as one range.
+    std::uint32_t start = 0, end = 0;
+    const auto flush = [&] {
+      if (end == start) return;
+      auto [it, added] = index.try_emplace(ShadowKey{mesh, start, end - start}, plan.Shadows.size());
+      if (added) plan.Shadows.push_back(ShadowBatch{mesh, start, end - start, {}});
+      plan.Shadows[it->second].Instances.push_back(MeshInstance{c.Model});
+    };
     for (int i = 0; i < subs; ++i) {
-      const Material* material = renderer->SharedMaterial(i);
-      if (!material || subMeshes[static_cast<size_t>(i)].IndexCount == 0) continue;
-      MeshBatch proto;
-      proto.Geometry = mesh;
-      proto.SubMesh = i;
-      proto.Shader = ShaderFor(material->Shader());
-      proto.Queue = material->RenderQueue();
-      proto.SortingOrder = renderer->SortingOrder();
-      proto.BaseMap = renderer->ResolveTexture(i, "_BaseMap").value_or(nullptr);
-      if (proto.Shader == ShaderKind::MineFace) {
-        proto.MaskMap = renderer->ResolveTexture(i, "_MaskMap").value_or(nullptr);
-        proto.TilingScale =
-            renderer->ResolveVector(i, "_TilingScale").value_or(glm::vec4(1.0f, 1.0f, 0.0f, 0.0f));
-        proto.AtlasNum = std::max(1, renderer->ResolveInt(i, "_AtlasNum").value_or(1));
+      const Material* material = c.Renderer->SharedMaterial(i);
+      const SubMesh& sub = subMeshes[static_cast<size_t>(i)];
+      if (!material || sub.IndexCount == 0 || material->RenderQueue() >= 3000) continue;
+      if (sub.IndexStart != end) {
+        flush();
+        start = sub.IndexStart;
+        end = sub.IndexStart;
       }
-      proto.ReceiveShadows = renderer->ReceiveShadows();
+      end += sub.IndexCount;
+    }
+    flush();
+  }
+}
+
+int FrameBuilder::InternState(std::vector<ShaderValue>& values) {
+  std::vector<int>& same = _stateIndex[HashValues(values)];
+  for (int id : same) {
+    if (_states[static_cast<size_t>(id)] == values) return id;
+  }
+  const int id = static_cast<int>(_states.size());
+  _states.push_back(values);
+  same.push_back(id);
+  return id;
+}
+
+void FrameBuilder::BatchMeshes(FramePlan& plan) {
+  const ViewSetup& view = plan.View;
+  _batchIndex.clear();
+  _states.clear();
+  _stateIndex.clear();
+  std::vector<ShaderValue> values;
+  for (const Candidate& c : _candidates) {
+    if (!c.InView) continue;
+    const MeshRenderer& renderer = *c.Renderer;
+    const Mesh* mesh = SharedGeometry(c.Geometry);
+    const auto& subMeshes = mesh->SubMeshes();
+    const int subs = std::min(mesh->SubMeshCount(), renderer.MaterialCount());
+    const float depth = glm::dot(c.Center - view.CameraPosition, view.CameraForward);
+    for (int i = 0; i < subs; ++i) {
+      const Material* material = renderer.SharedMaterial(i);
+      if (!material || subMeshes[static_cast<size_t>(i)].IndexCount == 0) continue;
+      const ShaderDefinition& program = _shaders.Find(material->Shader());
+      values.clear();
+      for (const ShaderProperty& p : program.Properties) values.push_back(ResolveValue(renderer, i, p));
       const BatchKey key{mesh,
                          i,
-                         static_cast<int>(proto.Shader),
-                         proto.Queue,
-                         proto.SortingOrder,
-                         proto.BaseMap,
-                         proto.MaskMap,
-                         proto.TilingScale.x,
-                         proto.TilingScale.y,
-                         proto.TilingScale.z,
-                         proto.TilingScale.w,
-                         proto.AtlasNum,
-                         proto.ReceiveShadows};
-      auto [it, added] = batchIndex.try_emplace(key, plan.Meshes.size());
+                         &program,
+                         material->RenderQueue(),
+                         renderer.SortingOrder(),
+                         renderer.ReceiveShadows(),
+                         InternState(values)};
+      auto [it, added] = _batchIndex.try_emplace(key, plan.Meshes.size());
       if (added) {
-        proto.ViewDepth = -1e30f;
-        plan.Meshes.push_back(std::move(proto));
+        MeshBatch& batch = plan.Meshes.emplace_back();
+        batch.Geometry = mesh;
+        batch.SubMesh = i;
+        batch.Program = &program;
+        batch.Queue = key.Queue;
+        batch.SortingOrder = key.SortingOrder;
+        batch.ReceiveShadows = key.ReceiveShadows;
+        batch.Properties = values;
+        batch.ViewDepth = -1e30f;
       }
       MeshBatch& batch = plan.Meshes[it->second];
-      batch.Main.push_back(
-          MeshInstance{model, renderer->ResolveColor(i, "_BaseColor").value_or(Color(1.0f))});
-      batch.ViewDepth =
-          std::max(batch.ViewDepth, glm::dot(c.Center - view.CameraPosition, view.CameraForward));
+      batch.Main.push_back(MeshInstance{c.Model});
+      for (const ShaderProperty& p : program.InstanceProperties) {
+        const ShaderValue v = ResolveValue(renderer, i, p);
+        for (int slot = 0; slot < p.Slots(); ++slot) batch.InstanceValues.push_back(v.Value[slot]);
+      }
+      batch.ViewDepth = std::max(batch.ViewDepth, depth);
     }
   }
+}
 
+void FrameBuilder::GatherParticles(const RenderRegistry& registry, FramePlan& plan) {
+  std::map<std::pair<const Texture2D*, int>, size_t> index;
+  for (const ParticleSystem* effect : registry.ParticleSystems()) {
+    if (!effect->IsEnabled() || effect->IsDestroying() || !effect->Object().IsActiveInHierarchy()) continue;
+    if (effect->ParticleCount() == 0) continue;
+    const Material* material = effect->SharedMaterial();
+    const Texture2D* map = material ? material->FindTexture("_BaseMap").value_or(nullptr) : nullptr;
+    const Color tint = material ? material->FindColor("_BaseColor").value_or(Color(1.0f)) : Color(1.0f);
+    const int queue = material && material->RenderQueue() >= 3000 ? material->RenderQueue() : 3000;
+    auto [it, added] = index.try_emplace({map, queue}, plan.Particles.size());
+    if (added) plan.Particles.push_back(ParticleBatch{map, queue, {}});
+    ParticleBatch& batch = plan.Particles[it->second];
+    // Sizes grow with the effect's scale, as pooled effects are scaled to the cell they burst from.
+    const float scale = glm::length(glm::vec3(effect->GetTransform().LocalToWorldMatrix()[0]));
+    for (const Particle& p : effect->Particles()) {
+      batch.Particles.push_back({effect->WorldPosition(p), p.Size * scale, p.StartColor * tint});
+    }
+  }
+}
+
+void FrameBuilder::SortBatches(FramePlan& plan) {
+  const ViewSetup& view = plan.View;
   std::stable_sort(plan.Meshes.begin(), plan.Meshes.end(), [](const MeshBatch& a, const MeshBatch& b) {
     if (a.Transparent() != b.Transparent()) return !a.Transparent();
     if (a.Queue != b.Queue) return a.Queue < b.Queue;
     if (a.SortingOrder != b.SortingOrder) return a.SortingOrder < b.SortingOrder;
     if (a.Transparent()) return a.ViewDepth > b.ViewDepth;
-    return static_cast<int>(a.Shader) < static_cast<int>(b.Shader);
+    return a.Program->Index < b.Program->Index;
   });
+  const auto depthOf = [&](const glm::mat4& model) {
+    return glm::dot(glm::vec3(model[3]) - view.CameraPosition, view.CameraForward);
+  };
   for (MeshBatch& batch : plan.Meshes) {
-    AddTexture(batch.BaseMap, plan);
-    AddTexture(batch.MaskMap, plan);
-    if (batch.Transparent()) {
-      std::sort(batch.Main.begin(), batch.Main.end(), [&](const MeshInstance& a, const MeshInstance& b) {
-        return glm::dot(glm::vec3(a.Model[3]) - view.CameraPosition, view.CameraForward) >
-               glm::dot(glm::vec3(b.Model[3]) - view.CameraPosition, view.CameraForward);
-      });
+    for (const ShaderValue& v : batch.Properties) AddTexture(v.Texture, plan);
+    if (!batch.Transparent() || batch.Main.size() < 2) continue;
+    // Far to near, each instance with its own values.
+    const size_t slots = static_cast<size_t>(batch.Program->InstanceSlots());
+    std::vector<size_t> order(batch.Main.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return depthOf(batch.Main[a].Model) > depthOf(batch.Main[b].Model);
+    });
+    std::vector<MeshInstance> instances;
+    std::vector<glm::vec4> values;
+    instances.reserve(order.size());
+    values.reserve(batch.InstanceValues.size());
+    for (size_t i : order) {
+      instances.push_back(batch.Main[i]);
+      const auto first = batch.InstanceValues.begin() + static_cast<std::ptrdiff_t>(i * slots);
+      values.insert(values.end(), first, first + static_cast<std::ptrdiff_t>(slots));
     }
+    batch.Main.swap(instances);
+    batch.InstanceValues.swap(values);
   }
 
   std::stable_sort(plan.Particles.begin(), plan.Particles.end(),
@@ -403,9 +493,27 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
                        glm::dot(b.Position - view.CameraPosition, view.CameraForward);
               });
   }
+}
 
+void FrameBuilder::LayOutWorldText(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan) {
+  const ViewSetup& view = plan.View;
+  struct Label {
+    const WorldTextLabel* Text;
+    float Depth;
+  };
+  std::vector<Label> labels;
+  for (const WorldTextLabel* label : registry.Labels()) {
+    if (!label->IsEnabled() || label->IsDestroying() || !label->Object().IsActiveInHierarchy()) continue;
+    if (label->Text().empty() || label->Alpha() <= 0.0f) continue;
+    const glm::vec3 p = label->GetTransform().Position();
+    const float radius = label->FontSize() * static_cast<float>(label->Text().size()) *
+                         glm::length(glm::vec3(label->GetTransform().LocalToWorldMatrix()[0]));
+    if (!Intersects(viewFrustum, p, glm::vec3(radius))) continue;
+    labels.push_back({label, glm::dot(p - view.CameraPosition, view.CameraForward)});
+  }
   if (labels.empty() || !EnsureFont()) return;
-  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.Depth > b.Depth; });
+  // Far to near; labels at the same depth keep the order they woke in.
+  std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.Depth > b.Depth; });
   const int firstQuad = static_cast<int>(plan.WorldTextVertices.size() / 4);
   for (const Label& l : labels) {
     const TextLayout layout = _font->Layout(l.Text->Text(), 0.5f);
@@ -428,23 +536,6 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
     plan.WorldText.push_back({&_font->Atlas(), firstQuad, quads});
     plan.Glyphs += quads;
     AddTexture(&_font->Atlas(), plan);
-  }
-}
-
-void FrameBuilder::VisitParticles(const ParticleSystem& effect, const SceneObject& object, FramePlan& plan,
-                                  std::map<std::pair<const Texture2D*, int>, size_t>& index) const {
-  if (effect.ParticleCount() == 0) return;
-  const Material* material = effect.SharedMaterial();
-  const Texture2D* map = material ? material->FindTexture("_BaseMap").value_or(nullptr) : nullptr;
-  const Color tint = material ? material->FindColor("_BaseColor").value_or(Color(1.0f)) : Color(1.0f);
-  const int queue = material && material->RenderQueue() >= 3000 ? material->RenderQueue() : 3000;
-  auto [it, added] = index.try_emplace({map, queue}, plan.Particles.size());
-  if (added) plan.Particles.push_back(ParticleBatch{map, queue, {}});
-  ParticleBatch& batch = plan.Particles[it->second];
-  // Sizes grow with the effect's scale, as pooled effects are scaled to the cell they burst from.
-  const float scale = glm::length(glm::vec3(object.GetTransform().LocalToWorldMatrix()[0]));
-  for (const Particle& p : effect.Particles()) {
-    batch.Particles.push_back({effect.WorldPosition(p), p.Size * scale, p.StartColor * tint});
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <map>
@@ -8,9 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/AssetStore.h"
 #include "engine/render/gl/FontAtlas.h"
 #include "engine/render/gl/FramePlan.h"
 #include "engine/render/gl/RenderSettings.h"
+#include "engine/render/gl/ShaderLibrary.h"
 #include "engine/render/gl/SpriteCache.h"
 
 namespace engine {
@@ -18,8 +21,11 @@ namespace engine {
 class Scene;
 class Camera;
 class MeshRenderer;
-class ParticleSystem;
-class SceneObject;
+class RenderRegistry;
+class WorldTextLabel;
+
+// Six planes (a, b, c, d) of a view-projection, inside where a·x + b·y + c·z + d >= 0.
+using Frustum = std::array<glm::vec4, 6>;
 
 // Turns a scene into a FramePlan: finds the main camera, culls mesh renderers against its view
 // (and casters against the shadow map's box, those out of view only when their box swept along
@@ -31,20 +37,24 @@ class SceneObject;
 // the same geometry whatever its materials; all world text; interface quads of one texture that
 // the layering lets be drawn together.
 //
-// Shader names select programs: "Mine/Face" and "Mine/Wall" the mine's, names starting with
-// "Unlit" the unlit one, anything else (the empty name included) the lit one. Render queues of
-// 3000 and above are transparent (alpha blended, drawn far to near, not casting shadows).
+// A material's shader name selects a program definition of the shader folder (ShaderLibrary), which
+// says what properties the program reads; those, resolved block over material over default, are
+// the batch's values. Render queues of 3000 and above are transparent (alpha blended, drawn far to
+// near, not casting shadows).
+//
+// The scene's renderers, effects and labels come from its RenderRegistry, not from a walk of the
+// scene; those disabled, destroying or on an inactive object are left out.
 //
 // The font is loaded on the first frame that shows text; a font that cannot be read is logged
 // once and text is then left out.
 class FrameBuilder {
  public:
-  explicit FrameBuilder(std::filesystem::path fontPath = kDefaultFontPath);
+  // `shaderDir` holds the shader definitions (see ShaderLibrary).
+  explicit FrameBuilder(std::filesystem::path shaderDir = DefaultAssetRoot() / "Shaders",
+                        std::filesystem::path fontPath = kDefaultFontPath);
   FrameBuilder(const FrameBuilder&) = delete;
   FrameBuilder& operator=(const FrameBuilder&) = delete;
   ~FrameBuilder();
-
-  static ShaderKind ShaderFor(std::string_view shaderName);
 
   // `screen` is the size of the screen in pixels (what the interface is laid out for).
   void Build(const Scene& scene, glm::ivec2 screen, bool shadows, const LightingSettings& lighting,
@@ -54,6 +64,7 @@ class FrameBuilder {
   FontAtlas* Font() const { return _font.get(); }
   // Loads the font now; false (logged) when it cannot be read.
   bool EnsureFont();
+  ShaderLibrary& Shaders() { return _shaders; }
 
  private:
   // A mesh renderer in view, or one that may cast a shadow into it.
@@ -64,18 +75,49 @@ class FrameBuilder {
     glm::vec3 Center;
     glm::vec3 Extents;
     bool InView;
+    bool InShadow;
+  };
+  // Where along the view what is in view begins and ends.
+  struct ContentRange {
+    float Near = 1e30f;
+    float Far = 0.0f;
+  };
+  // How far, and which way, a caster in the shadow map's box can throw its shadow.
+  struct ShadowReach {
+    glm::vec3 Sweep{0.0f};
+  };
+  // What makes renderers share a draw (see MeshBatch). State is the interned list of the
+  // program's property values.
+  struct BatchKey {
+    const Mesh* Geometry;
+    int SubMesh;
+    const ShaderDefinition* Program;
+    int Queue;
+    int SortingOrder;
+    bool ReceiveShadows;
+    int State;
+    bool operator==(const BatchKey&) const = default;
+  };
+  struct BatchKeyHash {
+    std::size_t operator()(const BatchKey& key) const;
   };
 
   void SetupView(const Camera& camera, FramePlan& plan) const;
-  // `contentNear`, `contentFar`: where along the view what is in view begins and ends.
-  // Returns how far along the light a caster in the map's box can be from what it shades.
-  float SetupShadows(const Camera& camera, const LightingSettings& lighting, float contentNear,
-                     float contentFar, FramePlan& plan) const;
-  // `shadowCamera` is the main camera when shadows are on, else null.
+  ShadowReach SetupShadows(const Camera& camera, const LightingSettings& lighting, const ContentRange& content,
+                           FramePlan& plan) const;
+  // `shadowCamera` is the main camera when shadows are on, else null. The steps of the scene's
+  // part of the plan, in order.
   void CollectScene(const Scene& scene, const Camera* shadowCamera, const LightingSettings& lighting,
                     FramePlan& plan);
-  void VisitParticles(const ParticleSystem& effect, const SceneObject& object, FramePlan& plan,
-                      std::map<std::pair<const Texture2D*, int>, size_t>& index) const;
+  ContentRange GatherCandidates(const RenderRegistry& registry, const Frustum& viewFrustum, bool shadows,
+                                const FramePlan& plan);
+  void BatchShadowCasters(const Frustum& viewFrustum, const ShadowReach& reach, FramePlan& plan);
+  void BatchMeshes(FramePlan& plan);
+  void GatherParticles(const RenderRegistry& registry, FramePlan& plan);
+  void SortBatches(FramePlan& plan);
+  void LayOutWorldText(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan);
+  // The id of this list of values in this frame: equal lists, equal ids.
+  int InternState(std::vector<ShaderValue>& values);
   void CollectInterface(const Scene& scene, glm::ivec2 screen, FramePlan& plan);
   void AddTexture(const Texture2D* texture, FramePlan& plan);
   // The mesh this frame draws in place of `mesh`: the first one seen with the same content.
@@ -92,11 +134,16 @@ class FrameBuilder {
     std::vector<InterfaceQuad> Quads;
   };
 
+  ShaderLibrary _shaders;
   std::filesystem::path _fontPath;
   std::unique_ptr<FontAtlas> _font;
   bool _fontFailed = false;
   SpriteCache _sprites;
   std::vector<Candidate> _candidates;
+  // Per frame: the batch of each key, and the distinct property value lists by their hash.
+  std::unordered_map<BatchKey, size_t, BatchKeyHash> _batchIndex;
+  std::vector<std::vector<ShaderValue>> _states;
+  std::unordered_map<std::size_t, std::vector<int>> _stateIndex;
   // Per frame: each mesh seen and the mesh drawn for it; the distinct ones by vertex and index count.
   std::unordered_map<const Mesh*, const Mesh*> _sharedGeometry;
   std::unordered_map<std::uint64_t, std::vector<const Mesh*>> _geometryBySize;

@@ -5,6 +5,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -16,39 +18,52 @@ class Texture2D;
 // which is why their counts agree. Everything here is valid for one frame only: meshes and
 // textures are the scene's, observed.
 
-// The shader programs a material's shader name selects (see FrameBuilder::ShaderFor).
-enum class ShaderKind { Lit, Unlit, MineFace, MineWall };
+struct ShaderDefinition;
 
-// Per instance: where it stands and its _BaseColor (the property blocks' usual override).
-struct MeshInstance {
-  glm::mat4 Model{1.0f};
-  glm::vec4 Color{1.0f};
+// The value of one shader property for a draw or an instance: the texture for a texture property
+// (null: plain white), else the number(s): x for floats and ints, the first column for vectors and
+// colours, all of it for a matrix.
+struct ShaderValue {
+  const Texture2D* Texture = nullptr;
+  glm::mat4 Value{0.0f};
+
+  bool operator==(const ShaderValue& o) const { return Texture == o.Texture && Value == o.Value; }
 };
 
-// Renderers that draw one sub-mesh with the same state become one instanced draw. Everything but
-// the model matrix and _BaseColor is part of that state, so two diggers of different colours
-// (own material instances, or one material and two property blocks) still share a draw. State the
-// shader does not read does not split batches: the mask, tiling and atlas count only matter to
-// Mine/Face. Meshes are grouped by content, not by object: renderers that each own a copy of the
-// same geometry share a draw (Geometry is then one of the copies).
+// Per instance: where it stands. Its instanced property values are the batch's InstanceValues.
+struct MeshInstance {
+  glm::mat4 Model{1.0f};
+};
+
+// Renderers that draw one sub-mesh with the same program, queue, sorting order, shadow receiving
+// and property values become one instanced draw. A program's instanced properties (such as
+// _BaseColor) do not split batches: two characters of different colours (own material instances, or
+// one material and two property blocks) still share a draw. Properties the program does not read
+// are not looked at. Meshes are grouped by content, not by object: renderers that each own a copy
+// of the same geometry share a draw (Geometry is then one of the copies).
 struct MeshBatch {
   const Mesh* Geometry = nullptr;
   int SubMesh = 0;
-  ShaderKind Shader = ShaderKind::Lit;
+  const ShaderDefinition* Program = nullptr;
   int Queue = 2000;
   int SortingOrder = 0;
-  const Texture2D* BaseMap = nullptr;  // null: white
-  const Texture2D* MaskMap = nullptr;  // Mine/Face only
-  glm::vec4 TilingScale{1.0f, 1.0f, 0.0f, 0.0f};
-  int AtlasNum = 1;
   bool ReceiveShadows = true;
+  // One per Program->Properties, in its order.
+  std::vector<ShaderValue> Properties;
   // Instances inside the camera's view.
   std::vector<MeshInstance> Main;
+  // Program->InstanceSlots() vec4 per instance, in Main's order.
+  std::vector<glm::vec4> InstanceValues;
   // Transparent batches are drawn far to near by their nearest instance.
   float ViewDepth = 0.0f;
 
   bool Transparent() const { return Queue >= 3000; }
   std::uint32_t TriangleCount() const;
+  // The value of the program's property `name`; null when the program has no such property.
+  const ShaderValue* Property(std::string_view name) const;
+  // The first vec4 of instance `instance`'s value of the instanced property `name`; none when the
+  // program has no such instanced property.
+  std::optional<glm::vec4> InstanceValue(size_t instance, std::string_view name) const;
 };
 
 // The shadow map takes depth only, so a caster's material does not matter there: the casting
@@ -58,7 +73,7 @@ struct ShadowBatch {
   const Mesh* Geometry = nullptr;
   std::uint32_t IndexStart = 0;
   std::uint32_t IndexCount = 0;
-  // Casters inside the shadow map's box (Color unused).
+  // Casters inside the shadow map's box.
   std::vector<MeshInstance> Instances;
 
   std::uint32_t TriangleCount() const { return IndexCount / 3; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -14,36 +16,58 @@ namespace engine {
 
 namespace {
 
-constexpr int kVertexFloats = 12;    // position 3, normal 3, uv 2, colour 4
-constexpr int kInstanceFloats = 20;  // model matrix 16, colour 4
-constexpr int kParticleFloats = 8;   // position 3 + size, colour 4
-constexpr GLuint kInstanceAttrib = 4;
+constexpr int kVertexFloats = 12;   // position 3, normal 3, uv 2, colour 4
+constexpr int kModelFloats = 16;    // an instance's model matrix, before its property values
+constexpr int kParticleFloats = 8;  // position 3 + size, colour 4
+constexpr GLuint kModelAttrib = 4;  // 4..7: the model matrix by columns
+constexpr GLuint kInstanceValueAttrib = 8;  // 8..15: the program's instanced properties
+constexpr GLuint kMaxInstanceSlots = 8;
+// The shadow map's unit, above every unit a material's textures take.
+constexpr int kShadowUnit = 15;
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
 
-void SetInstanceAttributes(size_t firstInstance) {
-  const size_t base = firstInstance * kInstanceFloats * sizeof(float);
-  constexpr GLsizei stride = kInstanceFloats * sizeof(float);
-  for (GLuint i = 0; i < 5; ++i) {
-    glVertexAttribPointer(kInstanceAttrib + i, 4, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + i * 4 * sizeof(float)));
+// Points the instance attributes at a run of instances that starts `base` bytes into the instance
+// buffer, each its model matrix and `slots` vec4 of property values.
+void SetInstanceAttributes(size_t base, int slots) {
+  const auto stride = static_cast<GLsizei>((kModelFloats + 4 * slots) * sizeof(float));
+  for (GLuint i = 0; i < 4 + kMaxInstanceSlots; ++i) {
+    const GLuint attrib = kModelAttrib + i;
+    if (i >= 4 + static_cast<GLuint>(slots)) {
+      glDisableVertexAttribArray(attrib);
+      continue;
+    }
+    glEnableVertexAttribArray(attrib);
+    glVertexAttribPointer(attrib, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + i * 4 * sizeof(float)));
   }
 }
 
-void AppendInstances(const std::vector<MeshInstance>& instances, std::vector<float>& out) {
-  for (const MeshInstance& inst : instances) {
-    const float* m = glm::value_ptr(inst.Model);
+void AppendInstances(const std::vector<MeshInstance>& instances, const std::vector<glm::vec4>& values,
+                     int slots, std::vector<float>& out) {
+  for (size_t i = 0; i < instances.size(); ++i) {
+    const float* m = glm::value_ptr(instances[i].Model);
     out.insert(out.end(), m, m + 16);
-    out.insert(out.end(), {inst.Color.r, inst.Color.g, inst.Color.b, inst.Color.a});
+    for (int k = 0; k < slots; ++k) {
+      const glm::vec4& v = values[i * static_cast<size_t>(slots) + static_cast<size_t>(k)];
+      out.insert(out.end(), {v.x, v.y, v.z, v.w});
+    }
   }
+}
+
+std::string ReadSource(const std::filesystem::path& file, const std::filesystem::path& definition) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ShaderError(definition.string() + ": cannot open the shader source " + file.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace
 
 GlRenderer::GlRenderer(const std::filesystem::path& shaderDir, std::filesystem::path fontPath)
-    : _dialect(CurrentShaderDialect()), _builder(std::move(fontPath)) {
+    : _dialect(CurrentShaderDialect()), _builder(shaderDir, std::move(fontPath)) {
   CreatePrograms(shaderDir);
   CreateStaticGeometry();
   _white = GlObject::Make(GlObject::Kind::Texture);
@@ -58,24 +82,53 @@ GlRenderer::GlRenderer(const std::filesystem::path& shaderDir, std::filesystem::
 GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::CreatePrograms(const std::filesystem::path& dir) {
-  const char* defines[4] = {"SHADER_LIT", "SHADER_UNLIT", "SHADER_MINE_FACE", "SHADER_MINE_WALL"};
-  for (int i = 0; i < 4; ++i) {
-    _meshPrograms[i] = ShaderProgram::FromFiles(dir / "Mesh.vert", dir / "Mesh.frag", _dialect, {defines[i]});
-  }
   _shadowProgram = ShaderProgram::FromFiles(dir / "Shadow.vert", dir / "Shadow.frag", _dialect);
   _particleProgram = ShaderProgram::FromFiles(dir / "Particle.vert", dir / "Particle.frag", _dialect);
   _spriteProgram = ShaderProgram::FromFiles(dir / "Sprite.vert", dir / "Sprite.frag", _dialect);
-  for (const ShaderProgram& p : _meshPrograms) {
-    p.Use();
-    glUniform1i(p.Uniform("uBaseMap"), 0);
-    glUniform1i(p.Uniform("uMaskMap"), 1);
-    glUniform1i(p.Uniform("uShadowMap"), 2);
-  }
   _particleProgram.Use();
   glUniform1i(_particleProgram.Uniform("uBaseMap"), 0);
   _spriteProgram.Use();
   glUniform1i(_spriteProgram.Uniform("uTexture"), 0);
   glUseProgram(0);
+  // The default mesh program now, so a broken install fails at start rather than mid-game.
+  ProgramFor(_builder.Shaders().Find(ShaderLibrary::kDefaultShader));
+}
+
+GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definition) {
+  auto it = _programs.find(&definition);
+  if (it != _programs.end()) return *it->second;
+  const std::filesystem::path& dir = _builder.Shaders().Folder();
+  std::string vertex, fragment;
+  for (const std::string& file : definition.VertexSources) vertex += ReadSource(dir / file, definition.File) + "\n";
+  for (const std::string& file : definition.FragmentSources)
+    fragment += ReadSource(dir / file, definition.File) + "\n";
+  // Instanced properties arrive at the attributes of the same name, from 8 on in the listed order.
+  std::vector<std::pair<std::string, GLuint>> attributes;
+  GLuint location = kInstanceValueAttrib;
+  for (const ShaderProperty& p : definition.InstanceProperties) {
+    attributes.emplace_back(p.Name, location);
+    location += static_cast<GLuint>(p.Slots());
+  }
+  auto program = std::make_unique<MeshProgram>();
+  program->Program = ShaderProgram::FromSources(vertex, fragment, _dialect, definition.Defines,
+                                                definition.File.string(), attributes);
+  const ShaderProgram& gl = program->Program;
+  gl.Use();
+  int unit = 0;
+  for (const ShaderProperty& p : definition.Properties) {
+    program->Locations.push_back(gl.Uniform(p.Name.c_str()));
+    program->Units.push_back(p.Type == ShaderPropertyType::Texture ? unit : -1);
+    if (p.Type == ShaderPropertyType::Texture) {
+      if (unit >= kShadowUnit) {
+        throw ShaderError(definition.File.string() + ": more than " + std::to_string(kShadowUnit) +
+                          " texture properties");
+      }
+      glUniform1i(program->Locations.back(), unit++);
+    }
+  }
+  glUniform1i(gl.Uniform("uShadowMap"), kShadowUnit);
+  glUseProgram(0);
+  return *_programs.emplace(&definition, std::move(program)).first->second;
 }
 
 void GlRenderer::CreateStaticGeometry() {
@@ -279,11 +332,7 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, Offset(8 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Indices.Id());
-    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
-    for (GLuint i = 0; i < 5; ++i) {
-      glEnableVertexAttribArray(kInstanceAttrib + i);
-      glVertexAttribDivisor(kInstanceAttrib + i, 1);
-    }
+    for (GLuint i = 0; i < 4 + kMaxInstanceSlots; ++i) glVertexAttribDivisor(kModelAttrib + i, 1);
   }
   // Lists the mesh leaves empty get defaults: facing the camera, untextured, white.
   const size_t n = mesh.Vertices().size();
@@ -326,13 +375,14 @@ void GlRenderer::UploadStreams() {
   _shadowOffsets.assign(_plan.Shadows.size(), 0);
   if (_plan.View.HasShadows) {
     for (size_t i = 0; i < _plan.Shadows.size(); ++i) {
-      _shadowOffsets[i] = _instanceData.size() / kInstanceFloats;
-      AppendInstances(_plan.Shadows[i].Instances, _instanceData);
+      _shadowOffsets[i] = _instanceData.size() * sizeof(float);
+      AppendInstances(_plan.Shadows[i].Instances, {}, 0, _instanceData);
     }
   }
   for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
-    _mainOffsets[i] = _instanceData.size() / kInstanceFloats;
-    AppendInstances(_plan.Meshes[i].Main, _instanceData);
+    const MeshBatch& b = _plan.Meshes[i];
+    _mainOffsets[i] = _instanceData.size() * sizeof(float);
+    AppendInstances(b.Main, b.InstanceValues, b.Program->InstanceSlots(), _instanceData);
   }
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceData.size() * sizeof(float)),
@@ -380,11 +430,11 @@ void GlRenderer::UploadStreams() {
 }
 
 void GlRenderer::DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount,
-                               size_t instances, size_t firstInstance) {
+                               size_t instances, size_t instanceBytes, int slots) {
   GpuMesh& gpu = MeshFor(mesh);
   glBindVertexArray(gpu.Vao.Id());
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
-  SetInstanceAttributes(firstInstance);
+  SetInstanceAttributes(instanceBytes, slots);
   glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT,
                           Offset(indexStart * sizeof(std::uint32_t)), static_cast<GLsizei>(instances));
   ++_stats.DrawCalls;
@@ -406,7 +456,7 @@ void GlRenderer::DrawShadowPass() {
   for (size_t i = 0; i < _plan.Shadows.size(); ++i) {
     const ShadowBatch& b = _plan.Shadows[i];
     if (b.Instances.empty()) continue;
-    DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i]);
+    DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i], 0);
     ++_stats.ShadowDrawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -417,29 +467,30 @@ void GlRenderer::DrawScenePass() {
   const glm::vec3 lightDir = glm::length(_lighting.Direction) > 1e-5f ? glm::normalize(_lighting.Direction)
                                                                       : glm::vec3(0.0f, -1.0f, 0.0f);
   const glm::vec3 lightColor = _lighting.Color * _lighting.Intensity;
-  for (const ShaderProgram& p : _meshPrograms) {
-    p.Use();
-    glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
-    glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(view.LightViewProjection));
-    glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(lightDir));
-    glUniform3fv(p.Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
-    glUniform3fv(p.Uniform("uAmbient"), 1, glm::value_ptr(_lighting.Ambient));
-    glUniform1f(p.Uniform("uShadowStrength"), view.HasShadows ? _lighting.ShadowStrength : 0.0f);
-    glUniform1f(p.Uniform("uShadowTexel"), 1.0f / static_cast<float>(_shadowResolution));
-  }
-  glActiveTexture(GL_TEXTURE2);
+  glActiveTexture(GL_TEXTURE0 + kShadowUnit);
   glBindTexture(GL_TEXTURE_2D, _shadowDepth.Id());
 
-  int current = -1;
+  const MeshProgram* current = nullptr;
   bool blending = false;
   for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
     const MeshBatch& b = _plan.Meshes[i];
     if (b.Main.empty()) continue;
-    const int program = static_cast<int>(b.Shader);
-    const ShaderProgram& p = _meshPrograms[program];
-    if (program != current) {
+    MeshProgram& program = ProgramFor(*b.Program);
+    const ShaderProgram& p = program.Program;
+    if (&program != current) {
       p.Use();
-      current = program;
+      current = &program;
+      // The frame's own inputs, the same for every mesh program, once a frame per program.
+      if (program.Frame != _frame) {
+        program.Frame = _frame;
+        glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
+        glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(view.LightViewProjection));
+        glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(lightDir));
+        glUniform3fv(p.Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
+        glUniform3fv(p.Uniform("uAmbient"), 1, glm::value_ptr(_lighting.Ambient));
+        glUniform1f(p.Uniform("uShadowStrength"), view.HasShadows ? _lighting.ShadowStrength : 0.0f);
+        glUniform1f(p.Uniform("uShadowTexel"), 1.0f / static_cast<float>(_shadowResolution));
+      }
     }
     if (b.Transparent() != blending) {
       blending = b.Transparent();
@@ -452,14 +503,12 @@ void GlRenderer::DrawScenePass() {
         glDepthMask(GL_TRUE);
       }
     }
-    BindTexture(0, b.BaseMap);
-    BindTexture(1, b.MaskMap);
-    glUniform4fv(p.Uniform("uTilingScale"), 1, glm::value_ptr(b.TilingScale));
-    glUniform1i(p.Uniform("uAtlasNum"), b.AtlasNum);
+    BindProperties(program, *b.Program, b.Properties);
     glUniform1f(p.Uniform("uReceiveShadows"), b.ReceiveShadows && view.HasShadows ? 1.0f : 0.0f);
     glUniform1f(p.Uniform("uOpaque"), b.Transparent() ? 0.0f : 1.0f);
     const SubMesh& sub = b.Geometry->SubMeshes()[static_cast<size_t>(b.SubMesh)];
-    DrawInstanced(*b.Geometry, sub.IndexStart, sub.IndexCount, b.Main.size(), _mainOffsets[i]);
+    DrawInstanced(*b.Geometry, sub.IndexStart, sub.IndexCount, b.Main.size(), _mainOffsets[i],
+                  b.Program->InstanceSlots());
     _stats.Instances += static_cast<int>(b.Main.size());
   }
 
@@ -470,6 +519,32 @@ void GlRenderer::DrawScenePass() {
   DrawSprites(_plan.WorldText, 0, view.ViewProjection);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
+
+void GlRenderer::BindProperties(const MeshProgram& program, const ShaderDefinition& definition,
+                                const std::vector<ShaderValue>& values) {
+  for (size_t k = 0; k < values.size() && k < definition.Properties.size(); ++k) {
+    const GLint location = program.Locations[k];
+    const ShaderValue& v = values[k];
+    switch (definition.Properties[k].Type) {
+      case ShaderPropertyType::Texture:
+        BindTexture(program.Units[k], v.Texture);
+        break;
+      case ShaderPropertyType::Float:
+        glUniform1f(location, v.Value[0].x);
+        break;
+      case ShaderPropertyType::Int:
+        glUniform1i(location, static_cast<GLint>(std::lround(v.Value[0].x)));
+        break;
+      case ShaderPropertyType::Vector:
+      case ShaderPropertyType::Color:
+        glUniform4fv(location, 1, glm::value_ptr(v.Value[0]));
+        break;
+      case ShaderPropertyType::Matrix:
+        glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(v.Value));
+        break;
+    }
+  }
 }
 
 void GlRenderer::DrawParticles() {

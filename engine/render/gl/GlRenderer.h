@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,8 +24,16 @@ namespace engine {
 // the window's back buffer until the caller swaps (ReadPixels, screenshots read it there).
 //
 // Requires a current context of one of those versions for its whole life, the same one in every
-// call; it must be destroyed before that context. Shader sources are read from `shaderDir`
-// (assets/Shaders) once, at construction; a source that does not build throws ShaderError.
+// call; it must be destroyed before that context. Programs come from the shader definitions of
+// `shaderDir` (assets/Shaders, see ShaderLibrary): the default one and the renderer's own (shadow,
+// particles, sprites) at construction, any other the first time a batch draws with it. A source
+// that does not build throws ShaderError naming the definition.
+//
+// Mesh programs get a material's properties at the uniforms of the same name (textures on units
+// 0 and up, in the order the definition lists them), instanced properties at attributes of the
+// same name, and the frame's own inputs: uViewProj, uLightViewProj, uLightDir, uLightColor,
+// uAmbient, uShadowStrength, uShadowTexel, uShadowMap (unit 15), uReceiveShadows, uOpaque (see
+// Shaders/Lighting.glsl).
 class GlRenderer final : public Renderer {
  public:
   explicit GlRenderer(const std::filesystem::path& shaderDir,
@@ -47,6 +56,10 @@ class GlRenderer final : public Renderer {
   // screen) of a `window`-sized framebuffer, the rest cleared to black. Until set, the frame fills
   // the framebuffer's lower-left ScreenSize() pixels.
   void SetPresentArea(glm::ivec2 window, glm::ivec4 area);
+
+  // Builds the program a material's shader name selects now rather than when it first draws
+  // (a loading screen's work); throws ShaderError or ShaderDefinitionError as drawing would.
+  void Prepare(std::string_view shaderName) { ProgramFor(_builder.Shaders().Find(shaderName)); }
 
   glm::ivec2 ScreenSize() const { return _screen; }
   // The size the scene is drawn at: the screen times the render scale, at least 1 × 1.
@@ -85,8 +98,21 @@ class GlRenderer final : public Renderer {
   void DrawShadowPass();
   void DrawScenePass();
   // `instances` of the instance stream from `firstInstance` on, drawing an index range of `mesh`.
+  // A compiled mesh program: the uniform of each of its definition's properties, and the texture
+  // unit of each texture property (-1 for the others).
+  struct MeshProgram {
+    ShaderProgram Program;
+    std::vector<GLint> Locations;
+    std::vector<int> Units;
+    std::int64_t Frame = -1;  // the frame its frame inputs were last set in
+  };
+  MeshProgram& ProgramFor(const ShaderDefinition& definition);
+  void BindProperties(const MeshProgram& program, const ShaderDefinition& definition,
+                      const std::vector<ShaderValue>& values);
+  // `instances` instances, their data `instanceBytes` into the instance stream with `slots` vec4
+  // of property values each, drawing an index range of `mesh`.
   void DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount, size_t instances,
-                     size_t firstInstance);
+                     size_t instanceBytes, int slots);
   void DrawParticles();
   void DrawSprites(const std::vector<SpriteBatch>& runs, int quadBase, const glm::mat4& matrix);
   void UploadStreams();
@@ -102,7 +128,7 @@ class GlRenderer final : public Renderer {
   FrameStats _stats;
   std::int64_t _frame = 0;
 
-  ShaderProgram _meshPrograms[4];
+  std::unordered_map<const ShaderDefinition*, std::unique_ptr<MeshProgram>> _programs;
   ShaderProgram _shadowProgram, _particleProgram, _spriteProgram;
 
   UploadTracker _uploads;
@@ -116,7 +142,7 @@ class GlRenderer final : public Renderer {
   size_t _spriteIndexQuads = 0;
   std::vector<float> _instanceData;
   std::vector<float> _particleData;
-  std::vector<size_t> _mainOffsets, _shadowOffsets;  // first instance of each batch, per pass
+  std::vector<size_t> _mainOffsets, _shadowOffsets;  // where each batch's instances start, in bytes
   std::vector<size_t> _particleOffsets;
 
   glm::ivec4 Area() const;

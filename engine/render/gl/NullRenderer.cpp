@@ -40,7 +40,8 @@ FrameStats CountPlan(const FramePlan& plan) {
   return s;
 }
 
-NullRenderer::NullRenderer(std::filesystem::path fontPath) : _builder(std::move(fontPath)) {}
+NullRenderer::NullRenderer(std::filesystem::path fontPath, std::filesystem::path shaderDir)
+    : _builder(std::move(shaderDir), std::move(fontPath)) {}
 
 void NullRenderer::Resize(int width, int height) {
   _screen = {std::max(width, 1), std::max(height, 1)};

@@ -13,7 +13,9 @@ namespace engine {
 // nothing anywhere. Its counts are the ones the GPU renderer reports for the same scene.
 class NullRenderer final : public Renderer {
  public:
-  explicit NullRenderer(std::filesystem::path fontPath = kDefaultFontPath);
+  // `shaderDir` holds the shader definitions the plan reads (see ShaderLibrary).
+  explicit NullRenderer(std::filesystem::path fontPath = kDefaultFontPath,
+                        std::filesystem::path shaderDir = DefaultAssetRoot() / "Shaders");
 
   void Resize(int width, int height) override;
   void SetPreset(const RenderPreset& preset) override { _preset = preset; }

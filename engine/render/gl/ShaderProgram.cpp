@@ -59,7 +59,8 @@ ShaderProgram ShaderProgram::FromFiles(const std::filesystem::path& vertexFile,
 
 ShaderProgram ShaderProgram::FromSources(std::string_view vertexSource, std::string_view fragmentSource,
                                          ShaderDialect dialect, const std::vector<std::string>& defines,
-                                         const std::string& name) {
+                                         const std::string& name,
+                                         const std::vector<std::pair<std::string, GLuint>>& attributes) {
   const std::string preamble = ShaderPreamble(dialect, defines);
   GlObject vs = Compile(GL_VERTEX_SHADER, preamble + std::string(vertexSource), name);
   GlObject fs = Compile(GL_FRAGMENT_SHADER, preamble + std::string(fragmentSource), name);
@@ -68,6 +69,7 @@ ShaderProgram ShaderProgram::FromSources(std::string_view vertexSource, std::str
   const GLuint id = program._program.Id();
   glAttachShader(id, vs.Id());
   glAttachShader(id, fs.Id());
+  for (const auto& [attribute, location] : attributes) glBindAttribLocation(id, location, attribute.c_str());
   glLinkProgram(id);
   glDetachShader(id, vs.Id());
   glDetachShader(id, fs.Id());

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/render/gl/GlObject.h"
@@ -34,9 +35,11 @@ class ShaderProgram {
   static ShaderProgram FromFiles(const std::filesystem::path& vertexFile,
                                  const std::filesystem::path& fragmentFile, ShaderDialect dialect,
                                  const std::vector<std::string>& defines = {});
+  // `attributes` are bound to their locations before linking (for inputs declared without one).
   static ShaderProgram FromSources(std::string_view vertexSource, std::string_view fragmentSource,
                                    ShaderDialect dialect, const std::vector<std::string>& defines,
-                                   const std::string& name);
+                                   const std::string& name,
+                                   const std::vector<std::pair<std::string, GLuint>>& attributes = {});
 
   ShaderProgram() = default;
   GLuint Id() const { return _program.Id(); }

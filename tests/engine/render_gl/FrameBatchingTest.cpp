@@ -70,7 +70,7 @@ TEST(FrameBatchingTest, CopiesOfOneGeometryAreOneInstancedDrawInBothPasses) {
   }
   s.AddMesh(&other, body, {0, 2, 0}, glm::vec3(0.5f));
 
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   const engine::FrameStats& stats = DrawNull(null, s.world.GetScene());
   const engine::FramePlan& plan = null.LastPlan();
@@ -107,7 +107,7 @@ TEST(FrameBatchingTest, ShadowPassDrawsEachGeometryOnceWhateverItsMaterials) {
   tinted.SetPropertyBlock(block);
   s.AddMesh(&parts, red, {2, 0, 0}).SetSharedMaterials({&glass, &red});
 
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   const engine::FrameStats& stats = DrawNull(null, s.world.GetScene());
   const auto& shadows = null.LastPlan().Shadows;
@@ -134,7 +134,7 @@ TEST(FrameBatchingTest, CastersOutOfViewCastOnlyWhenTheirShadowCanReachIt) {
   s.AddMesh(&s.quad, rock, {0, 0, 5}, {20, 20, 1}).SetCastShadows(false);
   s.AddMesh(&s.cube, rock, {0, 7.0f, 0});
   s.AddMesh(&s.cube, rock, {0, -7.0f, 0});
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   DrawNull(null, s.world.GetScene());
   const engine::FramePlan& plan = null.LastPlan();
@@ -152,47 +152,91 @@ TEST(FrameBatchingTest, CastersOutOfViewCastOnlyWhenTheirShadowCanReachIt) {
   EXPECT_FLOAT_EQ(plan.Shadows[0].Instances[0].Model[3].y, 7.0f);
 }
 
-TEST(FrameBatchingTest, StateOnlyTheMineFaceReadsDoesNotSplitOtherBatches) {
+// Batches split on the values of the properties the program reads, and on nothing else: values
+// of properties it does not list, and of its instanced ones, ride along.
+TEST(FrameBatchingTest, ProgramPropertiesSplitBatchesAndInstancedOnesTravelPerInstance) {
   SceneFixture s;
-  engine::Texture2D atlas(8, 2, Color32(200, 150, 100, 255));
-  atlas.Apply();
-  std::array<engine::Texture2D, 2> masks{engine::Texture2D(4, 4, Color32(0, 0, 0, 255)),
-                                         engine::Texture2D(4, 4, Color32(0, 0, 0, 255))};
-  for (engine::Texture2D& m : masks) m.Apply();
-  for (int i = 0; i < 2; ++i) {
-    const float x = -2.0f + 3.0f * static_cast<float>(i);
-    engine::Material& wall = s.NewMaterial("Mine/Wall");
-    wall.SetTexture("_BaseMap", &atlas);
-    wall.SetTexture("_MaskMap", &masks[static_cast<size_t>(i)]);
-    wall.SetVector("_TilingScale", {4.0f + static_cast<float>(i), 4, 0, 0});
-    s.AddMesh(&s.cube, wall, {x, -2, 0});
-    engine::Material& face = s.NewMaterial("Mine/Face");
-    face.SetTexture("_BaseMap", &atlas);
-    face.SetTexture("_MaskMap", &masks[static_cast<size_t>(i)]);
-    face.SetVector("_TilingScale", {4, 4, 0, 0});
-    s.AddMesh(&s.quad, face, {x, 2, 0}).SetCastShadows(false);
+  engine::Texture2D a(2, 2), b(2, 2);
+  struct Case {
+    const char* shader;
+    float gain;
+    const engine::Texture2D* mask;  // not a property of either program
+    glm::vec4 tint;
+  };
+  const Case cases[] = {
+      {"Test/Tinted", 2.0f, &a, {1, 0, 0, 1}},  // first batch
+      {"Test/Tinted", 2.0f, &b, {0, 1, 0, 1}},  // same values: joins it with its own tint
+      {"Test/Tinted", 3.0f, &a, {0, 0, 1, 1}},  // another gain: a batch of its own
+      {"Lit", 3.0f, &b, {1, 1, 1, 1}},          // another program
+  };
+  float x = -3.0f;
+  for (const Case& c : cases) {
+    engine::Material& m = s.NewMaterial(c.shader);
+    m.SetFloat("_Gain", c.gain);
+    m.SetTexture("_MaskMap", c.mask);
+    engine::MeshRenderer& r = s.AddMesh(&s.cube, m, {x, 0, 0});
+    engine::MaterialPropertyBlock block;
+    block.SetVector("_Tint", c.tint);
+    r.SetPropertyBlock(block);
+    x += 2.0f;
   }
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   DrawNull(null, s.world.GetScene());
-  const engine::FramePlan& plan = null.LastPlan();
-  int faces = 0, walls = 0;
-  for (const engine::MeshBatch& b : plan.Meshes) {
-    faces += b.Shader == engine::ShaderKind::MineFace;
-    walls += b.Shader == engine::ShaderKind::MineWall;
-    if (b.Shader == engine::ShaderKind::MineWall) {
-      EXPECT_EQ(b.Main.size(), 2u);
-      EXPECT_EQ(b.MaskMap, nullptr);
-    }
+  const auto& meshes = null.LastPlan().Meshes;
+  ASSERT_EQ(meshes.size(), 3u);
+  std::vector<const engine::MeshBatch*> tinted;
+  for (const engine::MeshBatch& m : meshes) {
+    if (m.Program->Name == "Test/Tinted") tinted.push_back(&m);
   }
-  EXPECT_EQ(faces, 2);  // each face samples its own mask
-  EXPECT_EQ(walls, 1);
-  EXPECT_EQ(plan.Textures.size(), 3u);  // the atlas and the faces' two masks
+  ASSERT_EQ(tinted.size(), 2u);
+  const engine::MeshBatch& pair = tinted[0]->Main.size() == 2 ? *tinted[0] : *tinted[1];
+  const engine::MeshBatch& single = tinted[0]->Main.size() == 2 ? *tinted[1] : *tinted[0];
+  ASSERT_EQ(pair.Main.size(), 2u);
+  EXPECT_FLOAT_EQ(pair.Property("_Gain")->Value[0].x, 2.0f);
+  EXPECT_FLOAT_EQ(single.Property("_Gain")->Value[0].x, 3.0f);
+  EXPECT_EQ(pair.Property("_MaskMap"), nullptr);
+  // Each instance keeps its own tint, beside its own model matrix, and the unset matrix is identity.
+  for (size_t i = 0; i < 2; ++i) {
+    const glm::vec4 expected = pair.Main[i].Model[3].x < -2.0f ? cases[0].tint : cases[1].tint;
+    EXPECT_EQ(pair.InstanceValue(i, "_Tint"), expected) << "instance " << i;
+    EXPECT_EQ(pair.InstanceValue(i, "_BaseColor"), glm::vec4(1.0f));
+  }
+  EXPECT_EQ(pair.Property("_Mix")->Value, glm::mat4(1.0f));
+  // Lit reads no mask: neither texture is in the frame's list.
+  EXPECT_TRUE(null.LastPlan().Textures.empty());
+}
+
+// The frame visits the scene's render components from their own lists: those that leave the
+// scene, are switched off or sit under an inactive object are not drawn, and new ones are.
+TEST(FrameBatchingTest, RenderComponentsJoinAndLeaveTheFrame) {
+  SceneFixture s;
+  engine::Material& m = s.NewMaterial("Lit");
+  s.AddMesh(&s.cube, m, {-2, 0, 0});
+  engine::MeshRenderer& gone = s.AddMesh(&s.cube, m, {0, 0, 0});
+  engine::MeshRenderer& off = s.AddMesh(&s.cube, m, {2, 0, 0});
+  engine::SceneObject& parent = s.world.GetScene().CreateObject("Parent");
+  engine::MeshRenderer& hidden = s.AddMesh(&s.cube, m, {0, 2, 0});
+  hidden.GetTransform().SetParent(&parent.GetTransform());
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
+  null.Resize(kWidth, kHeight);
+  const auto instances = [&] {
+    DrawNull(null, s.world.GetScene());
+    return null.Stats().Instances;
+  };
+  EXPECT_EQ(instances(), 4);
+  s.world.GetScene().DestroyImmediate(gone.Object());
+  off.SetEnabled(false);
+  parent.SetActive(false);
+  EXPECT_EQ(instances(), 1);
+  s.AddMesh(&s.cube, m, {0, -2, 0});
+  parent.SetActive(true);
+  EXPECT_EQ(instances(), 3);
 }
 
 TEST(FrameBatchingTest, ManyWorldLabelsAreOneDraw) {
   SceneFixture s;
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   int glyphs = 0;
   const engine::FontAtlas font(engine::kDefaultFontPath);
@@ -255,7 +299,7 @@ TEST(FrameBatchingTest, InterfaceQuadsJoinTheirTexturesRunUnlessALayerInBetweenO
     text.SetFontSize(14);
     rows.push_back(&row);
   }
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   const engine::FrameStats& stats = DrawNull(null, s.world.GetScene());
   const auto& runs = null.LastPlan().Interface;
@@ -297,7 +341,7 @@ TEST(FrameBatchingTest, MergedInterfaceRunsKeepTheLayering) {
   EXPECT_EQ(gl.Pixel(70, 135), (std::array<int, 3>{0, 255, 0}));
 
   // The null renderer counts the same.
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   EXPECT_EQ(DrawNull(null, s.world.GetScene()).DrawCalls, 3);
 }
@@ -328,7 +372,7 @@ TEST(FrameBatchingTest, CopiesOfAMultiPartBodyCastTheirShadowsInOneDraw) {
     const int row = ScreenY(y, 5.0f);
     EXPECT_GT(gl.Pixel(ScreenX(-2.5f, 5.0f), row)[0] - gl.Pixel(ScreenX(2.5f, 5.0f), row)[0], 50);
   }
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   null.SetPreset(gl.renderer->Preset());
   null.SetLighting(light);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/ParticleSystem.h"
@@ -23,14 +24,6 @@ using engine::Color32;
 constexpr int kCx = kWidth / 2;
 constexpr int kCy = kHeight / 2;
 
-// Ambient light alone, full strength: lit programs then show their albedo exactly.
-engine::LightingSettings FlatLight() {
-  engine::LightingSettings l;
-  l.Ambient = glm::vec3(1.0f);
-  l.Color = glm::vec3(0.0f);
-  return l;
-}
-
 // The x pixel where world x lands on the plane z = 0 for the fixture's camera.
 int ScreenX(float worldX) {
   const float halfWidth = 10.0f * std::tan(glm::radians(30.0f)) * kWidth / kHeight;
@@ -41,27 +34,24 @@ int ScreenY(float worldY) {
   return static_cast<int>(std::lround(kCy + worldY / halfHeight * kCy));
 }
 
-// A face quad spanning 0..1 like the mine's, with per-vertex texture coordinates equal to its
-// position.
-std::unique_ptr<engine::Mesh> UnitQuad(glm::vec2 uvMin = {0, 0}, glm::vec2 uvMax = {1, 1}) {
-  auto mesh = std::make_unique<engine::Mesh>();
-  const glm::vec3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  const glm::vec2 uv[] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
-  const std::uint32_t tris[] = {0, 2, 1, 0, 3, 2};
-  mesh->SetVertices(v);
-  mesh->SetUVs(uv);
-  mesh->SetTriangles(tris);
-  return mesh;
-}
-
 class GlDialectTest : public ::testing::TestWithParam<engine::GlApi> {};
 
 // The phone's dialect is exercised for real: Mesa offers ES 3.0 contexts, so every program is
-// built from the same sources in both and draws the same picture.
+// built from the same sources in both and draws the same picture. Every definition of the shader
+// folder is built, modules' included.
 TEST_P(GlDialectTest, EveryProgramBuildsAndDrawsTheSameCube) {
   GlFixture gl(GetParam());
   EXPECT_EQ(gl.renderer->Dialect(), GetParam() == engine::GlApi::Es30 ? engine::ShaderDialect::Es300
                                                                       : engine::ShaderDialect::Core330);
+  int programs = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TestShaderDir())) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string name =
+        std::filesystem::relative(entry.path(), TestShaderDir()).replace_extension().generic_string();
+    EXPECT_NO_THROW(gl.renderer->Prepare(name)) << name;
+    ++programs;
+  }
+  EXPECT_GE(programs, 4);
   SceneFixture s;
   s.AddMesh(&s.cube, s.NewMaterial("Unlit/Color", Color(1, 0, 0, 1)), {0, 0, 0});
   gl.Draw(s.world.GetScene());
@@ -120,73 +110,30 @@ TEST(GlRendererTest, EachSubMeshDrawsWithItsMaterialSlot) {
   EXPECT_EQ(gl.Pixel(ScreenX(1), kCy), (std::array<int, 3>{0, 0, 255}));
 }
 
-// The face's contract: cells from _TilingScale, holes where the mask's A is 0, and the atlas
-// band from G and _AtlasNum (G = round(255 / n x (level - 1)), halves to even).
-TEST(GlRendererTest, MineFaceShowsEachCellsBandAndCutsHolesWithPartialUploads) {
+// A program's own properties reach the uniforms of the same name (a float and a matrix here), and
+// its instanced ones the attributes of the same name, instance by instance, in one draw.
+TEST(GlRendererTest, PropertiesReachUniformsAndInstancedPropertiesEachInstanceInOneDraw) {
   GlFixture gl;
-  gl.renderer->SetLighting(FlatLight());
   SceneFixture s;
-  const Color32 bands[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-  engine::Texture2D atlas(8, 2);
-  atlas.SetFilter(engine::FilterMode::Point);
-  for (int x = 0; x < 8; ++x) {
-    for (int y = 0; y < 2; ++y) atlas.SetPixel(x, y, bands[x / 2]);
+  engine::Material& m = s.NewMaterial("Test/Tinted");
+  m.SetFloat("_Gain", 0.4f);
+  // Swaps red and green.
+  m.SetMatrix("_Mix", glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0),
+                                glm::vec4(0, 0, 0, 1)));
+  const glm::vec4 tints[] = {{1, 0, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  for (int i = 0; i < 3; ++i) {
+    engine::MeshRenderer& r = s.AddMesh(&s.cube, m, {-3.0f + 3.0f * static_cast<float>(i), 0, 0});
+    r.SetCastShadows(false);
+    engine::MaterialPropertyBlock block;
+    block.SetVector("_Tint", tints[i]);
+    r.SetPropertyBlock(block);
   }
-  atlas.Apply();
-  engine::Texture2D mask(4, 1);
-  mask.SetFilter(engine::FilterMode::Point);
-  const std::uint8_t g[4] = {0, 64, 128, 191};  // levels 1..4 of 4
-  for (int x = 0; x < 4; ++x) mask.SetPixel(x, 0, Color32(0, g[x], 0, 255));
-  mask.Apply();
-
-  auto face = UnitQuad();
-  engine::Material& m = s.NewMaterial("Mine/Face");
-  m.SetTexture("_BaseMap", &atlas);
-  m.SetTexture("_MaskMap", &mask);
-  m.SetVector("_TilingScale", {4, 1, 0, 0});
-  m.SetInt("_AtlasNum", 4);
-  s.AddMesh(face.get(), m, {-4, -1, 0}, {8, 2, 1});
-
-  const engine::FrameStats& first = gl.Draw(s.world.GetScene());
-  EXPECT_EQ(first.TextureUploads, 2);
-  for (int cell = 0; cell < 4; ++cell) {
-    const Color32 b = bands[cell];
-    EXPECT_EQ(gl.Pixel(ScreenX(-3.0f + 2.0f * cell), kCy), (std::array<int, 3>{b.r, b.g, b.b}))
-        << "cell " << cell;
-  }
-
-  // A quiet frame sends nothing.
-  EXPECT_EQ(gl.Draw(s.world.GetScene()).TextureUploads, 0);
-
-  // One broken cell: one texel travels, and the hole shows the background.
-  Color32 broken = mask.GetPixel(2, 0);
-  broken.a = 0;
-  mask.SetPixel(2, 0, broken);
-  mask.Apply();
-  const engine::FrameStats& after = gl.Draw(s.world.GetScene());
-  EXPECT_EQ(after.TextureUploads, 1);
-  EXPECT_EQ(after.UploadedTexels, 1);
-  EXPECT_EQ(gl.Pixel(ScreenX(1.0f), kCy), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(gl.Pixel(ScreenX(3.0f), kCy), (std::array<int, 3>{255, 255, 0}));
-}
-
-TEST(GlRendererTest, MineWallTakesItsBandFromTheMeshTextureCoordinates) {
-  GlFixture gl;
-  gl.renderer->SetLighting(FlatLight());
-  SceneFixture s;
-  engine::Texture2D atlas(4, 1);
-  atlas.SetFilter(engine::FilterMode::Point);
-  atlas.SetPixel(0, 0, {255, 0, 0, 255});
-  atlas.SetPixel(1, 0, {0, 255, 0, 255});
-  atlas.SetPixel(2, 0, {0, 0, 255, 255});
-  atlas.SetPixel(3, 0, {255, 255, 255, 255});
-  atlas.Apply();
-  auto wall = UnitQuad({0.5f, 0.0f}, {0.75f, 1.0f});  // level 3 of 4
-  engine::Material& m = s.NewMaterial("Mine/Wall");
-  m.SetTexture("_BaseMap", &atlas);
-  s.AddMesh(wall.get(), m, {-1, -1, 0}, {2, 2, 1});
-  gl.Draw(s.world.GetScene());
-  EXPECT_EQ(gl.Pixel(kCx, kCy), (std::array<int, 3>{0, 0, 255}));
+  const engine::FrameStats& stats = gl.Draw(s.world.GetScene());
+  EXPECT_EQ(stats.DrawCalls, 1);
+  EXPECT_EQ(stats.Instances, 3);
+  EXPECT_EQ(gl.Pixel(ScreenX(-3), kCy), (std::array<int, 3>{0, 102, 0}));
+  EXPECT_EQ(gl.Pixel(ScreenX(0), kCy), (std::array<int, 3>{0, 0, 102}));
+  EXPECT_EQ(gl.Pixel(ScreenX(3), kCy), (std::array<int, 3>{102, 102, 102}));
 }
 
 TEST(GlRendererTest, GeometryNearerThanTheNearPlaneIsClipped) {

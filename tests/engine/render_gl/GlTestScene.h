@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "engine/render/Camera.h"
@@ -21,6 +24,26 @@ namespace render_gl_test {
 inline constexpr int kWidth = 90;
 inline constexpr int kHeight = 160;
 
+// The game's shader folder with the tests' own programs (tests/engine/render_gl/shaders/Test) added,
+// made once per test program in a scratch folder and removed when the program ends.
+inline const std::filesystem::path& TestShaderDir() {
+  struct Scratch {
+    Scratch() {
+      std::random_device rd;
+      dir = std::filesystem::temp_directory_path() / ("borehole-shaders-" + std::to_string(rd()));
+      std::filesystem::copy(engine::DefaultAssetRoot() / "Shaders", dir, std::filesystem::copy_options::recursive);
+      std::filesystem::copy(BOREHOLE_TEST_SHADER_DIR, dir, std::filesystem::copy_options::recursive);
+    }
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+  };
+  static const Scratch scratch;
+  return scratch.dir;
+}
+
 // A hidden window with a context of the given API, and a renderer on it.
 struct GlFixture {
   explicit GlFixture(engine::GlApi api = engine::GlApi::Core33, int width = kWidth, int height = kHeight) {
@@ -31,7 +54,7 @@ struct GlFixture {
     settings.VSync = false;
     settings.Api = api;
     window = std::make_unique<engine::SdlWindow>(settings);
-    renderer = std::make_unique<engine::GlRenderer>(engine::DefaultAssetRoot() / "Shaders");
+    renderer = std::make_unique<engine::GlRenderer>(TestShaderDir());
     renderer->Resize(width, height);
     engine::RenderPreset full;
     full.RenderScale = 1.0f;

@@ -24,7 +24,7 @@ struct MatchLike : SceneFixture {
     atlas.Apply();
     mask.SetFilter(engine::FilterMode::Point);
     mask.Apply();
-    engine::Material& face = NewMaterial("Mine/Face");
+    engine::Material& face = NewMaterial("Test/TwoMaps");
     face.SetTexture("_BaseMap", &atlas);
     face.SetTexture("_MaskMap", &mask);
     face.SetVector("_TilingScale", {4, 4, 0, 0});
@@ -71,7 +71,7 @@ TEST(NullRendererTest, CountsWhatTheGlRendererDraws) {
   GlFixture gl;
   MatchLike a;
   MatchLike b;
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   null.SetPreset(gl.renderer->Preset());
   for (int frame = 0; frame < 4; ++frame) {
@@ -100,7 +100,7 @@ TEST(NullRendererTest, CountsWhatTheGlRendererDraws) {
 
 TEST(NullRendererTest, BatchesCullsAndUploadsByTheSameRules) {
   MatchLike s;
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   const auto frame = [&] {
     null.BeginFrame();
@@ -141,7 +141,7 @@ TEST(NullRendererTest, TransparentQueuesDrawAfterOpaqueFarthestFirstAndCastNoSha
   s.AddMesh(&s.cube, glass, {0, 0, -2});
   s.AddMesh(&s.cube, glass2, {0, 0, 3});
   s.AddMesh(&s.cube, rock, {0, 0, 5});
-  engine::NullRenderer null;
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   null.Resize(kWidth, kHeight);
   null.BeginFrame();
   null.RenderScene(s.world.GetScene());
