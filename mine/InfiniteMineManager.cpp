@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 #include <limits>
 #include <stdexcept>
 
 #include "engine/core/AssetStore.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/assets/RenderAssetsSystem.h"
@@ -85,6 +91,10 @@ ExistsMineBlocks& MineBlocksInRange::Next() {
 
 InfiniteMineManager::InfiniteMineManager() = default;
 InfiniteMineManager::~InfiniteMineManager() = default;
+
+void InfiniteMineManager::OnDestroy() {
+  if (engine::SceneObject* walls = GetScene().Find(_fieldWallObject)) GetScene().Destroy(*walls);
+}
 
 void InfiniteMineManager::BindFields(engine::FieldReader& fields) {
   fields.Template("_mineContainerPrefab", _mineContainerPrefab);
@@ -167,8 +177,17 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
     }
   }
   UpdateCoordsAndNeighbors();
-  for (MineContainer* container : _mineContainers) {
-    container->Initialize(config, _globalGrid, initialRareBlockNum, _mineBlockTexture);
+  // Container i keeps its place in the field's mask for good: shifts move containers, not texels.
+  const int cols = config.ContainerInsideColNum();
+  const int rows = config.ContainerInsideRowNum();
+  _fieldMaskTexture = std::make_unique<engine::Texture2D>(c * cols, r * rows);
+  _fieldMaskTexture->SetName("MineFieldMask");
+  _fieldMaskTexture->SetFilter(engine::FilterMode::Point);
+  _fieldMaskTexture->SetWrap(engine::WrapMode::Clamp);
+  for (size_t i = 0; i < _mineContainers.size(); ++i) {
+    const int slot = static_cast<int>(i);
+    _mineContainers[i]->Initialize(config, _globalGrid, initialRareBlockNum, _mineBlockTexture,
+                                   _fieldMaskTexture.get(), {(slot % c) * cols, (slot / c) * rows});
   }
   _containerSize = _mineContainers.front()->ContainerSize();
 
@@ -195,6 +214,63 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
   }
 
   PlaceContainers();
+  CreateFieldWalls();
+  UpdateFieldWalls(true);
+}
+
+void InfiniteMineManager::CreateFieldWalls() {
+  const engine::MeshRenderer* wallRenderer = _mineContainers.front()->WallRenderer();
+  const engine::Material* wallMaterial = wallRenderer ? wallRenderer->SharedMaterial(0) : nullptr;
+  if (!wallMaterial) return;
+  engine::Transform* anchor = _containerRootAnchor ? _containerRootAnchor : &GetTransform();
+  engine::SceneObject& object = GetScene().CreateObject("FieldWalls", anchor);
+  _fieldWallObject = object.Id();
+  _fieldWallMesh = std::make_unique<engine::Mesh>();
+  object.AddComponent<engine::MeshFilter>().SetSharedMesh(_fieldWallMesh.get());
+  // The containers' wall material as they set it up: atlas, the field's mask, tiling and bands.
+  _fieldWallMaterial = std::make_unique<engine::Material>(*wallMaterial);
+  auto& renderer = object.AddComponent<engine::MeshRenderer>();
+  renderer.SetSharedMaterial(_fieldWallMaterial.get());
+  renderer.SetCastShadows(wallRenderer->CastShadows());
+  renderer.SetReceiveShadows(wallRenderer->ReceiveShadows());
+  renderer.SetSortingOrder(wallRenderer->SortingOrder());
+  for (MineContainer* container : _mineContainers) {
+    if (container->WallRenderer()) container->WallRenderer()->SetEnabled(false);
+  }
+}
+
+void InfiniteMineManager::UpdateFieldWalls(bool moved) {
+  if (!_fieldWallMesh) return;
+  std::uint64_t rebuilds = 0;
+  for (const MineContainer* container : _mineContainers) rebuilds += container->WallMeshRebuildCount();
+  if (!moved && rebuilds == _joinedWallRebuilds) return;
+  _joinedWallRebuilds = rebuilds;
+
+  // Each container's walls carried from its own space into the anchor's, where the field's hang.
+  const engine::Transform* anchor = _containerRootAnchor ? _containerRootAnchor : &GetTransform();
+  const glm::mat4 toAnchor = glm::inverse(anchor->LocalToWorldMatrix());
+  _fieldVertices.clear();
+  _fieldNormals.clear();
+  _fieldUVs.clear();
+  _fieldTriangles.clear();
+  for (const MineContainer* container : _mineContainers) {
+    const engine::Mesh* mesh = container->WallMesh();
+    if (!mesh || mesh->VertexCount() == 0) continue;
+    const glm::mat4 m = toAnchor * container->WallRenderer()->GetTransform().LocalToWorldMatrix();
+    const glm::mat3 turn(m);
+    const auto base = static_cast<std::uint32_t>(_fieldVertices.size());
+    for (const glm::vec3& v : mesh->Vertices()) _fieldVertices.push_back(glm::vec3(m * glm::vec4(v, 1.0f)));
+    for (const glm::vec3& n : mesh->Normals()) _fieldNormals.push_back(turn * n);
+    _fieldUVs.insert(_fieldUVs.end(), mesh->UVs().begin(), mesh->UVs().end());
+    for (std::uint32_t i : mesh->Triangles(-1)) _fieldTriangles.push_back(base + i);
+  }
+  engine::Mesh& field = *_fieldWallMesh;
+  field.Clear();
+  field.SetVertices(_fieldVertices);
+  field.SetNormals(_fieldNormals);
+  field.SetUVs(_fieldUVs);
+  field.SetTriangles(_fieldTriangles);
+  ++_fieldWallRebuildCount;
 }
 
 void InfiniteMineManager::UpdateCoordsAndNeighbors() {
@@ -261,6 +337,7 @@ const ManualUpdateInfo& InfiniteMineManager::ManualUpdate() {
       }
     }
   }
+  UpdateFieldWalls(false);
   return _manualUpdateInfo;
 }
 
@@ -450,6 +527,7 @@ glm::vec3 InfiniteMineManager::ResetState() {
     for (Utilities::ParticleController* effect : _brokenMineParticlePool->PoolObjects())
       effect->OffsetPosition(offset);
   }
+  UpdateFieldWalls(true);
   _isResetFrame = true;
   return offset;
 }

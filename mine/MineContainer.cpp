@@ -97,7 +97,8 @@ void MineContainer::Awake() {
 }
 
 void MineContainer::Initialize(const MineBlockScriptableObject& config, const GridData::Grid2D& globalGrid,
-                               int initialRareBlockNum, const engine::Texture2D* mineBlockTexture) {
+                               int initialRareBlockNum, const engine::Texture2D* mineBlockTexture,
+                               engine::Texture2D* sharedMask, glm::ivec2 maskOrigin) {
   if (_isInitialized) throw std::logic_error("MineContainer::Initialize: a container is initialised once");
   if (!_mineBlockColliderController || !_mineCoverController || !_mineBlockEntityProxyMeshFilter ||
       !_mineBlockEntityProxyMeshRenderer) {
@@ -129,7 +130,7 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
   _containerWidth = _cellSize.x * static_cast<float>(cols);
   _containerHeight = _cellSize.y * static_cast<float>(rows);
 
-  _mineCoverController->Initialize(cols, rows, mineBlockTexture, _mineBlockMaxLevel);
+  _mineCoverController->Initialize(cols, rows, mineBlockTexture, _mineBlockMaxLevel, sharedMask, maskOrigin);
   // The face sits just in front of the walls' front edge, scaled from its unit quad to the container.
   engine::Transform& face = _mineCoverController->GetTransform();
   face.SetLocalPosition({0.0f, 0.0f, -0.01f - _cellSizeHalf.x});

@@ -119,10 +119,13 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
 
   // Once, by the manager, after the container is created and its neighbours are known. Throws
   // std::logic_error when the template lacks a required part or on a second call. `mineBlockTexture`
-  // is the block atlas (may be null in tests that draw nothing).
+  // is the block atlas (may be null in tests that draw nothing). With `sharedMask` the face's mask
+  // is the region of it from `maskOrigin`, the field's mask the manager owns (see
+  // MineCoverController).
   void Initialize(const MineBlockScriptableObject& mineBlockScriptableObject,
                   const GridData::Grid2D& globalGrid, int initialRareBlockNum,
-                  const engine::Texture2D* mineBlockTexture = nullptr);
+                  const engine::Texture2D* mineBlockTexture = nullptr, engine::Texture2D* sharedMask = nullptr,
+                  glm::ivec2 maskOrigin = glm::ivec2(0));
   // Regenerates every cell as fresh rock. `isFirst` changes nothing.
   void ResetState(bool isFirst);
   // Breaks the marked blocks, rebuilds the wall mesh if any block changed, redraws the mask. The
@@ -184,6 +187,9 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   std::uint64_t RegenerationCount() const { return _regenerationCount; }
 
   const engine::Mesh* WallMesh() const { return _blockEntityProxyMesh.get(); }
+  // The renderer that draws WallMesh(); the manager turns it off when it draws the field's walls
+  // as one mesh.
+  engine::MeshRenderer* WallRenderer() const { return _mineBlockEntityProxyMeshRenderer; }
   MineCoverController& Cover() const { return *_mineCoverController; }
   MineBlockColliderController& Colliders() const { return *_mineBlockColliderController; }
 

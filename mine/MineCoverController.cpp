@@ -40,11 +40,15 @@ void MineCoverController::BindFields(engine::FieldReader& fields) {
 }
 
 void MineCoverController::Initialize(int colNum, int rowNum, const engine::Texture2D* colorGrayscaleBaseMap,
-                                     int atlasNum) {
+                                     int atlasNum, engine::Texture2D* sharedMask, glm::ivec2 maskOrigin) {
   _colNum = colNum;
   _rowNum = rowNum;
   _mineMaskTextureController = std::make_unique<MineMaskTextureController>();
-  _mineMaskTextureController->Initialize(colNum, rowNum, atlasNum);
+  if (sharedMask) {
+    _mineMaskTextureController->Initialize(colNum, rowNum, atlasNum, *sharedMask, maskOrigin);
+  } else {
+    _mineMaskTextureController->Initialize(colNum, rowNum, atlasNum);
+  }
   _mineMaskTextureController->Reset();
 
   if (_meshRenderer) {
@@ -58,6 +62,9 @@ void MineCoverController::Initialize(int colNum, int rowNum, const engine::Textu
     _materialInstance->SetVector(
         "_TilingScale", glm::vec4(static_cast<float>(colNum), static_cast<float>(rowNum), 0.0f, 0.0f));
     _materialInstance->SetInt("_AtlasNum", atlasNum);
+    const glm::ivec2 origin = _mineMaskTextureController->Origin();
+    _materialInstance->SetVector("_MaskOffset",
+                                 glm::vec4(static_cast<float>(origin.x), static_cast<float>(origin.y), 0.0f, 0.0f));
   }
   if (_debugMineMaskTexture) _debugMineMaskTexture->GetMaterial().SetTexture("_BaseMap", MaskTexture());
   ResetState();

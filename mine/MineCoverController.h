@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <memory>
 
 #include "engine/scene/Component.h"
@@ -28,7 +29,12 @@ class MineCoverController final : public engine::Component {
   // = (colNum, rowNum, 0, 0), "_AtlasNum" = atlasNum) and fills the mask with solid rock. When the
   // face's MeshFilter has no mesh yet it gets the unit quad the face needs, spanning 0..1 in x and
   // y from its origin (the container scales it to its size).
-  void Initialize(int colNum, int rowNum, const engine::Texture2D* colorGrayscaleBaseMap, int atlasNum);
+  //
+  // With `sharedMask` the mask is the region of it from `maskOrigin` (see MineMaskTextureController)
+  // and "_MaskOffset" = (maskOrigin, 0, 0) tells the face program where: faces that share the mask
+  // share one draw.
+  void Initialize(int colNum, int rowNum, const engine::Texture2D* colorGrayscaleBaseMap, int atlasNum,
+                  engine::Texture2D* sharedMask = nullptr, glm::ivec2 maskOrigin = glm::ivec2(0));
   // Solid rock again (queued holes and levels stay queued).
   void ResetState();
   void SetBlockLevel(const GridData::GridCell2D& gridCell, int level) {

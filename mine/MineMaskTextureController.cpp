@@ -2,19 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 namespace MineSytem {
 
 void MineMaskTextureController::Initialize(int width, int height, int atlasNum) {
-  _width = std::max(width, 1);
-  _height = std::max(height, 1);
-  _atlasNum = std::max(atlasNum, 1);
-  _maskTexture = std::make_unique<engine::Texture2D>(_width, _height);
+  const int w = std::max(width, 1);
+  const int h = std::max(height, 1);
+  _maskTexture = std::make_unique<engine::Texture2D>(w, h);
   _maskTexture->SetName("MineMask");
   // One texel per cell: blending neighbours would blur the holes' edges.
   _maskTexture->SetFilter(engine::FilterMode::Point);
   _maskTexture->SetWrap(engine::WrapMode::Clamp);
-  _colorPixels = _maskTexture->MutablePixels();
+  _texture = _maskTexture.get();
+  _origin = glm::ivec2(0);
+  Setup(w, h, atlasNum);
+}
+
+void MineMaskTextureController::Initialize(int width, int height, int atlasNum, engine::Texture2D& shared,
+                                           glm::ivec2 origin) {
+  const int w = std::max(width, 1);
+  const int h = std::max(height, 1);
+  if (origin.x < 0 || origin.y < 0 || origin.x + w > shared.Width() || origin.y + h > shared.Height()) {
+    throw std::invalid_argument(fmt::format(
+        "MineMaskTextureController::Initialize: a {} x {} mask at ({}, {}) does not fit a {} x {} texture", w, h,
+        origin.x, origin.y, shared.Width(), shared.Height()));
+  }
+  _maskTexture.reset();
+  _texture = &shared;
+  _origin = origin;
+  Setup(w, h, atlasNum);
+}
+
+void MineMaskTextureController::Setup(int width, int height, int atlasNum) {
+  _width = width;
+  _height = height;
+  _atlasNum = std::max(atlasNum, 1);
+  _textureWidth = _texture->Width();
+  _colorPixels = _texture->MutablePixels();
 
   const auto cells = static_cast<size_t>(_width) * static_cast<size_t>(_height);
   _maskPixelIndices.clear();
@@ -39,10 +66,13 @@ std::uint8_t MineMaskTextureController::LevelBand(int level) const {
 }
 
 void MineMaskTextureController::Fill(engine::Color32 color) {
-  if (!_maskTexture) return;
-  std::span<engine::Color32> pixels = _maskTexture->MutablePixels();
-  std::fill(pixels.begin(), pixels.end(), color);
-  _maskTexture->Apply();
+  if (!_texture) return;
+  for (int y = 0; y < _height; ++y) {
+    const auto row = _colorPixels.begin() + static_cast<std::ptrdiff_t>(TexelIndex(y * _width));
+    std::fill(row, row + _width, color);
+  }
+  _texture->MutablePixels(engine::TextureRegion{_origin.x, _origin.y, _width, _height});
+  _texture->Apply();
 }
 
 void MineMaskTextureController::AddMaskPoint(int x, int y) {
@@ -59,16 +89,16 @@ void MineMaskTextureController::SetLevelPoint(int x, int y, int level) {
 }
 
 void MineMaskTextureController::Touch(int index, engine::TextureRegion& region) const {
-  region = region.Union(engine::TextureRegion{index % _width, index / _width, 1, 1});
+  region = region.Union(engine::TextureRegion{_origin.x + index % _width, _origin.y + index / _width, 1, 1});
 }
 
 void MineMaskTextureController::Draw() {
-  if (!_maskTexture) return;
+  if (!_texture) return;
   engine::TextureRegion written;
   bool changed = false;
   if (!_maskPixelIndices.empty()) {
     for (int index : _maskPixelIndices) {
-      _colorPixels[static_cast<size_t>(index)].a = 0;
+      _colorPixels[TexelIndex(index)].a = 0;
       Touch(index, written);
     }
     _maskPixelIndices.clear();
@@ -77,7 +107,7 @@ void MineMaskTextureController::Draw() {
   if (!_pendingLevelIndices.empty()) {
     for (int index : _pendingLevelIndices) {
       int& level = _pendingLevels[static_cast<size_t>(index)];
-      _colorPixels[static_cast<size_t>(index)].g = LevelBand(level);
+      _colorPixels[TexelIndex(index)].g = LevelBand(level);
       level = 0;
       Touch(index, written);
     }
@@ -87,8 +117,8 @@ void MineMaskTextureController::Draw() {
   if (!changed) return;
   // The texels were written through the span taken at Initialize; this marks the region for the
   // renderer's partial upload.
-  _maskTexture->MutablePixels(written);
-  _maskTexture->Apply();
+  _texture->MutablePixels(written);
+  _texture->Apply();
 }
 
 }  // namespace MineSytem

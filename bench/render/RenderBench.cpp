@@ -2,6 +2,7 @@
 // not depend on the machine), how long a rendered frame takes at 540 × 1170 under the software
 // renderer, and how soon the first frame is on screen.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/render/BotMatch.h"
 #include "bench/render/MatchScene.h"
 #include "engine/core/AssetStore.h"
 #include "engine/render/gl/GlRenderer.h"
@@ -18,6 +20,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 void ReportCounts(benchmark::State& state, const engine::FrameStats& total, double frames) {
   state.counters["draw_calls"] = total.DrawCalls / frames;
@@ -129,6 +137,71 @@ BENCHMARK(BM_MatchFrameSettings)
     ->Args({75, 2, 0})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
+
+// The real default match (the game scene, Level4, the bot playing) rendered as the window renders
+// it: 540 x 1170, the default preset, every frame planned, uploaded, drawn and finished on the GPU
+// (glFinish). The rendered frame's median and 99th percentile, over 1200 frames (20 s) of the
+// match from one second after the countdown; frame_* adds the simulation of the frame.
+void BM_DefaultMatchRendered(benchmark::State& state) {
+  std::unique_ptr<engine::SdlWindow> window;
+  try {
+    engine::WindowSettings settings;
+    settings.Width = 540;
+    settings.Height = 1170;
+    settings.Hidden = true;
+    settings.VSync = false;
+    window = std::make_unique<engine::SdlWindow>(settings);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  render_bench::BotMatch match;
+  auto renderer = std::make_unique<engine::GlRenderer>(match.assets.Root() / "Shaders");
+  renderer->Resize(540, 1170);
+  renderer->SetPreset(engine::LoadRenderPresets(match.assets).Find(""));
+  const auto render = [&] {
+    renderer->BeginFrame();
+    renderer->RenderScene(*match.scene);
+    renderer->EndFrame();
+    glFinish();
+  };
+  match.Start(60);
+  render();
+  std::vector<double> rendered, whole;
+  engine::FrameStats total;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    match.Frame();
+    const auto simulated = Clock::now();
+    const double cpuStart = ProcessCpuMs();
+    render();
+    cpu += ProcessCpuMs() - cpuStart;
+    const auto end = Clock::now();
+    rendered.push_back(std::chrono::duration<double, std::milli>(end - simulated).count());
+    whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    Accumulate(total, renderer->Stats());
+    if (!match.Playing()) {
+      state.SkipWithError("the match ended before the measured frames did");
+      break;
+    }
+  }
+  const auto percentile = [](std::vector<double>& ms, double p) {
+    if (ms.empty()) return 0.0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))];
+  };
+  state.counters["median_ms"] = percentile(rendered, 0.5);
+  state.counters["p99_ms"] = percentile(rendered, 0.99);
+  state.counters["frame_median_ms"] = percentile(whole, 0.5);
+  state.counters["frame_p99_ms"] = percentile(whole, 0.99);
+  // CPU time of every thread of the process (llvmpipe's included) per rendered frame: what the
+  // frame costs the machine, which wall time on a busy machine does not show.
+  state.counters["render_cpu_ms"] = rendered.empty() ? 0.0 : cpu / static_cast<double>(rendered.size());
+  ReportCounts(state, total, static_cast<double>(rendered.size()));
+  renderer.reset();
+}
+BENCHMARK(BM_DefaultMatchRendered)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 // From nothing to the first frame swapped: window and context, shaders, font, scene, one frame.
 void BM_FirstFrameOnScreen(benchmark::State& state) {

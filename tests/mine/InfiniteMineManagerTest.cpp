@@ -14,6 +14,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/assets/RenderAssetsSystem.h"
 #include "engine/render/assets/TextureLoader.h"
+#include "engine/render/gl/NullRenderer.h"
 #include "foundation/InputController.h"
 #include "foundation/ParticleController.h"
 #include "tests/mine/AllocationCounter.h"
@@ -353,7 +354,7 @@ TEST_F(InfiniteMineShiftTest, WrappedContainersAreRegeneratedOnePerFrameAsFreshR
   EXPECT_EQ(far.CurrentMineBlockEntityProxies().size(), 15);
   mine.world->Frames(1);
   EXPECT_EQ(MineTestWorld::LiveBoxes(far), 15);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(far.Cover().MaskTexture()->Pixels()[static_cast<size_t>(i)].a, 255);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(far.Cover().MaskController().Texel(i % 8, i / 8).a, 255);
 }
 
 TEST_F(InfiniteMineShiftTest, AShiftFirstRegeneratesWhatIsStillWaiting) {
@@ -485,6 +486,68 @@ TEST(InfiniteMineCostTest, AQuietFrameAllocatesUploadsAndRebuildsNothing) {
   after = 0;
   for (const MineContainer* c : m.MineContainers()) after += c->WallMeshRebuildCount();
   EXPECT_EQ(after, rebuilds + 1);
+}
+
+// The field's walls are every container's walls, each carried to where its container stands.
+void ExpectFieldWallsJoinTheContainers(const InfiniteMineManager& m) {
+  std::vector<glm::vec3> expected;
+  for (const MineContainer* c : m.MineContainers()) {
+    for (const glm::vec3& v : c->WallMesh()->Vertices()) expected.push_back(v + c->GetTransform().LocalPosition());
+  }
+  const auto field = m.FieldWallMesh()->Vertices();
+  ASSERT_EQ(field.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(field[i], expected[i]) << "vertex " << i;
+}
+
+// The whole field draws in two: every face over the field's one mask, each from its own place in
+// it, and every container's walls joined into one mesh, which follows the containers when they
+// shift.
+TEST_F(InfiniteMineShiftTest, TheFieldsFacesAreOneDrawAndItsWallsOneMeshThatFollowsAShift) {
+  MineTestWorld::Mark(mine.Container(1, 1), 2, 2);
+  MineTestWorld::Mark(mine.Container(2, 2), 0, 5);
+  Manager().ManualUpdate();
+  engine::SceneObject& cam = mine.world->GetScene().CreateObject("Camera");
+  cam.SetTag(engine::Camera::kMainCameraTag);
+  cam.GetTransform().SetPosition({16, 16, -60});
+  cam.AddComponent<engine::Camera>();
+  engine::NullRenderer null;
+  null.Resize(540, 1170);
+  const auto batches = [&](const char* program) {
+    null.BeginFrame();
+    null.RenderScene(mine.world->GetScene());
+    null.EndFrame();
+    std::vector<engine::MeshBatch> out;
+    for (const engine::MeshBatch& b : null.LastPlan().Meshes) {
+      if (b.Program->Name == program) out.push_back(b);
+    }
+    return out;
+  };
+  const auto faces = batches("Mine/Face");
+  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_EQ(faces[0].Main.size(), 16u);
+  EXPECT_EQ(faces[0].Property("_MaskMap")->Texture, Manager().FieldMaskTexture());
+  std::set<std::pair<float, float>> offsets;
+  for (size_t i = 0; i < 16; ++i) {
+    const glm::vec4 o = *faces[0].InstanceValue(i, "_MaskOffset");
+    offsets.insert({o.x, o.y});
+  }
+  EXPECT_EQ(offsets.size(), 16u) << "each face reads its own part of the mask";
+  const auto walls = batches("Mine/Wall");
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_EQ(walls[0].Main.size(), 1u);
+  ExpectFieldWallsJoinTheContainers(Manager());
+
+  // A break at a container's edge redraws the neighbour's walls in the next frame at the latest.
+  Manager().ManualUpdate();
+  const auto rebuilds = Manager().FieldWallRebuildCount();
+  Manager().ManualUpdate();
+  EXPECT_EQ(Manager().FieldWallRebuildCount(), rebuilds) << "a quiet frame joins nothing";
+  EdgeChecks(7, 10, 15, 18);
+  ASSERT_TRUE(Manager().IsNeedsReset());
+  Manager().ResetState();
+  ExpectFieldWallsJoinTheContainers(Manager());
+  while (!Manager().NeedsDelayResetMineContainers().empty()) Manager().ManualUpdate();
+  ExpectFieldWallsJoinTheContainers(Manager());
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ std::set<std::pair<int, int>> ProxyCells(const MineContainer& c) {
 }
 
 engine::Color32 MaskTexel(const MineContainer& c, int x, int y) {
-  const engine::Texture2D& mask = *c.Cover().MaskTexture();
-  return mask.Pixels()[static_cast<size_t>(x + y * mask.Width())];
+  return c.Cover().MaskController().Texel(x, y);
 }
 
 // Every exposed block has one collider at its centre, nothing else has one, and the wall mesh has

@@ -103,9 +103,9 @@ TEST(MineRobustnessTest, AnySequenceOfDamageBreaksAndShiftsKeepsTheFieldConsiste
   while (!m.NeedsDelayResetMineContainers().empty()) m.ManualUpdate();
   m.ManualUpdate();
   for (const MineContainer* c : m.MineContainers()) {
-    const engine::Texture2D& mask = *c->Cover().MaskTexture();
+    const MineSytem::MineMaskTextureController& mask = c->Cover().MaskController();
     for (const auto& cell : c->Grid2D().GridCells()) {
-      const engine::Color32 t = mask.Pixels()[static_cast<size_t>(cell.X + cell.Y * mask.Width())];
+      const engine::Color32 t = mask.Texel(cell.X, cell.Y);
       const auto* block = c->GetMineBlock(cell);
       if (*c->GetMineBlockType(cell) == Type::Limit) {
         EXPECT_EQ(t.a, 0);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <stdexcept>
+
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CompositeCollider2D.h"
 #include "engine/render/Texture2D.h"
@@ -163,6 +166,33 @@ TEST_F(MineColliderTest, OneBoxPerCellWithTheCompositesMaterial) {
   EXPECT_EQ(controller->ColliderCount(), 0);
   world.Frames(1);
   EXPECT_TRUE(controller->ColliderObject()->Components().size() == 2u);  // composite and controller only
+}
+
+// Masks that share one texture (the field's) each write, fill and upload their own region only.
+TEST(MineMaskTextureControllerTest, MasksSharingATextureKeepToTheirOwnRegion) {
+  engine::Texture2D shared(8, 4, engine::Color32(1, 2, 3, 4));
+  MineSytem::MineMaskTextureController left, right;
+  left.Initialize(4, 4, 4, shared, {0, 0});
+  right.Initialize(4, 4, 4, shared, {4, 0});
+  shared.Apply();
+  shared.TakeUploadRegion();
+  right.Reset();
+  EXPECT_EQ(shared.GetPixel(3, 3), engine::Color32(1, 2, 3, 4)) << "the left half is not the right mask's";
+  EXPECT_EQ(shared.GetPixel(4, 0), engine::Color32(0, 0, 0, 255));
+  const engine::TextureRegion filled = shared.TakeUploadRegion();
+  EXPECT_EQ((std::array<int, 4>{filled.X, filled.Y, filled.Width, filled.Height}), (std::array<int, 4>{4, 0, 4, 4}));
+
+  right.AddMaskPoint(2, 1);
+  right.SetLevelPoint(2, 1, 3);
+  right.Draw();
+  EXPECT_EQ(right.Texel(2, 1), engine::Color32(0, 128, 0, 0));
+  EXPECT_EQ(shared.GetPixel(6, 1), engine::Color32(0, 128, 0, 0));
+  const engine::TextureRegion drawn = shared.TakeUploadRegion();
+  EXPECT_EQ((std::array<int, 4>{drawn.X, drawn.Y, drawn.Width, drawn.Height}), (std::array<int, 4>{6, 1, 1, 1}));
+  EXPECT_EQ(left.Texel(2, 1), engine::Color32(1, 2, 3, 4));
+
+  MineSytem::MineMaskTextureController outside;
+  EXPECT_THROW(outside.Initialize(4, 4, 4, shared, {5, 0}), std::invalid_argument);
 }
 
 }  // namespace

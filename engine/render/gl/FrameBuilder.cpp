@@ -416,6 +416,7 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
         batch.ReceiveShadows = key.ReceiveShadows;
         batch.Properties = values;
         batch.ViewDepth = -1e30f;
+        batch.NearDepth = 1e30f;
       }
       MeshBatch& batch = plan.Meshes[it->second];
       batch.Main.push_back(MeshInstance{c.Model});
@@ -424,6 +425,7 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
         for (int slot = 0; slot < p.Slots(); ++slot) batch.InstanceValues.push_back(v.Value[slot]);
       }
       batch.ViewDepth = std::max(batch.ViewDepth, depth);
+      batch.NearDepth = std::min(batch.NearDepth, depth);
     }
   }
 }
@@ -455,6 +457,7 @@ void FrameBuilder::SortBatches(FramePlan& plan) {
     if (a.Queue != b.Queue) return a.Queue < b.Queue;
     if (a.SortingOrder != b.SortingOrder) return a.SortingOrder < b.SortingOrder;
     if (a.Transparent()) return a.ViewDepth > b.ViewDepth;
+    if (a.NearDepth != b.NearDepth) return a.NearDepth < b.NearDepth;
     return a.Program->Index < b.Program->Index;
   });
   const auto depthOf = [&](const glm::mat4& model) {

@@ -54,8 +54,11 @@ struct MeshBatch {
   std::vector<MeshInstance> Main;
   // Program->InstanceSlots() vec4 per instance, in Main's order.
   std::vector<glm::vec4> InstanceValues;
-  // Transparent batches are drawn far to near by their nearest instance.
+  // How far along the view its farthest and nearest instances' centres are: transparent batches
+  // are drawn far to near by the first, opaque ones near to far by the second (so that what is
+  // hidden behind near surfaces fails the depth test before it is shaded).
   float ViewDepth = 0.0f;
+  float NearDepth = 0.0f;
 
   bool Transparent() const { return Queue >= 3000; }
   std::uint32_t TriangleCount() const;

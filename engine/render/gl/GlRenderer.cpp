@@ -91,11 +91,11 @@ void GlRenderer::CreatePrograms(const std::filesystem::path& dir) {
   glUniform1i(_spriteProgram.Uniform("uTexture"), 0);
   glUseProgram(0);
   // The default mesh program now, so a broken install fails at start rather than mid-game.
-  ProgramFor(_builder.Shaders().Find(ShaderLibrary::kDefaultShader));
+  ProgramFor(_builder.Shaders().Find(ShaderLibrary::kDefaultShader), true);
 }
 
-GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definition) {
-  auto it = _programs.find(&definition);
+GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definition, bool receiveShadows) {
+  auto it = _programs.find({&definition, receiveShadows});
   if (it != _programs.end()) return *it->second;
   const std::filesystem::path& dir = _builder.Shaders().Folder();
   std::string vertex, fragment;
@@ -109,9 +109,11 @@ GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definiti
     attributes.emplace_back(p.Name, location);
     location += static_cast<GLuint>(p.Slots());
   }
+  std::vector<std::string> defines = definition.Defines;
+  if (receiveShadows) defines.emplace_back("RECEIVE_SHADOWS");
   auto program = std::make_unique<MeshProgram>();
-  program->Program = ShaderProgram::FromSources(vertex, fragment, _dialect, definition.Defines,
-                                                definition.File.string(), attributes);
+  program->Program =
+      ShaderProgram::FromSources(vertex, fragment, _dialect, defines, definition.File.string(), attributes);
   const ShaderProgram& gl = program->Program;
   gl.Use();
   int unit = 0;
@@ -128,7 +130,7 @@ GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definiti
   }
   glUniform1i(gl.Uniform("uShadowMap"), kShadowUnit);
   glUseProgram(0);
-  return *_programs.emplace(&definition, std::move(program)).first->second;
+  return *_programs.emplace(ProgramKey{&definition, receiveShadows}, std::move(program)).first->second;
 }
 
 void GlRenderer::CreateStaticGeometry() {
@@ -475,7 +477,7 @@ void GlRenderer::DrawScenePass() {
   for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
     const MeshBatch& b = _plan.Meshes[i];
     if (b.Main.empty()) continue;
-    MeshProgram& program = ProgramFor(*b.Program);
+    MeshProgram& program = ProgramFor(*b.Program, b.ReceiveShadows && view.HasShadows);
     const ShaderProgram& p = program.Program;
     if (&program != current) {
       p.Use();
@@ -504,7 +506,6 @@ void GlRenderer::DrawScenePass() {
       }
     }
     BindProperties(program, *b.Program, b.Properties);
-    glUniform1f(p.Uniform("uReceiveShadows"), b.ReceiveShadows && view.HasShadows ? 1.0f : 0.0f);
     glUniform1f(p.Uniform("uOpaque"), b.Transparent() ? 0.0f : 1.0f);
     const SubMesh& sub = b.Geometry->SubMeshes()[static_cast<size_t>(b.SubMesh)];
     DrawInstanced(*b.Geometry, sub.IndexStart, sub.IndexCount, b.Main.size(), _mainOffsets[i],

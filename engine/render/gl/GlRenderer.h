@@ -32,8 +32,8 @@ namespace engine {
 // Mesh programs get a material's properties at the uniforms of the same name (textures on units
 // 0 and up, in the order the definition lists them), instanced properties at attributes of the
 // same name, and the frame's own inputs: uViewProj, uLightViewProj, uLightDir, uLightColor,
-// uAmbient, uShadowStrength, uShadowTexel, uShadowMap (unit 15), uReceiveShadows, uOpaque (see
-// Shaders/Lighting.glsl).
+// uAmbient, uShadowStrength, uShadowTexel, uShadowMap (unit 15), uOpaque (see Shaders/Lighting.glsl),
+// and RECEIVE_SHADOWS defined in the variant drawn for batches that receive shadows.
 class GlRenderer final : public Renderer {
  public:
   explicit GlRenderer(const std::filesystem::path& shaderDir,
@@ -59,7 +59,9 @@ class GlRenderer final : public Renderer {
 
   // Builds the program a material's shader name selects now rather than when it first draws
   // (a loading screen's work); throws ShaderError or ShaderDefinitionError as drawing would.
-  void Prepare(std::string_view shaderName) { ProgramFor(_builder.Shaders().Find(shaderName)); }
+  void Prepare(std::string_view shaderName) {
+    for (bool receiveShadows : {false, true}) ProgramFor(_builder.Shaders().Find(shaderName), receiveShadows);
+  }
 
   glm::ivec2 ScreenSize() const { return _screen; }
   // The size the scene is drawn at: the screen times the render scale, at least 1 × 1.
@@ -106,7 +108,19 @@ class GlRenderer final : public Renderer {
     std::vector<int> Units;
     std::int64_t Frame = -1;  // the frame its frame inputs were last set in
   };
-  MeshProgram& ProgramFor(const ShaderDefinition& definition);
+  // Each definition is built twice: with RECEIVE_SHADOWS defined for batches that take the shadow
+  // map, and without.
+  MeshProgram& ProgramFor(const ShaderDefinition& definition, bool receiveShadows);
+  struct ProgramKey {
+    const ShaderDefinition* Definition;
+    bool ReceiveShadows;
+    bool operator==(const ProgramKey&) const = default;
+  };
+  struct ProgramKeyHash {
+    std::size_t operator()(const ProgramKey& k) const {
+      return std::hash<const void*>{}(k.Definition) ^ static_cast<std::size_t>(k.ReceiveShadows);
+    }
+  };
   void BindProperties(const MeshProgram& program, const ShaderDefinition& definition,
                       const std::vector<ShaderValue>& values);
   // `instances` instances, their data `instanceBytes` into the instance stream with `slots` vec4
@@ -128,7 +142,7 @@ class GlRenderer final : public Renderer {
   FrameStats _stats;
   std::int64_t _frame = 0;
 
-  std::unordered_map<const ShaderDefinition*, std::unique_ptr<MeshProgram>> _programs;
+  std::unordered_map<ProgramKey, std::unique_ptr<MeshProgram>, ProgramKeyHash> _programs;
   ShaderProgram _shadowProgram, _particleProgram, _spriteProgram;
 
   UploadTracker _uploads;
