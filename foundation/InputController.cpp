@@ -16,7 +16,13 @@ void InputController::ManualFixedUpdate() {
   UpdateEdgeFlags();
   if (!_isDown || _isPressed) {
     _deltaInputPosition = glm::vec3(0.0f);
-    if (_isPressed) _pressedPosition = _inputPosition;
+    // Where the pointer went down, which is not always where it is now: this step may come a
+    // frame after the press (fixed steps and frames run at different rates), and a drag measured
+    // from a point already part-way along it can stay under the steering threshold throughout.
+    if (_isPressed) {
+      const glm::vec2 press = _input->IsMouseDesktop() ? _input->MousePressPosition() : _input->TouchPressPosition();
+      _pressedPosition = glm::vec3(press, _inputPosition.z);
+    }
   } else {
     _beforeInputPosition = oldPosition;
     _deltaInputPosition = _inputPosition - oldPosition;

@@ -32,7 +32,7 @@ class InputController {
   bool IsReleased() const { return _isReleased; }
   bool IsUp() const { return _isUp; }
 
-  // Where the pointer went down.
+  // Where the pointer went down, even when this step comes frames after the press.
   glm::vec3 PressedPosition() const { return _pressedPosition; }
   // The previous step's position, recorded while dragging.
   glm::vec3 BeforeInputPosition() const { return _beforeInputPosition; }

@@ -32,6 +32,12 @@ class Input {
   int TouchCount() const { return static_cast<int>(_state.Touches.size()); }
   // Precondition: 0 <= index < TouchCount().
   const Touch& GetTouch(int index) const { return _state.Touches[static_cast<size_t>(index)]; }
+  // Where the pointer went down, held for as long as it stays down. Readers that poll less often
+  // than once a frame (fixed steps run at their own rate, and a frame may have none) would
+  // otherwise take the press from a later frame, after the pointer had already moved on.
+  glm::vec2 MousePressPosition() const { return _mousePressPosition; }
+  // The same for touch 0, from the frame its touch began.
+  glm::vec2 TouchPressPosition() const { return _touchPressPosition; }
   int ScreenWidth() const { return _screenWidth; }
   int ScreenHeight() const { return _screenHeight; }
   const PointerState& State() const { return _state; }
@@ -46,16 +52,36 @@ class Input {
   void SetSource(std::unique_ptr<PointerSource> source) { _source = std::move(source); }
   void PollFrame(double time) {
     if (_source) _state = _source->Poll(time);
+    TrackPresses();
   }
   // Sets the state directly; tests use it to drive one frame exactly.
-  void SetState(PointerState state) { _state = std::move(state); }
+  void SetState(PointerState state) {
+    _state = std::move(state);
+    TrackPresses();
+  }
 
  private:
+  void TrackPresses() {
+    const bool mouseDown = _state.MouseButtonDown || _state.MouseButtonHeld;
+    if (_state.MouseButtonDown || (mouseDown && !_wasMouseDown)) _mousePressPosition = _state.MousePosition;
+    _wasMouseDown = mouseDown;
+    // A touch counts as down until it is gone, ended phase included; a cancelled one is up.
+    const bool touchDown = !_state.Touches.empty() && _state.Touches.front().Phase != TouchPhase::Cancelled;
+    if (touchDown && (_state.Touches.front().Phase == TouchPhase::Began || !_wasTouchDown)) {
+      _touchPressPosition = _state.Touches.front().Position;
+    }
+    _wasTouchDown = touchDown;
+  }
+
   std::unique_ptr<PointerSource> _source;
   PointerState _state;
   int _screenWidth = 540;
   int _screenHeight = 1170;
   bool _isMouseDesktop = false;
+  glm::vec2 _mousePressPosition{0.0f};
+  glm::vec2 _touchPressPosition{0.0f};
+  bool _wasMouseDown = false;
+  bool _wasTouchDown = false;
 };
 
 }  // namespace engine

@@ -170,6 +170,46 @@ TEST_F(InputControllerTest, DesktopReadsMouseButtonZeroAndIgnoresTouches) {
   ExpectVec(controller.InputPosition(), {140.0f, 150.0f, 0.0f}, "idle position");
 }
 
+// Frames come at 60 a second and fixed steps at 50, so some frames have no step: the step that
+// first sees a press may come a frame after it, with the pointer already moved on. The drag must
+// still be measured from where the pointer went down, for the mouse and for a touch alike.
+TEST_F(InputControllerTest, PressSeenAFrameLateIsMeasuredFromWhereThePointerWentDown) {
+  struct Case {
+    const char* name;
+    bool mouse;
+  };
+  for (const Case c : {Case{"mouse", true}, Case{"touch", false}}) {
+    engine::Input source{1000, 2000};
+    source.SetMouseDesktop(c.mouse);
+    Utilities::InputController late{source};
+    const auto frame = [&](bool began, float x) {
+      engine::PointerState state;
+      state.MouseButtonDown = began;
+      state.MouseButtonHeld = true;
+      state.MousePosition = glm::vec2(x, 500.0f);
+      state.Touches.push_back(engine::Touch{0, began ? TouchPhase::Began : TouchPhase::Moved, glm::vec2(x, 500.0f)});
+      source.SetState(state);
+    };
+    late.ManualFixedUpdate();  // pointer up
+    frame(true, 400.0f);       // the press, in a frame without a fixed step
+    frame(false, 350.0f);
+    late.ManualFixedUpdate();
+    EXPECT_TRUE(late.IsPressed()) << c.name;
+    ExpectVec(late.PressedPosition(), {400.0f, 500.0f, 0.0f}, c.name);
+    frame(false, 300.0f);
+    late.ManualFixedUpdate();
+    ExpectVec(late.DiffPressedInputPosition(), {-100.0f, 0.0f, 0.0f}, c.name);
+
+    // The next press starts afresh, even one whose began frame is missed altogether.
+    source.SetState(engine::PointerState{});
+    late.ManualFixedUpdate();
+    frame(false, 700.0f);
+    late.ManualFixedUpdate();
+    EXPECT_TRUE(late.IsPressed()) << c.name;
+    ExpectVec(late.PressedPosition(), {700.0f, 500.0f, 0.0f}, c.name);
+  }
+}
+
 TEST(VectorMathTest, NormalizeGivesZeroAtOrBelowTheThreshold) {
   ExpectVec(Utilities::Normalize(glm::vec3(0.0f)), glm::vec3(0.0f), "zero");
   ExpectVec(Utilities::Normalize(glm::vec3(Utilities::kNormalizeEpsilon, 0.0f, 0.0f)), glm::vec3(0.0f),
