@@ -202,6 +202,12 @@ void Level::PlayMatchStep() {
     for (const ApplyDamageToParticipantInfo& hit : info.ApplyDamageToParticipantInfoList) {
       engine::Log::Info("[Level.ManualUpdate] apply damage to participant");
       if (hit.Participant) OnParticipantHit.Invoke(participant, *hit.Participant, hit.HitPosition);
+      // A dead victim only ever takes its last hit: this one was the kill.
+      if (hit.Participant && hit.Participant->IsDead()) {
+        ++_kills.Total;
+        if (participant.CurrentLevel() > hit.Participant->CurrentLevel()) ++_kills.ByHigherLevel;
+        if (participant.CurrentLevel() < hit.Participant->CurrentLevel()) ++_kills.ByLowerLevel;
+      }
       if (_applyDamageToParticleParticlePool) {
         if (Utilities::ParticleController* effect = _applyDamageToParticleParticlePool->PickObject()) {
           effect->Play(TowardCamera(hit.HitPosition, _applyDamageToParticipantParticleOffsetToCameraRate));

@@ -66,6 +66,13 @@ class Level final : public LevelBase {
   MineSytem::InfiniteMineManager* Mine() const { return _infiniteMineManager; }
   CameraController* Camera() const { return _cameraController; }
   const glm::vec3& ResetOffsetPosition() const { return _resetOffsetPosition; }
+  // Kills of the match so far, by how the killer's level compared with the victim's.
+  struct KillTally {
+    int Total = 0;
+    int ByHigherLevel = 0;
+    int ByLowerLevel = 0;
+  };
+  const KillTally& Kills() const { return _kills; }
   Utilities::GameObjectPool<Utilities::ParticleController>* HitEffectPool() const {
     return _applyDamageToParticleParticlePool.get();
   }
@@ -126,6 +133,7 @@ class Level final : public LevelBase {
   MatchEndedBy _endedBy = MatchEndedBy::None;
   // The countdown second last reported by OnCountdownTick.
   int _lastTickSecond = 0;
+  KillTally _kills;
   float _startTime = -1.0f;
   float _endTime = -1.0f;
   // Kept between frames so the range query of every digger allocates nothing once warm.

@@ -1,5 +1,6 @@
 #include "game/Main.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -8,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "game/Level.h"
 #include "game/Participant.h"
+#include "game/ParticipantControllerBase.h"
 #include "match/IOSystemUIManager.h"
 
 namespace Game {
@@ -165,6 +167,12 @@ void Main::RecordMatch(bool cleared) {
     record.Rank = player->CurrentRank();
   }
   record.Duration = level->MatchDuration();
+  record.Deaths = level->Kills().Total;
+  record.KillsByHigherLevel = level->Kills().ByHigherLevel;
+  record.KillsByLowerLevel = level->Kills().ByLowerLevel;
+  for (const ParticipantControllerBase* controller : level->ParticipantControllers()) {
+    record.TopLevel = std::max(record.TopLevel, controller->Participant().CurrentLevel());
+  }
   _matchResults.push_back(std::move(record));
 }
 

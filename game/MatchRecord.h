@@ -15,6 +15,13 @@ struct MatchRecord {
   int Kills = 0;
   int Rank = 0;
   float Duration = 0.0f;  // simulated seconds from the start of play to the end
+  // The whole roster, for balancing: diggers that died (the player included), how many of those
+  // kills the higher-level digger of the pair dealt and how many the lower, and the highest level
+  // any digger reached.
+  int Deaths = 0;
+  int KillsByHigherLevel = 0;
+  int KillsByLowerLevel = 0;
+  int TopLevel = 0;
 
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {
@@ -27,6 +34,10 @@ struct MatchRecord {
     visit("kills", self.Kills);
     visit("rank", self.Rank);
     visit("duration", self.Duration);
+    visit("deaths", self.Deaths);
+    visit("kills_by_higher_level", self.KillsByHigherLevel);
+    visit("kills_by_lower_level", self.KillsByLowerLevel);
+    visit("top_level", self.TopLevel);
   }
 };
 
