@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,16 @@ TEST(HeldDragReplayTest, EveryHeldDragOfTheRecordedSessionMovesTheDigger) {
   }
   ASSERT_FALSE(drags.empty());
 
-  testing_support::TestWorld world;
+  // The game's own content, but no digger can hurt another: the recording was made under other
+  // fight settings, and a death would end the match it replays before its last drags.
+  testing_support::TempDir assets;
+  std::filesystem::copy(engine::DefaultAssetRoot(), assets.Path(), std::filesystem::copy_options::recursive);
+  engine::Json settings = engine::ParseJson(engine::AssetStore(assets.Path()).LoadText("Config/Participant"), "Participant");
+  settings["_damageBaseValueToParticipant"] = 0;
+  settings["_damageStepValueWithLevelToParticipant"] = 0;
+  assets.Write("Config/Participant.json", settings.dump(1));
+
+  testing_support::TestWorld world(assets.Path());
   borehole::RegisterComponentTypes(world.registry);
   world.random.Seed(*script.Seed);
   world.input.SetScreenSize(script.Screen->x, script.Screen->y);
