@@ -56,7 +56,7 @@ class LevelTest : public ::testing::Test {
   }
   // A level from the shipped Level1 with the enemies given (name → position), or none.
   void WriteLevel(const std::string& name, const std::vector<std::pair<std::string, glm::vec2>>& enemies,
-                  const std::string& playerPrefab = "Prefabs/Diggers/PlayerDigger", glm::vec2 playerAt = {16, 16}) {
+                  const std::string& playerPrefab = "Prefabs/Diggers/PlayerDigger", glm::vec2 playerAt = {16, 32}) {
     engine::Json level = engine::ParseJson(world.assets.LoadText("Levels/Level1"), "Level1");
     level["name"] = name;
     engine::Json children = engine::Json::array();
@@ -133,7 +133,7 @@ TEST_F(LevelTest, WithoutAiTheFirstRefreshRanksThePlayerFirstAndTheNextFrameClea
 
 TEST_F(LevelTest, DeathAndTimeUpInOneFrameFail) {
   SetMatchLength(1.0f);
-  WriteLevel("Short", {{"Prefabs/Diggers/EnemyDigger", {4, 28}}});
+  WriteLevel("Short", {{"Prefabs/Diggers/EnemyDigger", {4, 44}}});
   WriteLevels(R"(["Short"])");
   Start();
   ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
@@ -151,7 +151,7 @@ TEST_F(LevelTest, DeathAndTimeUpInOneFrameFail) {
 
 TEST_F(LevelTest, TimeUpClearsOnlyThePlayerRankedFirst) {
   SetMatchLength(2.0f);
-  WriteLevel("Timed", {{"Prefabs/Diggers/EnemyDigger", {4, 28}}});
+  WriteLevel("Timed", {{"Prefabs/Diggers/EnemyDigger", {4, 44}}});
   WriteLevels(R"(["Timed", "Timed"])");
   Start();
   ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
@@ -167,7 +167,7 @@ TEST_F(LevelTest, TimeUpClearsOnlyThePlayerRankedFirst) {
 TEST_F(LevelTest, APlayerKilledByABiggerDiggerFailsAndTheSameLevelLoadsAgain) {
   WriteDigger("FragilePlayer", "PlayerDigger", 1);
   // Right on top of the player: the first contact kills it.
-  WriteLevel("Deadly", {{"Prefabs/Diggers/EnemyDigger", {16.2f, 16}}}, "Prefabs/Diggers/FragilePlayer");
+  WriteLevel("Deadly", {{"Prefabs/Diggers/EnemyDigger", {16.2f, 32}}}, "Prefabs/Diggers/FragilePlayer");
   WriteLevels(R"(["Deadly", "Other"])");
   WriteLevel("Other", {});
   Start();
@@ -182,7 +182,7 @@ TEST_F(LevelTest, APlayerKilledByABiggerDiggerFailsAndTheSameLevelLoadsAgain) {
 
 TEST_F(LevelTest, KillingTheLastAiClearsAndTheNextLevelLoads) {
   WriteDigger("FragileEnemy", "EnemyDigger", 1);
-  WriteLevel("Prey", {{"Prefabs/Diggers/FragileEnemy", {16.2f, 16}}});
+  WriteLevel("Prey", {{"Prefabs/Diggers/FragileEnemy", {16.2f, 32}}});
   WriteLevel("After", {});
   WriteLevels(R"(["Prey", "After"])");
   Start();
@@ -197,7 +197,7 @@ TEST_F(LevelTest, KillingTheLastAiClearsAndTheNextLevelLoads) {
 }
 
 TEST_F(LevelTest, TheOriginShiftMovesDiggersEffectsAndCameraByTheSameOffset) {
-  WriteLevel("Edge", {{"Prefabs/Diggers/EnemyDigger", {20, 12}}, {"Prefabs/Diggers/EnemyDigger", {12, 22}}});
+  WriteLevel("Edge", {{"Prefabs/Diggers/EnemyDigger", {20, 28}}, {"Prefabs/Diggers/EnemyDigger", {12, 38}}});
   WriteLevels(R"(["Edge"])");
   Start();
   ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
@@ -205,7 +205,7 @@ TEST_F(LevelTest, TheOriginShiftMovesDiggersEffectsAndCameraByTheSameOffset) {
   world.Frames(5);
   // Park the pooled effects somewhere known, and put the player into the left margin.
   level->HitEffectPool()->Batch([](Utilities::ParticleController& e, int i) { e.SetPosition({1.0f * i, 2, 0}); });
-  level->PlayerParticipant()->SetPosition({3, 16, 0});
+  level->PlayerParticipant()->SetPosition({3, 32, 0});
   std::vector<glm::vec3> before;
   for (auto* c : level->ParticipantControllers()) before.push_back(c->Participant().WorldPosition());
   std::vector<glm::vec3> effectsBefore;
@@ -238,7 +238,7 @@ TEST_F(LevelTest, TheOriginShiftMovesDiggersEffectsAndCameraByTheSameOffset) {
 }
 
 TEST_F(LevelTest, TheCameraLagsBehindThePlayerAndPullsBackWithLevel) {
-  WriteLevel("Cam", {{"Prefabs/Diggers/EnemyDigger", {4, 28}}});
+  WriteLevel("Cam", {{"Prefabs/Diggers/EnemyDigger", {4, 44}}});
   WriteLevels(R"(["Cam"])");
   Start();
   ASSERT_GE(RunUntil(GameState::Playing, 10), 0);

@@ -46,7 +46,8 @@ void ExpectLaidOut(const InfiniteMineManager& m) {
   for (const MineContainer* c : m.MineContainers()) {
     const glm::ivec2 p = c->ContainerCoord();
     EXPECT_EQ(m.GetMineContainer(p), c);
-    EXPECT_EQ(c->GetTransform().LocalPosition(), glm::vec3(8.0f * p.x, 8.0f * p.y, 0));
+    const glm::vec2 size = m.ContainerSize();
+    EXPECT_EQ(c->GetTransform().LocalPosition(), glm::vec3(size.x * p.x, size.y * p.y, 0));
     EXPECT_EQ(c->Object().Name(),
               "MineContainer - x: " + std::to_string(p.x) + ", y: " + std::to_string(p.y));
     EXPECT_EQ(c->Neighbors().Top, m.GetMineContainer({p.x, p.y + 1}));
@@ -64,16 +65,17 @@ TEST(InfiniteMineManagerTest, TheGameTemplateBuildsTheDefaultField) {
   ASSERT_NE(manager, nullptr);
   manager->Initialize(0);
   ASSERT_EQ(manager->MineContainers().size(), 16u);
-  EXPECT_EQ(manager->ContainerSize(), glm::vec2(8, 8));
-  EXPECT_EQ(manager->AllContainerSize(), glm::vec2(32, 32));
+  // Containers twice as tall as wide: the portrait view reaches twice as far up and down.
+  EXPECT_EQ(manager->ContainerSize(), glm::vec2(8, 16));
+  EXPECT_EQ(manager->AllContainerSize(), glm::vec2(32, 64));
   EXPECT_EQ(manager->Bounds().Min(), glm::vec3(0, 0, 0));
-  EXPECT_EQ(manager->Bounds().Max(), glm::vec3(32, 32, 0));
+  EXPECT_EQ(manager->Bounds().Max(), glm::vec3(32, 64, 0));
   EXPECT_EQ(manager->FirstContainerWorldPosition(), glm::vec3(0, 0, 0));
   ExpectLaidOut(*manager);
   int exposed = 0;
   for (const MineContainer* c : manager->MineContainers())
     exposed += c->CurrentMineBlockEntityProxies().size();
-  EXPECT_EQ(exposed, 124);
+  EXPECT_EQ(exposed, 2 * (32 + 64) - 4);
   ASSERT_NE(manager->BrokenMineParticlePool(), nullptr);
   EXPECT_EQ(manager->BrokenMineParticlePool()->PoolObjects().size(), 32u);
   ASSERT_NE(manager->MineBlockTexture(), nullptr);

@@ -135,7 +135,7 @@ TEST_F(MineConfigTest, TheGameConfigurationLoadsWithTheDefaultField) {
   EXPECT_EQ(config.ContainerColNum(), 4);
   EXPECT_EQ(config.ContainerRowNum(), 4);
   EXPECT_EQ(config.ContainerInsideColNum(), 8);
-  EXPECT_EQ(config.ContainerInsideRowNum(), 8);
+  EXPECT_EQ(config.ContainerInsideRowNum(), 16);
   ASSERT_GE(config.MineBlockDataOrder().size(), 3u);
   EXPECT_EQ(&config.GetMineBlockDataByLevel(1), &config.MineBlockDataOrder()[0]);
   bool hasScore = false, hasRecovery = false;
