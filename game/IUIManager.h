@@ -19,6 +19,12 @@ class IUIManager {
   virtual bool IsClickedRetryButton() const = 0;
   virtual engine::Sequence CompletedLevel() = 0;
   virtual engine::Sequence FailedLevel() = 0;
+  // The match just ended, for the result picture that follows: the player's score, rank (1 is
+  // first) and kills. Screens without a summary ignore it.
+  virtual void SetResultSummary(int /*score*/, int /*rank*/, int /*kills*/) {}
+  // The first-time hint ("Drag to dig"): shown on the first match of a fresh store until the
+  // player first drags. Screens without one ignore it.
+  virtual void SetFirstTimeHintVisible(bool /*isVisible*/) {}
 };
 
 }  // namespace Game

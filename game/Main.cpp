@@ -28,6 +28,8 @@ void Main::Awake() { _inputController = std::make_unique<Utilities::InputControl
 void Main::Start() {
   _gameStateMachine = std::make_unique<GameStateMachine>(GameState::None);
 
+  // A store without a record has never played: its first match shows the first-time hint.
+  _needsFirstTimeHint = !GetRuntime().Store.HasKey(Utilities::SaveData<SaveDataModel>::SAVE_DATA_KEY);
   _saveData = Utilities::SaveData<SaveDataModel>::Load(GetRuntime().Store);
   _levelManager->SetLevelIndex(_saveData->SaveDataModel().LevelIndex);
 
@@ -83,6 +85,12 @@ void Main::OnDestroy() {
 
 void Main::FixedUpdate() {
   _inputController->ManualFixedUpdate();
+  // The hint goes with the first drag, in whichever match that comes.
+  if (_needsFirstTimeHint && _inputController->IsMove() &&
+      _inputController->DiffPressedInputPosition() != glm::vec3(0.0f)) {
+    _needsFirstTimeHint = false;
+    if (_uiManager) _uiManager->SetFirstTimeHintVisible(false);
+  }
   _gameStateMachine->Step();  // a pending change takes effect here, with its leave and enter actions
   _gameStateMachine->FixedUpdate();
 
@@ -167,6 +175,7 @@ void Main::RecordMatch(bool cleared) {
     record.Rank = player->CurrentRank();
   }
   record.Duration = level->MatchDuration();
+  if (_uiManager) _uiManager->SetResultSummary(record.Score, record.Rank, record.Kills);
   record.Deaths = level->Kills().Total;
   record.KillsByHigherLevel = level->Kills().ByHigherLevel;
   record.KillsByLowerLevel = level->Kills().ByLowerLevel;
@@ -177,6 +186,7 @@ void Main::RecordMatch(bool cleared) {
 }
 
 void Main::OnEnterPlaying() {
+  if (_uiManager) _uiManager->SetFirstTimeHintVisible(_needsFirstTimeHint);
   if (_resolutionOptimizer) _resolutionOptimizer->OnLevelStart(true);
   if (LevelBase* level = _levelManager->CurrentLevel()) level->StartLevel();
 }

@@ -73,6 +73,7 @@ class Main final : public engine::Component {
   std::unique_ptr<Utilities::InputController> _inputController;
   std::unique_ptr<Utilities::SaveData<SaveDataModel>> _saveData;
   int _resultSequence = 0;
+  bool _needsFirstTimeHint = false;
   std::vector<MatchRecord> _matchResults;
 };
 

@@ -1,9 +1,13 @@
 #include "game/UIManager.h"
 
+#include <string>
+
 #include "engine/render/Camera.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
 #include "game/LevelResultUIAnimation.h"
 
 namespace Game {
@@ -15,6 +19,9 @@ void UIManager::BindFields(engine::FieldReader& fields) {
   fields.Field("_keepCompletedLevelDuration", _keepCompletedLevelDuration);
   fields.Field("_keepFailedLevelDuration", _keepFailedLevelDuration);
   fields.Ref("_retryButton", _retryButton);
+  fields.Ref("_resultBackdrop", _resultBackdrop);
+  fields.Ref("_resultSummaryText", _resultSummaryText);
+  fields.Ref("_firstTimeHint", _firstTimeHint);
   if (!_canvas) fields.Fail("_canvas", "the UI canvas is required");
   if (!_completedLevelAnimation) fields.Fail("_completedLevelAnimation", "the completed picture is required");
   if (!_failedLevelAnimation) fields.Fail("_failedLevelAnimation", "the failed picture is required");
@@ -42,14 +49,33 @@ void UIManager::Initialize(engine::Camera* camera, bool /*enabledRemainRateForCl
   }
   _completedLevelAnimation->Init();
   _failedLevelAnimation->Init();
+  ShowResultSummary(false);
+}
+
+void UIManager::ShowResultSummary(bool isVisible) {
+  if (_resultBackdrop) _resultBackdrop->SetEnabled(isVisible);
+  if (_resultSummaryText) _resultSummaryText->SetEnabled(isVisible);
+}
+
+void UIManager::SetResultSummary(int score, int rank, int kills) {
+  if (!_resultSummaryText) return;
+  const std::string place = rank > 0 ? "#" + std::to_string(rank) : "-";
+  _resultSummaryText->SetText("Score " + std::to_string(score) + "\nRank " + place + "\n" +
+                              std::to_string(kills) + (kills == 1 ? " kill" : " kills"));
+}
+
+void UIManager::SetFirstTimeHintVisible(bool isVisible) {
+  if (_firstTimeHint) _firstTimeHint->SetEnabled(isVisible);
 }
 
 engine::Sequence UIManager::CompletedLevel() {
+  ShowResultSummary(true);
   _completedLevelAnimation->BeginAnimation();
   co_await engine::WaitForSeconds{_keepCompletedLevelDuration};
 }
 
 engine::Sequence UIManager::FailedLevel() {
+  ShowResultSummary(true);
   _failedLevelAnimation->BeginAnimation();
   co_await engine::WaitForSeconds{_keepFailedLevelDuration};
 }

@@ -19,6 +19,9 @@
 #include "game/CameraController.h"
 #include "game/GameComponents.h"
 #include "game/Main.h"
+#include "game/UIManager.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
 #include "game/Participant.h"
 #include "game/PhysicsRoot.h"
 #include "game/ParticipantControllerBase.h"
@@ -162,6 +165,67 @@ TEST_F(LevelTest, TimeUpClearsOnlyThePlayerRankedFirst) {
   EXPECT_EQ(record.Outcome, record.Rank == 1 ? "cleared" : "failed");
   EXPECT_NEAR(record.Duration, 2.0f, 0.05f);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "[Level.ManualUpdate] ioSystemManager - is ended flagged"));
+}
+
+// The result picture carries the match's numbers over a dimmed backdrop, and the next match starts
+// without them.
+TEST_F(LevelTest, TheResultPictureShowsScoreRankAndKillsOverADimmedBackdrop) {
+  SetMatchLength(2.0f);
+  WriteLevel("Timed", {{"Prefabs/Diggers/EnemyDigger", {4, 44}}});
+  WriteLevels(R"(["Timed"])");
+  Start();
+  auto* ui = world.GetScene().FindFirstComponent<Game::UIManager>();
+  ASSERT_TRUE(ui && ui->ResultBackdrop() && ui->ResultSummaryText());
+  ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
+  EXPECT_FALSE(ui->ResultBackdrop()->IsEnabled());
+  EXPECT_FALSE(ui->ResultSummaryText()->IsEnabled());
+  for (int i = 0; i < 200 && !In(GameState::Completed) && !In(GameState::Failed); ++i) world.Frames(1);
+  ASSERT_EQ(main->MatchResults().size(), 1u);
+  world.Frames(1);
+  const Game::MatchRecord& record = main->MatchResults()[0];
+  EXPECT_TRUE(ui->ResultBackdrop()->IsEnabled());
+  EXPECT_LT(ui->ResultBackdrop()->Color().a, 1.0f) << "the backdrop dims the match, it does not hide it";
+  EXPECT_TRUE(ui->ResultSummaryText()->IsEnabled());
+  EXPECT_EQ(ui->ResultSummaryText()->Text(), "Score " + std::to_string(record.Score) + "\nRank #" +
+                                                 std::to_string(record.Rank) + "\n" + std::to_string(record.Kills) +
+                                                 (record.Kills == 1 ? " kill" : " kills"));
+  ASSERT_GE(RunUntil(GameState::Playing, 400), 0);
+  EXPECT_FALSE(ui->ResultBackdrop()->IsEnabled());
+  EXPECT_FALSE(ui->ResultSummaryText()->IsEnabled());
+}
+
+// "Drag to dig" on the first match of a fresh store, until the first drag; a store that has played
+// before shows none.
+TEST_F(LevelTest, AFreshStoreShowsTheFirstTimeHintUntilTheFirstDrag) {
+  WriteLevel("Solo", {{"Prefabs/Diggers/EnemyDigger", {4, 44}}});
+  WriteLevels(R"(["Solo"])");
+  Start();
+  auto* ui = world.GetScene().FindFirstComponent<Game::UIManager>();
+  ASSERT_TRUE(ui && ui->FirstTimeHint());
+  ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
+  EXPECT_TRUE(ui->FirstTimeHint()->IsEnabled());
+  EXPECT_EQ(ui->FirstTimeHint()->Text(), "Drag to dig");
+  const auto touch = [&](engine::TouchPhase phase, glm::vec2 at) {
+    engine::PointerState state;
+    state.Touches.push_back({0, phase, at});
+    world.input.SetState(state);
+    world.Frames(3);
+  };
+  touch(engine::TouchPhase::Began, {540, 960});
+  touch(engine::TouchPhase::Stationary, {540, 960});
+  EXPECT_TRUE(ui->FirstTimeHint()->IsEnabled()) << "a press held still is no drag yet";
+  touch(engine::TouchPhase::Moved, {540, 1200});
+  EXPECT_FALSE(ui->FirstTimeHint()->IsEnabled());
+}
+
+TEST_F(LevelTest, AStoreThatHasPlayedShowsNoFirstTimeHint) {
+  WriteLevel("Solo", {{"Prefabs/Diggers/EnemyDigger", {4, 44}}});
+  WriteLevels(R"(["Solo"])");
+  world.store->SetString("SAVE_DATA_KEY", R"({"LevelIndex":0})");
+  Start();
+  auto* ui = world.GetScene().FindFirstComponent<Game::UIManager>();
+  ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
+  EXPECT_FALSE(ui->FirstTimeHint()->IsEnabled());
 }
 
 TEST_F(LevelTest, APlayerKilledByABiggerDiggerFailsAndTheSameLevelLoadsAgain) {
