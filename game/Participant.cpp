@@ -7,6 +7,7 @@
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <span>
 
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
@@ -206,6 +207,7 @@ void Participant::ApplyBodyMesh(const ParticipantMeshSetting& setting) {
       // Shared, not copied: every digger of a kind draws the one mesh, owned by the scene's cache,
       // which outlives this filter.
       _defaultMeshFilter->SetSharedMesh(&engine::RenderAssetsSystem::Of(GetScene()).GetMesh(setting.Mesh));
+      ApplyFractureMeshes(setting.Mesh + "_pieces");
       return;
     } catch (const engine::AssetError& e) {
       engine::Log::Warning(fmt::format("[Participant.ApplyBodyMesh] {}; the body is built in code", e.what()));
@@ -214,6 +216,41 @@ void Participant::ApplyBodyMesh(const ParticipantMeshSetting& setting) {
   // An authored mesh on the filter wins over the built one.
   if (!_defaultMeshFilter->SharedMesh())
     _defaultMeshFilter->SetMesh(std::make_unique<engine::Mesh>(BuildDrillBodyMesh()));
+}
+
+void Participant::ApplyFractureMeshes(const std::string& piecesPath) {
+  if (_fractureMeshRenderers.empty()) return;
+  std::span<engine::Mesh* const> pieces;
+  try {
+    pieces = engine::RenderAssetsSystem::Of(GetScene()).GetMeshGroups(piecesPath);
+  } catch (const engine::AssetError& e) {
+    engine::Log::Warning(fmt::format("[Participant.ApplyFractureMeshes] {}; the authored pieces stay", e.what()));
+    return;
+  }
+  for (size_t i = 0; i < _fractureMeshRenderers.size(); ++i) {
+    engine::MeshRenderer* renderer = _fractureMeshRenderers[i];
+    if (!renderer) continue;
+    engine::SceneObject& piece = renderer->Object();
+    // A body with fewer pieces than the template has places leaves the rest out.
+    if (i >= pieces.size()) {
+      piece.SetActive(false);
+      continue;
+    }
+    auto* filter = piece.GetComponent<engine::MeshFilter>();
+    if (!filter) continue;
+    // The pieces are written in body coordinates, so that together they make the body. Each is
+    // moved to its own centre, where its rigid body turns, and its object placed there instead.
+    const engine::Mesh& source = *pieces[i];
+    const glm::vec3 centre = source.GetBounds().Center;
+    std::vector<glm::vec3> vertices = source.Vertices();
+    for (glm::vec3& v : vertices) v -= centre;
+    auto mesh = std::make_unique<engine::Mesh>(source);
+    mesh->SetVertices(vertices);
+    filter->SetMesh(std::move(mesh));
+    piece.GetTransform().SetLocalPosition(centre);
+    piece.GetTransform().SetLocalScale(glm::vec3(1.0f));
+    piece.SetActive(true);
+  }
 }
 
 void Participant::ApplyColors(const ParticipantData& data) {

@@ -87,7 +87,8 @@ namespace Game {
 // assets folder, sub-mesh 0 outer, 1 inner), shared through the scene's RenderAssetsSystem. When
 // that file cannot be read the digger logs a warning naming it and keeps the filter's authored
 // mesh, or, when it has none, gets a drill head built in code (the same two sub-meshes). The
-// fracture pieces keep their authored meshes.
+// fracture pieces take the body's "<mesh>_pieces" OBJ, one group each, in place of their authored
+// meshes; a body with fewer pieces than the template hides the rest.
 class Participant final : public engine::Component, public IOSystem::IOSystemIParticipant {
  public:
   using ParticipantState = Game::ParticipantState;
@@ -184,6 +185,9 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   void UpdateBoundsBox2D();
   void ApplyColors(const ParticipantData& data);
   void ApplyBodyMesh(const ParticipantMeshSetting& setting);
+  // The body's own fracture pieces (a "<mesh>_pieces" OBJ, one group a piece) in place of the
+  // template's, one per fracture renderer; when the file cannot be read the template's stay.
+  void ApplyFractureMeshes(const std::string& piecesPath);
   void OnTriggerEnterHandler2D(engine::Collider2D& other);
   void OnTriggerExitHandler2D(engine::Collider2D& other);
   // Handlers' common filter: the other digger of a contact, or null when the contact is ignored.

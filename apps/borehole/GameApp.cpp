@@ -203,6 +203,10 @@ int RunInWindow(const RunOptions& options, const ChosenScene& chosen, engine::Sc
     window.PointerOverride = [&scene, &input, &chosen]() -> std::unique_ptr<engine::PointerSource> {
       return MakeSceneAutoplay(chosen.Name, scene, input);
     };
+  } else if (!options.InputFile.empty()) {
+    // A replayed recording drives the window as it drives a headless run: the window's own pointer
+    // must not replace it.
+    window.PointerOverride = [&input]() -> std::unique_ptr<engine::PointerSource> { return input.ReleaseSource(); };
   }
   // In the window every scene carries the corner menu that switches to the others.
   const engine::SceneCatalog& scenes = chosen.Catalog;

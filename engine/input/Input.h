@@ -50,6 +50,9 @@ class Input {
   void SetMouseDesktop(bool isMouseDesktop) { _isMouseDesktop = isMouseDesktop; }
   // The source is owned by the input; null means no pointer at all (nothing ever pressed).
   void SetSource(std::unique_ptr<PointerSource> source) { _source = std::move(source); }
+  // Hands the source over (a window that puts it in charge of its own pointer); the input is left
+  // without one.
+  std::unique_ptr<PointerSource> ReleaseSource() { return std::move(_source); }
   void PollFrame(double time) {
     if (_source) _state = _source->Poll(time);
     TrackPresses();

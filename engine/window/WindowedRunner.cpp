@@ -55,8 +55,10 @@ WindowedRunner::WindowedRunner(Scene& scene, Clock& clock, Input& input, Windowe
     source = std::make_unique<RecordingPointerSource>(std::move(source), _input, _options.RecordSeed,
                                                       _options.RecordFile);
   }
+  // The window's own pointer is the desktop mouse; an override (a script, the bot) keeps the kind
+  // its caller set, so that it reads the same in a window as headless.
+  if (!_ownedPointer) _input.SetMouseDesktop(true);
   _input.SetSource(std::move(source));
-  _input.SetMouseDesktop(true);
   _loop = std::make_unique<FrameLoop>(_scene, _clock, _input);
   UpdateLayout();
   _lastTime = _wall.Now();

@@ -260,8 +260,9 @@ TEST_F(ParticipantTest, InitializeGivesThePlayerItsColoursAndAnAIDiggerTheNextPa
 
 TEST_F(ParticipantTest, ABodyShowsTheMeshItsSettingNamesSharedByEveryDiggerOfThatKind) {
   std::filesystem::create_directories(dir.Path() / "Meshes/Diggers");
-  std::filesystem::copy_file(engine::DefaultAssetRoot() / "Meshes/Diggers/Gear8.obj",
-                             dir.Path() / "Meshes/Diggers/Gear8.obj");
+  for (const char* file : {"Gear8.obj", "Gear8_pieces.obj"}) {
+    std::filesystem::copy_file(engine::DefaultAssetRoot() / "Meshes/Diggers" / file, dir.Path() / "Meshes/Diggers" / file);
+  }
   WriteParticipants(R"(, "_participantMeshSettings": [{"Mesh": "Meshes/Diggers/Gear8", "DeltaRotationSpeed": 3}])");
   Participant& player = Spawn("Prefabs/Digger", {0, 0}, true);
   Participant& ai = Spawn("Prefabs/Digger", {20, 0}, false);
