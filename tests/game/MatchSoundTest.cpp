@@ -37,7 +37,7 @@ class MatchSoundTest : public ::testing::Test {
     for (const auto& child : level["children"]) {
       if (child.value("template", "").find("EnemyDigger") == std::string::npos) children.push_back(child);
     }
-    children.push_back({{"template", "Prefabs/Diggers/EnemyDigger"}, {"name", "Rival"}, {"position", {17, 16, 0}}});
+    children.push_back({{"template", "Prefabs/Diggers/EnemyDigger"}, {"name", "Rival"}, {"position", {17, 32, 0}}});
     level["children"] = children;
     dir.Write("Levels/Level1.json", level.dump(1));
     world = std::make_unique<testing_support::TestWorld>(dir.Path());
