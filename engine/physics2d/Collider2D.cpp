@@ -22,6 +22,10 @@ Collider2D::~Collider2D() {
 
 void Collider2D::Awake() { Physics2DWorld::Of(GetScene()).AddCollider(*this); }
 
+void Collider2D::OnActiveAndEnabledMayHaveChanged() {
+  if (_anchor) _anchor->ActivityChanged = true;
+}
+
 void Collider2D::OnDestroy() {
   if (_world) _world->RemoveCollider(*this, true);
 }

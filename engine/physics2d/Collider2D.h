@@ -66,6 +66,8 @@ class Collider2D : public Component {
 
   void Awake() override;
   void OnDestroy() override;
+  // Tells the world to look at this collider's carrier at the next step.
+  void OnActiveAndEnabledMayHaveChanged() override;
 
  protected:
   // The shape in the host body's frame; `toBody` maps the object's local space into it.

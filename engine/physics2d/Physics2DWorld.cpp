@@ -106,22 +106,29 @@ void Physics2DWorld::SyncTransforms(float dt) {
     if (b->IsEnabled() != active) b->SetEnabled(active);
     if (!active) continue;
     const Transform& t = object.GetTransform();
-    const glm::vec3 p = t.Position();
-    const float angle = AngleOf(t.Rotation());
-    if (p.x != body->_syncedPosition.x || p.y != body->_syncedPosition.y || angle != body->_syncedAngle) {
-      b->SetTransform({p.x, p.y}, angle);
-      b->SetAwake(true);
-      body->_syncedPosition = {p.x, p.y};
-      body->_syncedAngle = angle;
+    if (t.MoveStamp() != body->_syncedStamp) {
+      body->_syncedStamp = t.MoveStamp();
+      const glm::vec3 p = t.Position();
+      const float angle = AngleOf(t.Rotation());
+      if (p.x != body->_syncedPosition.x || p.y != body->_syncedPosition.y || angle != body->_syncedAngle) {
+        b->SetTransform({p.x, p.y}, angle);
+        b->SetAwake(true);
+        body->_syncedPosition = {p.x, p.y};
+        body->_syncedAngle = angle;
+      }
     }
     if (body->_hasMoveTarget && dt > 0.0f) b->SetLinearVelocity(ToB2((body->_moveTarget - ToGlm(b->GetPosition())) / dt));
   }
 
-  // 2. Collider carriers: one world matrix per object, not per collider.
+  // 2. Collider carriers: one world matrix per object, not per collider, and only for one that
+  //    moved. Carriers are taken in one pass in list order, as Box2D is told of changes in that
+  //    order.
   for (ColliderAnchor2D* anchor : _anchorList) {
     SceneObject& object = *anchor->Object;
-    anchor->Active = object.IsActiveInHierarchy();
-    if (anchor->Active && anchor->Hosted) {
+    const bool activityChanged = anchor->ActivityChanged;
+    if (activityChanged) anchor->Active = object.IsActiveInHierarchy();
+    if (anchor->Active && anchor->Hosted && object.GetTransform().MoveStamp() != anchor->LastStamp) {
+      anchor->LastStamp = object.GetTransform().MoveStamp();
       const glm::mat4 world = object.GetTransform().LocalToWorldMatrix();
       if (world != anchor->LastWorld) {
         anchor->LastWorld = world;
@@ -143,6 +150,8 @@ void Physics2DWorld::SyncTransforms(float dt) {
     }
     // 3. Enable state: a disabled collider keeps its fixture but touches nothing, so Box2D ends
     //    its contacts in the coming step and the exits are reported after it.
+    if (!activityChanged) continue;
+    anchor->ActivityChanged = false;
     for (Collider2D* collider : anchor->Colliders) {
       const bool collides = anchor->Active && collider->IsEnabled();
       if (collides == collider->_collides) continue;
@@ -187,6 +196,7 @@ void Physics2DWorld::WriteBack() {
       const glm::vec3 now = t.Position();
       body->_syncedPosition = {now.x, now.y};
       body->_syncedAngle = AngleOf(t.Rotation());
+      body->_syncedStamp = t.MoveStamp();
     }
   }
 }
@@ -488,6 +498,7 @@ void Physics2DWorld::Host(ColliderAnchor2D& anchor) {
   SceneObject& object = *anchor.Object;
   const glm::mat4 world = object.GetTransform().LocalToWorldMatrix();
   anchor.LastWorld = world;
+  anchor.LastStamp = object.GetTransform().MoveStamp();
   anchor.Active = object.IsActiveInHierarchy();
   anchor.Body = FindHostBody(object);
   if (anchor.Body) {

@@ -32,8 +32,12 @@ struct ColliderAnchor2D {
   b2Body* StaticBody = nullptr;    // own static body when Body is null (made on demand)
   std::vector<Collider2D*> Colliders;
   glm::mat4 LastWorld{0.0f};       // the object's world matrix at the last sync
+  std::uint64_t LastStamp = 0;     // the transform's move stamp then
   Affine2D ToBody;                 // object local space -> host body frame
   bool Active = true;              // object active in hierarchy at the last sync
+  // A collider's enabled state or the object's activity may have changed since the last sync (set
+  // by the colliders): only then are Active and the colliders' filters looked at again.
+  bool ActivityChanged = false;
   std::size_t ListIndex = 0;
   bool Hosted = false;             // fixtures exist
   // The object's components other than colliders, with their index, for delivery: a carrier of
@@ -50,7 +54,9 @@ struct ColliderAnchor2D {
 // (so every body and fixture is gone by then).
 //
 // A fixed step (FixedStep) does, in this order:
-//   1. transform -> body for bodies and collider carriers whose transform changed; enable state;
+//   1. transform -> body for bodies and collider carriers whose transform moved (by its move
+//      stamp: an unmoved one costs no matrix); enable state for carriers whose colliders were
+//      told of a change (enabling, disabling, activation), not a poll of every collider;
 //   2. b2World::Step (the contact listener only records begin/end);
 //   3. body -> transform for dynamic and kinematic bodies;
 //   4. delivery of what was recorded: enters and exits in the order Box2D reported them, then one

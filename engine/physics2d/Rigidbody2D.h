@@ -99,6 +99,9 @@ class Rigidbody2D : public Component {
   std::vector<ColliderAnchor2D*> _anchors;  // collider carriers whose fixtures live on this body
   glm::vec2 _syncedPosition{0.0f};          // the transform pose last written or read
   float _syncedAngle = 0.0f;
+  // The transform's move stamp when the pose above was last read or written: while it holds, the
+  // transform has not moved and the sync reads nothing.
+  std::uint64_t _syncedStamp = ~std::uint64_t{0};
   bool _hasMoveTarget = false;
   glm::vec2 _moveTarget{0.0f};
 };

@@ -11,7 +11,11 @@ Runtime& Component::GetRuntime() const { return _object->GetScene().GetRuntime()
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
-  if (_object) _object->GetScene().RefreshCallbacks(*this);
+  if (!_object) return;
+  Scene& scene = _object->GetScene();
+  if (enabled) scene._startsMayBeDue = true;
+  scene.RefreshCallbacks(*this);
+  if (!_destroying) OnActiveAndEnabledMayHaveChanged();
 }
 
 bool Component::IsActiveAndEnabled() const { return _enabled && !_destroying && _object->IsActiveInHierarchy(); }

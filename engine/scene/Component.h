@@ -72,6 +72,12 @@ class Component {
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerExit(Collider& /*other*/) {}
 
+  // Called when IsActiveAndEnabled may have changed: the component was enabled or disabled, or
+  // its object or one above it was activated, deactivated or re-parented with that effect. For
+  // engine systems that keep their own record of what takes part (the physics worlds), so that a
+  // step need not ask every component.
+  virtual void OnActiveAndEnabledMayHaveChanged() {}
+
   // Reads the fields a template sets. Unknown fields in the template are errors, so a component
   // binds every field designers may set.
   virtual void BindFields(FieldReader& /*fields*/) {}

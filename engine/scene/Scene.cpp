@@ -59,11 +59,13 @@ void Scene::Register(Component& component) {
   _components.push_back(&component);
   component._pendingStartIndex = _pendingStarts.size();
   _pendingStarts.push_back(&component);
+  _startsMayBeDue = true;
 }
 
 void Scene::Awaken(Component& component) {
   if (component._awoken || component._destroying) return;
   component._awoken = true;
+  _startsMayBeDue = true;
   component.Awake();
 }
 
@@ -106,7 +108,7 @@ void Scene::DestroyComponentNow(Component& component) {
   _sequences.StopAll(&component);
   if (component._sceneIndex < _components.size() && _components[component._sceneIndex] == &component) {
     _components[component._sceneIndex] = nullptr;
-    _hasHoles = true;
+    ++_holes;
   }
 }
 
@@ -156,7 +158,9 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::CompactComponents() {
-  if (!_hasHoles) return;
+  // Holes are skipped by every reader, so the list is compacted only once they are a good part of
+  // it: a frame that destroys one effect does not move thousands of entries.
+  if (_holes == 0 || _holes * 8 < _components.size()) return;
   size_t out = 0;
   for (size_t i = 0; i < _components.size(); ++i) {
     Component* c = _components[i];
@@ -165,7 +169,7 @@ void Scene::CompactComponents() {
     _components[out++] = c;
   }
   _components.resize(out);
-  _hasHoles = false;
+  _holes = 0;
 }
 
 void Scene::RefreshCallbacks(Component& component) {
@@ -191,8 +195,11 @@ void Scene::RefreshCallbacks(Component& component) {
 }
 
 void Scene::RefreshCallbacksBelow(SceneObject& object) {
+  _startsMayBeDue = true;
   for (auto& c : object._components) {
+    if (c->_destroying) continue;
     if (c->_started && c->_frameCallbacks != 0) RefreshCallbacks(*c);
+    c->OnActiveAndEnabledMayHaveChanged();
   }
   for (Transform* child : object.GetTransform().Children()) RefreshCallbacksBelow(child->Object());
 }
@@ -221,6 +228,9 @@ void Scene::Walk(CallbackList& list, Fn&& fn) {
 
 void Scene::RunStarts() {
   // Components made by a Start get theirs in the same pass, before any update reaches them.
+  if (!_startsMayBeDue && !_pendingStartsHaveHoles) return;
+  // Cleared first: a Start in this pass that makes something startable sets it again.
+  _startsMayBeDue = false;
   bool anyStarted = false;
   for (size_t i = 0; i < _pendingStarts.size(); ++i) {
     Component* c = _pendingStarts[i];

@@ -159,7 +159,7 @@ class Scene {
   std::vector<SceneObject*> _roots;
   // Every attached component in creation order; destroyed ones leave a null until compaction.
   std::vector<Component*> _components;
-  bool _hasHoles = false;
+  size_t _holes = 0;
   std::uint64_t _nextSequence = 1;
   // FixedUpdate, Update, LateUpdate: bit i of a component's mask is list i.
   std::array<CallbackList, 3> _callbackLists;
@@ -168,6 +168,10 @@ class Scene {
   // Components of inactive objects wait here until their object is active.
   std::vector<Component*> _pendingStarts;
   bool _pendingStartsHaveHoles = false;
+  // Set by whatever can make a waiting component startable (one registered or woken, enabled, or
+  // an activity change); while it is clear, a starting pass would find nothing and is skipped.
+  // Pools keep many components waiting on inactive objects for the whole match.
+  bool _startsMayBeDue = true;
   std::vector<ObjectId> _pendingDestroy;
   std::string _loadedPath;
   std::string _pendingLoad;

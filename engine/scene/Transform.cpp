@@ -53,6 +53,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   DetachFromParent();
   _parent = parent;
   if (parent) parent->_children.push_back(this);
+  Moved();
   if (_owner.IsActiveInHierarchy() != wasActive) _owner.GetScene().RefreshCallbacksBelow(_owner);
   if (worldPositionStays) {
     SetPosition(worldPosition);
@@ -60,7 +61,17 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
 }
 
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { _localRotation = QuaternionFromEuler(degrees); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+  _localRotation = QuaternionFromEuler(degrees);
+  Moved();
+}
+
+void Transform::Moved() { Stamp(++s_lastMoveStamp); }
+
+void Transform::Stamp(std::uint64_t stamp) {
+  _moveStamp = stamp;
+  for (Transform* child : _children) child->Stamp(stamp);
+}
 
 glm::mat4 Transform::LocalMatrix() const {
   // T * R * S written out: every world placement is a chain of these, so it is worth not paying
@@ -91,10 +102,12 @@ glm::quat Transform::Rotation() const { return _parent ? _parent->Rotation() * _
 
 void Transform::SetPosition(const glm::vec3& world) {
   _localPosition = _parent ? glm::vec3(_parent->WorldToLocalMatrix() * glm::vec4(world, 1.0f)) : world;
+  Moved();
 }
 
 void Transform::SetRotation(const glm::quat& world) {
   _localRotation = _parent ? glm::inverse(_parent->Rotation()) * world : world;
+  Moved();
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,18 @@ class Transform {
   const glm::vec3& LocalPosition() const { return _localPosition; }
   const glm::quat& LocalRotation() const { return _localRotation; }
   const glm::vec3& LocalScale() const { return _localScale; }
-  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; }
-  void SetLocalRotation(const glm::quat& r) { _localRotation = r; }
-  void SetLocalScale(const glm::vec3& s) { _localScale = s; }
+  void SetLocalPosition(const glm::vec3& p) {
+    _localPosition = p;
+    Moved();
+  }
+  void SetLocalRotation(const glm::quat& r) {
+    _localRotation = r;
+    Moved();
+  }
+  void SetLocalScale(const glm::vec3& s) {
+    _localScale = s;
+    Moved();
+  }
   // Euler angles in degrees, applied about Z, then X, then Y.
   void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -47,6 +57,11 @@ class Transform {
   void SetRotation(const glm::quat& world);
   // Moves the object by a world-space offset.
   void Translate(const glm::vec3& worldOffset) { SetPosition(Position() + worldOffset); }
+
+  // Changes whenever the world placement may have: a new value each time this transform or one
+  // above it is placed or re-parented. Observers that keep something derived from the placement
+  // (a physics shape) compare it with the stamp they saw last instead of recomputing.
+  std::uint64_t MoveStamp() const { return _moveStamp; }
 
   glm::mat4 LocalMatrix() const;
   glm::mat4 LocalToWorldMatrix() const;
@@ -59,6 +74,10 @@ class Transform {
 
  private:
   void DetachFromParent();
+  // Stamps this transform and everything below it with a new move stamp.
+  void Moved();
+  void Stamp(std::uint64_t stamp);
+  static inline std::uint64_t s_lastMoveStamp = 0;
 
   SceneObject& _owner;
   Transform* _parent = nullptr;
@@ -66,6 +85,7 @@ class Transform {
   glm::vec3 _localPosition{0.0f};
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 _localScale{1.0f};
+  std::uint64_t _moveStamp = 0;
 };
 
 // Degrees about Z, then X, then Y, as placements in templates give them.

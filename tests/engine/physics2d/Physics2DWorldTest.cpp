@@ -207,6 +207,18 @@ TEST_F(Physics2DTest, DisablingAColliderReportsTheExitAfterTheNextStepAndEnablin
   zone.SetActive(false);
   Step();
   EXPECT_EQ(Take(), (Lines{"zone trigger exit m", "m trigger exit zone"}));
+  // Activity that comes from above: the world hears of it from the colliders, and polls nothing.
+  zone.SetActive(true);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
+  SceneObject& holder = S().CreateObject("holder");
+  holder.SetActive(false);
+  zone.GetTransform().SetParent(&holder.GetTransform());
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger exit m", "m trigger exit zone"}));
+  holder.SetActive(true);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
 }
 
 TEST_F(Physics2DTest, AColliderDestroyedByAnEarlierCallbackIsNeverReported) {

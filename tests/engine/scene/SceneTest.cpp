@@ -258,6 +258,23 @@ TEST(SceneCallbackListsTest, UnstartedComponentsDestroyedInBulkNeverStartAndTheR
   world.Frames(2);
   EXPECT_EQ(StartCounter::starts, 1001);
   EXPECT_EQ(scene.Find(selfId), nullptr);
+
+  // Quiet frames start nothing; a component enabled, or moved from under an inactive object, starts
+  // at the next pass.
+  auto& disabled = scene.CreateObject("disabled").AddComponent<StartCounter>();
+  disabled.SetEnabled(false);
+  engine::SceneObject& off = scene.CreateObject("off");
+  off.SetActive(false);
+  engine::SceneObject& parked = scene.CreateObject("parked", &off.GetTransform());
+  parked.AddComponent<StartCounter>();
+  world.Frames(3);
+  EXPECT_EQ(StartCounter::starts, 1001);
+  disabled.SetEnabled(true);
+  world.Frames(1);
+  EXPECT_EQ(StartCounter::starts, 1002);
+  parked.GetTransform().SetParent(nullptr);
+  world.Frames(1);
+  EXPECT_EQ(StartCounter::starts, 1003);
 }
 
 }  // namespace
