@@ -229,9 +229,11 @@ void Physics2DWorld::Record(b2Contact& contact, bool begin) {
 }
 
 void Physics2DWorld::Deliver() {
-  std::vector<ContactRecord> records;
-  records.swap(_records);
-  for (const ContactRecord& r : records) {
+  // Records made while delivering (a callback removing a collider ends contacts) go to _records
+  // for the next step, as before.
+  _delivering.clear();
+  _delivering.swap(_records);
+  for (const ContactRecord& r : _delivering) {
     Collider2D* a = Resolve(r.A);
     Collider2D* b = Resolve(r.B);
     // A collider removed since: its exits went out when it was removed, and it enters nothing.
@@ -252,11 +254,12 @@ void Physics2DWorld::Deliver() {
   }
 
   // One stay per fixed step for every trigger pair still touching.
-  std::vector<std::uint64_t> stays;
+  _stays.clear();
   for (const auto& [key, pair] : _pairs) {
-    if (pair.Trigger) stays.push_back(key);
+    if (pair.Trigger) _stays.push_back(key);
   }
-  for (std::uint64_t key : stays) {
+  for (size_t i = 0; i < _stays.size(); ++i) {
+    const std::uint64_t key = _stays[i];
     if (!_pairs.count(key)) continue;
     Collider2D* a = _slots[key >> 32].Collider;
     Collider2D* b = _slots[key & 0xffffffffu].Collider;
@@ -317,7 +320,13 @@ bool Physics2DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
   if (collision.Rigidbody && &collision.Rigidbody->Object() != &self->Object()) {
     receivers[1] = collision.Rigidbody->Object().Id();
   }
-  std::vector<std::pair<std::size_t, Component*>> targets;
+  if (_targetsByDepth.size() <= _notifyDepth) _targetsByDepth.resize(_notifyDepth + 1);
+  std::vector<std::pair<std::size_t, Component*>>& targets = _targetsByDepth[_notifyDepth];
+  struct DepthGuard {
+    std::size_t& Depth;
+    explicit DepthGuard(std::size_t& depth) : Depth(depth) { ++Depth; }
+    ~DepthGuard() { --Depth; }
+  } depthGuard(_notifyDepth);
   for (ObjectId id : receivers) {
     if (id == 0) continue;
     SceneObject* object = _scene.Find(id);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <map>
@@ -171,6 +172,14 @@ class Physics2DWorld final : public SceneSystem {
   // size and offset (as a freshly added component is) costs no Box2D work until the step.
   std::vector<Collider2D*> _pending;
   std::vector<ContactRecord> _records;
+  // Storage kept between steps so delivery allocates nothing once warm: the records being
+  // delivered (swapped with _records), the trigger pairs to stay, and one receiver list per depth
+  // of Notify (a callback may remove a collider, which notifies its exits from inside a Notify).
+  std::vector<ContactRecord> _delivering;
+  std::vector<std::uint64_t> _stays;
+  // A deque: growing it for a deeper call leaves the lists of the calls below where they are.
+  std::deque<std::vector<std::pair<std::size_t, Component*>>> _targetsByDepth;
+  std::size_t _notifyDepth = 0;
   std::map<std::uint64_t, Pair> _pairs;
   float _lastDt = 0.02f;
 };
