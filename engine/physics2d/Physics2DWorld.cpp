@@ -10,6 +10,7 @@
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Collision2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/scene/ContactReceivers.h"
 
 namespace engine {
 
@@ -216,7 +217,10 @@ void Physics2DWorld::Record(b2Contact& contact, bool begin) {
     b2WorldManifold manifold;
     contact.GetWorldManifold(&manifold);
     r.PointCount = std::min(contact.GetManifold()->pointCount, 2);
-    for (int i = 0; i < r.PointCount; ++i) r.Points[i] = ToGlm(manifold.points[i]);
+    for (int i = 0; i < r.PointCount; ++i) {
+      r.Points[i] = ToGlm(manifold.points[i]);
+      r.Separations[i] = manifold.separations[i];
+    }
     r.Normal = ToGlm(manifold.normal);
   }
   if (r.PointCount > 0) {
@@ -300,25 +304,27 @@ bool Physics2DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
   if (!self || !other) return false;
 
   Collision2D collision;
-  collision.Collider = self;
-  collision.Rigidbody = self->AttachedRigidbody();
+  collision.ThisCollider = self;
+  collision.ThisRigidbody = self->AttachedRigidbody();
   collision.OtherCollider = other;
   collision.OtherRigidbody = other->AttachedRigidbody();
   if (record) {
-    collision.PointCount = record->PointCount;
-    collision.Points = {record->Points[0], record->Points[1]};
-    collision.Normal = selfIsA ? -record->Normal : record->Normal;
+    collision.ContactCount = record->PointCount;
+    for (int i = 0; i < record->PointCount; ++i) {
+      collision.Contacts[static_cast<size_t>(i)] = {record->Points[i], selfIsA ? -record->Normal : record->Normal,
+                                                    record->Separations[i]};
+    }
     collision.RelativeVelocity = selfIsA ? record->Relative : -record->Relative;
   } else {
-    const glm::vec2 vs = collision.Rigidbody ? collision.Rigidbody->Velocity() : glm::vec2(0.0f);
+    const glm::vec2 vs = collision.ThisRigidbody ? collision.ThisRigidbody->Velocity() : glm::vec2(0.0f);
     const glm::vec2 vo = collision.OtherRigidbody ? collision.OtherRigidbody->Velocity() : glm::vec2(0.0f);
     collision.RelativeVelocity = vo - vs;
   }
 
   // The collider's object, then the attached body's object if it is another one.
   ObjectId receivers[2] = {self->Object().Id(), 0};
-  if (collision.Rigidbody && &collision.Rigidbody->Object() != &self->Object()) {
-    receivers[1] = collision.Rigidbody->Object().Id();
+  if (collision.ThisRigidbody && &collision.ThisRigidbody->Object() != &self->Object()) {
+    receivers[1] = collision.ThisRigidbody->Object().Id();
   }
   if (_targetsByDepth.size() <= _notifyDepth) _targetsByDepth.resize(_notifyDepth + 1);
   std::vector<std::pair<std::size_t, Component*>>& targets = _targetsByDepth[_notifyDepth];
@@ -327,35 +333,27 @@ bool Physics2DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
     explicit DepthGuard(std::size_t& depth) : Depth(depth) { ++Depth; }
     ~DepthGuard() { --Depth; }
   } depthGuard(_notifyDepth);
-  for (ObjectId id : receivers) {
-    if (id == 0) continue;
-    SceneObject* object = _scene.Find(id);
-    if (!object) continue;
-    targets.clear();
-    if (self->_anchor && self->_anchor->Object == object) {
-      targets = ReceiversOf(*self->_anchor);
-    } else {
-      const auto& list = object->Components();
-      for (size_t i = 0; i < list.size(); ++i) targets.emplace_back(i, list[i].get());
-    }
-    for (const auto& [index, component] : targets) {
-      // Still there (a callback may have changed the list), and not on its way out.
-      const auto& list = object->Components();
-      if (index >= list.size() || list[index].get() != component || component->IsDestroying()) continue;
-      switch (kind) {
-        case Kind::CollisionEnter: component->OnCollisionEnter2D(collision); break;
-        case Kind::CollisionExit: component->OnCollisionExit2D(collision); break;
-        case Kind::TriggerEnter: component->OnTriggerEnter2D(*other); break;
-        case Kind::TriggerStay: component->OnTriggerStay2D(*other); break;
-        case Kind::TriggerExit: component->OnTriggerExit2D(*other); break;
-      }
-      // The callback may have destroyed either collider or this object. The receiving objects are
-      // the collider's own and one above it, so if either went, `self` went with it: checking the
-      // two handles covers the object too, without a lookup per component.
-      if (Resolve(selfHandle) != self || Resolve(otherHandle) != other) return false;
-    }
-  }
-  return true;
+  // The collider's own object takes the carrier's cached list (a carrier of thousands of boxes
+  // must not have them all walked per contact); the body's object, all its components.
+  return WalkContactReceivers(
+      _scene, receivers,
+      [&](SceneObject& object, std::vector<std::pair<std::size_t, Component*>>& out) {
+        if (self->_anchor && self->_anchor->Object == &object) {
+          out = ReceiversOf(*self->_anchor);
+        } else {
+          AllComponentsOf(object, out);
+        }
+      },
+      [&](Component& component) {
+        switch (kind) {
+          case Kind::CollisionEnter: component.OnCollisionEnter2D(collision); break;
+          case Kind::CollisionExit: component.OnCollisionExit2D(collision); break;
+          case Kind::TriggerEnter: component.OnTriggerEnter2D(*other); break;
+          case Kind::TriggerStay: component.OnTriggerStay2D(*other); break;
+          case Kind::TriggerExit: component.OnTriggerExit2D(*other); break;
+        }
+      },
+      [&] { return Resolve(selfHandle) == self && Resolve(otherHandle) == other; }, targets);
 }
 
 // ---------------------------------------------------------------------------------------------

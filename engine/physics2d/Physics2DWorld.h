@@ -113,6 +113,7 @@ class Physics2DWorld final : public SceneSystem {
     std::uint64_t A = 0, B = 0;  // handles; Box2D's fixture A and B
     int PointCount = 0;
     glm::vec2 Points[2]{};
+    float Separations[2]{};
     glm::vec2 Normal{0.0f};      // from A to B
     glm::vec2 Relative{0.0f};    // velocity of B relative to A
   };

@@ -12,6 +12,7 @@
 #include "engine/physics3d/BulletMath.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/Rigidbody.h"
+#include "engine/scene/ContactReceivers.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -694,39 +695,24 @@ bool Physics3DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
   if (collision.ThisRigidbody && &collision.ThisRigidbody->Object() != &self->Object()) {
     receivers[1] = collision.ThisRigidbody->Object().Id();
   }
-  for (ObjectId id : receivers) {
-    if (id == 0) continue;
-    SceneObject* object = _scene.Find(id);
-    if (!object) continue;
-    // By index: a callback may add components (they are not called this time).
-    const std::size_t count = object->Components().size();
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto& list = object->Components();
-      // A callback may remove components from this object while the walk is under way.
-      // cppcheck-suppress oppositeInnerCondition
-      if (i >= list.size()) break;
-      Component* component = list[i].get();
-      if (!component || component->IsDestroying()) continue;
-      switch (kind) {
-        case Kind::CollisionEnter:
-          component->OnCollisionEnter(collision);
-          break;
-        case Kind::CollisionExit:
-          component->OnCollisionExit(collision);
-          break;
-        case Kind::TriggerEnter:
-          component->OnTriggerEnter(*other);
-          break;
-        case Kind::TriggerExit:
-          component->OnTriggerExit(*other);
-          break;
-      }
-      // The callback may have destroyed either collider or this object. The receiving objects are
-      // the collider's own and its body's, above it, so if either went, `self` went with it.
-      if (Resolve(selfHandle) != self || Resolve(otherHandle) != other) return false;
-    }
-  }
-  return true;
+  if (_candidatesByDepth.size() <= _notifyDepth) _candidatesByDepth.resize(_notifyDepth + 1);
+  std::vector<std::pair<std::size_t, Component*>>& candidates = _candidatesByDepth[_notifyDepth];
+  struct DepthGuard {
+    std::size_t& Depth;
+    explicit DepthGuard(std::size_t& depth) : Depth(depth) { ++Depth; }
+    ~DepthGuard() { --Depth; }
+  } depthGuard(_notifyDepth);
+  return WalkContactReceivers(
+      _scene, receivers, AllComponentsOf,
+      [&](Component& component) {
+        switch (kind) {
+          case Kind::CollisionEnter: component.OnCollisionEnter(collision); break;
+          case Kind::CollisionExit: component.OnCollisionExit(collision); break;
+          case Kind::TriggerEnter: component.OnTriggerEnter(*other); break;
+          case Kind::TriggerExit: component.OnTriggerExit(*other); break;
+        }
+      },
+      [&] { return Resolve(selfHandle) == self && Resolve(otherHandle) == other; }, candidates);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
@@ -122,6 +123,10 @@ class Physics3DWorld final : public SceneSystem {
   bool Notify(Kind kind, std::uint64_t self, std::uint64_t other, const ContactRecord* record, bool selfIsA);
 
   Scene& _scene;
+  // Receiver lists kept between contacts, one per depth of Notify (a callback may remove a
+  // collider, which notifies its exits from inside a Notify); a deque keeps the lower ones put.
+  std::deque<std::vector<std::pair<std::size_t, Component*>>> _candidatesByDepth;
+  std::size_t _notifyDepth = 0;
   glm::vec3 _gravity{0.0f, -9.81f, 0.0f};
   std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;

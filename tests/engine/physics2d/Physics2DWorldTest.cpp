@@ -153,9 +153,10 @@ TEST_F(Physics2DTest, CollisionReportsEnterWithNormalAndImpactThenExit) {
   EXPECT_EQ(Take(), (Lines{"wall collision enter m", "m collision enter wall"}));
   EXPECT_EQ(rec->last.OtherCollider->Object().Name(), "wall");
   EXPECT_EQ(rec->last.OtherRigidbody, nullptr);
-  EXPECT_EQ(rec->last.Rigidbody, m.GetComponent<Rigidbody2D>());
-  EXPECT_GE(rec->last.PointCount, 1);
-  EXPECT_NEAR(rec->last.Normal.x, -1.0f, 1e-4f);  // from the wall towards the mover
+  EXPECT_EQ(rec->last.ThisRigidbody, m.GetComponent<Rigidbody2D>());
+  EXPECT_GE(rec->last.ContactCount, 1);
+  EXPECT_NEAR(rec->last.Contacts[0].Normal.x, -1.0f, 1e-4f);  // from the wall towards the mover
+  EXPECT_LE(rec->last.Contacts[0].Separation, 0.01f);
   EXPECT_NEAR(rec->last.RelativeVelocity.x, -4.0f, 1e-3f);  // the wall as seen from the mover
   // The wall stops it; sending it back ends the contact.
   EXPECT_LT(m.GetTransform().Position().x, -0.9f);
