@@ -6,6 +6,7 @@
 
 #include "tools/DiggerMeshes.h"
 #include "tools/MineTextures.h"
+#include "tools/MinerRig.h"
 #include "tools/OggVorbis.h"
 #include "tools/SoundSynth.h"
 #include "tools/TextRasterizer.h"
@@ -71,6 +72,10 @@ std::vector<AssetGenerator> MakeGenerators() {
                       files.push_back({"Meshes/Diggers/" + mesh.Name + "_pieces.obj", mesh.PiecesObj});
                     }
                     return files;
+                  }});
+  list.push_back({"miner", "Meshes/Characters/Miner.glb: the rigged miner with clips idle, walk, run, swing, hit, fall",
+                  [](const GeneratorInputs&, std::vector<std::string>&) {
+                    return std::vector<GeneratedFile>{{"Meshes/Characters/Miner.glb", BuildMinerGlb()}};
                   }});
   list.push_back({"ui", "Textures/UI/Panel.png, RetryIcon.png, SpeakerOn.png, SpeakerOff.png: white sprites the interface tints",
                   [](const GeneratorInputs&, std::vector<std::string>&) {

@@ -16,7 +16,8 @@ glm::mat4 BonePose::Matrix() const {
 BonePose BlendPose(const BonePose& a, const BonePose& b, float t) {
   BonePose out;
   out.Translation = a.Translation + (b.Translation - a.Translation) * t;
-  out.Rotation = glm::slerp(a.Rotation, b.Rotation, t);
+  const glm::quat to = glm::dot(a.Rotation, b.Rotation) < 0.0f ? -b.Rotation : b.Rotation;
+  out.Rotation = glm::normalize(a.Rotation * (1.0f - t) + to * t);
   out.Scale = a.Scale + (b.Scale - a.Scale) * t;
   return out;
 }
@@ -28,6 +29,21 @@ Skeleton::Skeleton(std::vector<Bone> bones, const glm::mat4& rootParent)
     if (parent >= static_cast<int>(i) || parent < -1) {
       throw std::invalid_argument("bone '" + _bones[i].Name + "' comes before its parent");
     }
+  }
+  const int n = static_cast<int>(_bones.size());
+  _subtreeEnd.assign(_bones.size(), n);
+  for (int i = 0; i < n; ++i) {
+    int end = i + 1;
+    auto below = [&](int j) {
+      for (int at = _bones[static_cast<size_t>(j)].Parent; at >= 0; at = _bones[static_cast<size_t>(at)].Parent) {
+        if (at == i) return true;
+      }
+      return false;
+    };
+    while (end < n && below(end)) ++end;
+    bool contiguous = true;
+    for (int j = end; j < n && contiguous; ++j) contiguous = !below(j);
+    _subtreeEnd[static_cast<size_t>(i)] = contiguous ? end : -1;
   }
 }
 
@@ -46,20 +62,40 @@ std::vector<BonePose> Skeleton::BindPose() const {
 }
 
 void Skeleton::ComputeModelMatrices(std::span<const BonePose> local, std::span<glm::mat4> model) const {
-  ComputeModelMatricesFrom(0, local, model);
+  for (size_t i = 0; i < _bones.size(); ++i) {
+    const int parent = _bones[i].Parent;
+    const glm::mat4& above = parent < 0 ? _rootParent : model[static_cast<size_t>(parent)];
+    model[i] = MultiplyAffine(above, local[i].Matrix());
+  }
 }
 
 void Skeleton::ComputeModelMatricesFrom(int first, std::span<const BonePose> local,
                                         std::span<glm::mat4> model) const {
-  for (size_t i = static_cast<size_t>(first); i < _bones.size(); ++i) {
+  const int end = _subtreeEnd[static_cast<size_t>(first)];
+  const auto place = [&](size_t i) {
     const int parent = _bones[i].Parent;
     const glm::mat4& above = parent < 0 ? _rootParent : model[static_cast<size_t>(parent)];
-    model[i] = above * local[i].Matrix();
+    model[i] = MultiplyAffine(above, local[i].Matrix());
+  };
+  if (end >= 0) {
+    for (int i = first; i < end; ++i) place(static_cast<size_t>(i));
+    return;
+  }
+  // Bones below `first` are scattered: walk the rest, following only the changed branch.
+  std::vector<char> changed(_bones.size(), 0);
+  changed[static_cast<size_t>(first)] = 1;
+  place(static_cast<size_t>(first));
+  for (size_t i = static_cast<size_t>(first) + 1; i < _bones.size(); ++i) {
+    const int parent = _bones[i].Parent;
+    if (parent >= 0 && changed[static_cast<size_t>(parent)]) {
+      changed[i] = 1;
+      place(i);
+    }
   }
 }
 
 void Skeleton::ComputeSkinningMatrices(std::span<const glm::mat4> model, std::span<glm::mat4> skinning) const {
-  for (size_t i = 0; i < _bones.size(); ++i) skinning[i] = model[i] * _bones[i].InverseBind;
+  for (size_t i = 0; i < _bones.size(); ++i) skinning[i] = MultiplyAffine(model[i], _bones[i].InverseBind);
 }
 
 }  // namespace engine

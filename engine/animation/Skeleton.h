@@ -19,8 +19,19 @@ struct BonePose {
   glm::mat4 Matrix() const;
 };
 
-// `t` = 0 gives `a`, 1 gives `b`; rotations take the short way round.
+// `t` = 0 gives `a`, 1 gives `b`; rotations take the short way round (normalised linear blend,
+// as pose blending does everywhere: cheap, and exact at both ends).
 BonePose BlendPose(const BonePose& a, const BonePose& b, float t);
+
+// a * b for two matrices whose last row is (0, 0, 0, 1): placements, as every bone matrix is.
+inline glm::mat4 MultiplyAffine(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 out;
+  for (int c = 0; c < 3; ++c) {
+    out[c] = a[0] * b[c].x + a[1] * b[c].y + a[2] * b[c].z;
+  }
+  out[3] = a[0] * b[3].x + a[1] * b[3].y + a[2] * b[3].z + a[3];
+  return out;
+}
 
 struct Bone {
   std::string Name;
@@ -51,14 +62,17 @@ class Skeleton {
   std::vector<BonePose> BindPose() const;
   // Model-space matrix of every bone for a local pose; `model` holds BoneCount() matrices.
   void ComputeModelMatrices(std::span<const BonePose> local, std::span<glm::mat4> model) const;
-  // The same from bone `first` on only, for when a pose changed at `first` and below; bones
-  // before it keep their matrices.
+  // The same for bone `first` and the bones below it only, for when the pose changed there;
+  // every other bone keeps its matrix.
   void ComputeModelMatricesFrom(int first, std::span<const BonePose> local, std::span<glm::mat4> model) const;
   // model * inverse bind: the matrices a skinned vertex is blended from.
   void ComputeSkinningMatrices(std::span<const glm::mat4> model, std::span<glm::mat4> skinning) const;
 
  private:
   std::vector<Bone> _bones;
+  // One past the last bone below each bone, when the bones below it come right after it (as a
+  // walk down the tree orders them); else the bone count, and the range is filtered.
+  std::vector<int> _subtreeEnd;
   glm::mat4 _rootParent{1.0f};
 };
 
