@@ -1,6 +1,7 @@
 #include "engine/physics3d/Physics3DRegistration.h"
 
 #include "engine/physics3d/BoxCollider.h"
+#include "engine/physics3d/ConfigurableJoint.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -9,6 +10,7 @@ namespace engine {
 void RegisterPhysics3DComponents(ComponentRegistry& registry) {
   registry.Register<Rigidbody>("Rigidbody");
   registry.Register<BoxCollider>("BoxCollider");
+  registry.Register<ConfigurableJoint>("ConfigurableJoint");
 }
 
 }  // namespace engine

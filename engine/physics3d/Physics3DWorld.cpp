@@ -11,6 +11,7 @@
 
 #include "engine/physics3d/BulletMath.h"
 #include "engine/physics3d/Collider.h"
+#include "engine/physics3d/ConfigurableJoint.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/scene/ContactReceivers.h"
 #include "engine/scene/SceneObject.h"
@@ -108,6 +109,7 @@ Physics3DWorld::~Physics3DWorld() {
       c->_world = nullptr;
     }
   }
+  while (!_joints.empty()) RemoveJoint(*_joints.back());
   while (!_bodies.empty()) RemoveBody(*_bodies.back());
   _world.reset();
   _solver.reset();
@@ -174,6 +176,19 @@ void Physics3DWorld::AddBody(Rigidbody& rb) {
 void Physics3DWorld::RemoveBody(Rigidbody& rb) {
   if (rb._world != this) return;
   assert(!_stepping);
+  // No constraint may outlive a body it holds. A joint whose partner died holds to the world
+  // from the next step; one whose own body died waits for another.
+  for (ConfigurableJoint* joint : _joints) {
+    if (joint->_body == &rb || joint->_connectedBody == &rb) DropConstraint(*joint);
+    if (joint->_connectedBody == &rb) {
+      joint->_connectedBody = nullptr;
+      joint->_framesMade = false;
+    }
+    if (joint->_body == &rb) {
+      joint->_body = nullptr;
+      joint->_framesMade = false;
+    }
+  }
   if (rb._inWorld) LeaveWorld(rb);
   Rigidbody* last = _bodies.back();
   _bodies[rb._worldIndex] = last;
@@ -468,13 +483,164 @@ void Physics3DWorld::PlaceStatic(Collider& c, const glm::vec3& position, const g
 void Physics3DWorld::FixedStep(float dt) {
   if (dt <= 0.0f) return;
   SyncIn(dt);
+  SyncJoints();
   _stepping = true;
   // One step of exactly dt: the loop owns the fixed step, Bullet must not subdivide or interpolate.
   _world->stepSimulation(dt, 0, dt);
   _stepping = false;
   SyncOut();
+  CheckJointBreaks();
   FindContacts();
   Deliver();
+}
+
+// ---------------------------------------------------------------- joints
+
+void Physics3DWorld::AddJoint(ConfigurableJoint& joint) {
+  assert(!_stepping);
+  if (joint._world == this) return;
+  joint._world = this;
+  _joints.push_back(&joint);
+}
+
+void Physics3DWorld::RemoveJoint(ConfigurableJoint& joint) {
+  if (joint._world != this) return;
+  assert(!_stepping);
+  DropConstraint(joint);
+  _joints.erase(std::remove(_joints.begin(), _joints.end(), &joint), _joints.end());
+  joint._world = nullptr;
+  joint._body = nullptr;
+}
+
+void Physics3DWorld::DropConstraint(ConfigurableJoint& joint) {
+  if (!joint._constraint) return;
+  if (joint._inWorld) _world->removeConstraint(joint._constraint.get());
+  joint._inWorld = false;
+  joint._constraint.reset();
+}
+
+namespace {
+
+btMatrix3x3 JointBasis(const glm::vec3& axis, const glm::vec3& secondary) {
+  glm::vec3 x = glm::length(axis) > 1e-5f ? glm::normalize(axis) : glm::vec3(1, 0, 0);
+  glm::vec3 y = secondary - glm::dot(secondary, x) * x;
+  if (glm::length(y) < 1e-5f) y = std::fabs(x.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+  y = glm::normalize(y - glm::dot(y, x) * x);
+  const glm::vec3 z = glm::cross(x, y);
+  // Columns are the frame's axes.
+  return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+// Lower above upper frees an axis in Bullet's 6-DOF constraint, equal ones lock it.
+void MotionLimits(JointMotion motion, float low, float high, btScalar& lower, btScalar& upper) {
+  switch (motion) {
+    case JointMotion::Locked: lower = upper = 0; break;
+    case JointMotion::Limited: lower = low; upper = high; break;
+    case JointMotion::Free: lower = 1; upper = -1; break;
+  }
+}
+
+}  // namespace
+
+void Physics3DWorld::MakeConstraint(ConfigurableJoint& joint, Rigidbody& body) {
+  btRigidBody& own = *body._body;
+  const glm::vec3 scale = WorldScale(body.GetTransform());
+  // The own body is Bullet's body B, so the constraint's angles are those of the object relative
+  // to what it hangs from, which is what the drive's target means.
+  const btTransform frameOwn(JointBasis(joint.Axis, joint.SecondaryAxis), ToBt(joint.Anchor * scale));
+  const btTransform jointInWorld = own.getWorldTransform() * frameOwn;
+  Rigidbody* other = joint._connectedBody;
+  if (other != nullptr && other->_body) {
+    const btTransform frameOther = other->_body->getWorldTransform().inverse() * jointInWorld;
+    joint._constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*other->_body, own, frameOther, frameOwn);
+  } else {
+    // Against the world, frame A is the joint's place in the world: the single-body form holds
+    // body B to a fixed body at the world origin.
+    joint._constraint = std::make_unique<btGeneric6DofSpring2Constraint>(own, frameOwn);
+    joint._constraint->setFrames(jointInWorld, frameOwn);
+  }
+  joint._constraint->setJointFeedback(joint._feedback.get());
+  joint._constraint->enableFeedback(true);
+  joint._body = &body;
+  joint._framesMade = true;
+  joint._settingsChanged = true;
+}
+
+void Physics3DWorld::ApplyJointSettings(ConfigurableJoint& joint) {
+  btGeneric6DofSpring2Constraint& c = *joint._constraint;
+  btVector3 lower, upper;
+  const float l = joint.LinearLimit;
+  MotionLimits(joint.XMotion, -l, l, lower[0], upper[0]);
+  MotionLimits(joint.YMotion, -l, l, lower[1], upper[1]);
+  MotionLimits(joint.ZMotion, -l, l, lower[2], upper[2]);
+  c.setLinearLowerLimit(lower);
+  c.setLinearUpperLimit(upper);
+  const JointMotion angular[3] = {joint.AngularXMotion, joint.AngularYMotion, joint.AngularZMotion};
+  MotionLimits(angular[0], glm::radians(joint.LowAngularXLimit), glm::radians(joint.HighAngularXLimit), lower[0], upper[0]);
+  MotionLimits(angular[1], -glm::radians(joint.AngularYLimit), glm::radians(joint.AngularYLimit), lower[1], upper[1]);
+  MotionLimits(angular[2], -glm::radians(joint.AngularZLimit), glm::radians(joint.AngularZLimit), lower[2], upper[2]);
+  c.setAngularLowerLimit(lower);
+  c.setAngularUpperLimit(upper);
+
+  // The target as Euler angles in the order the constraint measures them.
+  btVector3 target(0, 0, 0);
+  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(glm::normalize(joint.TargetRotation))), target);
+  const bool driven = joint.AngularDrive.Spring > 0.0f || joint.AngularDrive.Damper > 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const bool on = driven && angular[i] != JointMotion::Locked;
+    c.enableSpring(3 + i, on);
+    if (!on) continue;
+    c.setStiffness(3 + i, joint.AngularDrive.Spring);
+    c.setDamping(3 + i, joint.AngularDrive.Damper);
+    c.setEquilibriumPoint(3 + i, target[i]);
+  }
+  joint._settingsChanged = false;
+}
+
+void Physics3DWorld::SyncJoints() {
+  for (ConfigurableJoint* joint : _joints) {
+    Rigidbody* body = joint->Object().GetComponent<Rigidbody>();
+    if (body != joint->_body && joint->_body != nullptr) {
+      DropConstraint(*joint);
+      joint->_framesMade = false;
+    }
+    Rigidbody* other = joint->_connectedBody;
+    const bool wanted = !joint->_broken && joint->IsActiveAndEnabled() && body != nullptr && body->_world == this &&
+                        body->_inWorld && (other == nullptr || (other->_world == this && other->_inWorld));
+    if (!wanted) {
+      if (joint->_inWorld) {
+        _world->removeConstraint(joint->_constraint.get());
+        joint->_inWorld = false;
+      }
+      continue;
+    }
+    if (!joint->_constraint || !joint->_framesMade) {
+      DropConstraint(*joint);
+      MakeConstraint(*joint, *body);
+    }
+    if (joint->_settingsChanged) ApplyJointSettings(*joint);
+    if (!joint->_inWorld) {
+      // The two bodies of a joint do not collide with each other, as in Unity by default.
+      _world->addConstraint(joint->_constraint.get(), true);
+      joint->_inWorld = true;
+    }
+    *joint->_feedback = btJointFeedback();
+    body->_body->activate(true);
+    if (other != nullptr) other->_body->activate(true);
+  }
+}
+
+void Physics3DWorld::CheckJointBreaks() {
+  for (ConfigurableJoint* joint : _joints) {
+    if (!joint->_inWorld || joint->_broken) continue;
+    const float force = static_cast<float>(joint->_feedback->m_appliedForceBodyB.length());
+    const float torque = static_cast<float>(joint->_feedback->m_appliedTorqueBodyB.length());
+    if (force <= joint->BreakForce && torque <= joint->BreakTorque) continue;
+    joint->_broken = true;
+    _world->removeConstraint(joint->_constraint.get());
+    joint->_inWorld = false;
+    _breaks.push_back({joint->Object().Id(), force});
+  }
 }
 
 void Physics3DWorld::SyncIn(float dt) {
@@ -565,6 +731,26 @@ glm::vec3 VelocityAt(const Rigidbody* rb, const glm::vec3& point, const glm::vec
 }
 }  // namespace
 
+void Physics3DWorld::FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a,
+                                  const Collider& b) const {
+  const btCollisionObject& body0 = *manifold.getBody0();
+  const btCollisionObject& body1 = *manifold.getBody1();
+  for (int q = 0; q < manifold.getNumContacts() && record.ContactCount < 4; ++q) {
+    const btManifoldPoint& other = manifold.getContactPoint(q);
+    if (ColliderAt(body0, other.m_index0) != &a || ColliderAt(body1, other.m_index1) != &b) continue;
+    ContactPoint& out = record.Contacts[static_cast<std::size_t>(record.ContactCount++)];
+    out.Point = ToGlm((other.getPositionWorldOnA() + other.getPositionWorldOnB()) * btScalar(0.5));
+    out.Normal = ToGlm(other.m_normalWorldOnB);
+    out.Separation = static_cast<float>(other.getDistance());
+  }
+  const glm::vec3 at = record.Contacts[0].Point;
+  const Rigidbody* ra = a._body;
+  const Rigidbody* rb = b._body;
+  const glm::vec3 va = ra ? VelocityAt(ra, at, ra->_preStepVelocity, ra->_preStepAngularVelocity) : glm::vec3(0.0f);
+  const glm::vec3 vb = rb ? VelocityAt(rb, at, rb->_preStepVelocity, rb->_preStepAngularVelocity) : glm::vec3(0.0f);
+  record.RelativeVelocity = vb - va;
+}
+
 void Physics3DWorld::FindContacts() {
   ++_stamp;
   const int manifolds = _dispatcher->getNumManifolds();
@@ -582,35 +768,28 @@ void Physics3DWorld::FindContacts() {
       const std::uint64_t key = PairKey(a->_slot, b->_slot);
       if (auto it = _pairs.find(key); it != _pairs.end()) {
         // A touching pair stays touching while Bullet keeps any point (it drops them beyond its
-        // contact breaking threshold): the margin keeps resting contacts from flickering.
+        // contact breaking threshold): the margin keeps resting contacts from flickering. A pair
+        // entered in an earlier step is reported staying once a step.
+        if (it->second.Stamp == _stamp) continue;
         it->second.Stamp = _stamp;
+        if (!it->second.Delivered) continue;
+        ContactRecord record;
+        record.When = Phase::Stay;
+        record.Trigger = it->second.Trigger;
+        record.A = HandleOf(*a);
+        record.B = HandleOf(*b);
+        if (!record.Trigger) FillContacts(record, manifold, *a, *b);
+        _records.push_back(record);
         continue;
       }
       if (point.getDistance() > 0) continue;  // a new pair must overlap
       ContactRecord record;
-      record.Enter = true;
+      record.When = Phase::Enter;
       record.Trigger = a->_isTrigger || b->_isTrigger;
       record.A = HandleOf(*a);
       record.B = HandleOf(*b);
       _pairs.emplace(key, Pair{record.Trigger, _stamp, false});
-      if (!record.Trigger) {
-        for (int q = 0; q < count && record.ContactCount < 4; ++q) {
-          const btManifoldPoint& other = manifold.getContactPoint(q);
-          if (ColliderAt(body0, other.m_index0) != a || ColliderAt(body1, other.m_index1) != b) continue;
-          ContactPoint& out = record.Contacts[static_cast<std::size_t>(record.ContactCount++)];
-          out.Point = ToGlm((other.getPositionWorldOnA() + other.getPositionWorldOnB()) * btScalar(0.5));
-          out.Normal = ToGlm(other.m_normalWorldOnB);
-          out.Separation = static_cast<float>(other.getDistance());
-        }
-        const glm::vec3 at = record.Contacts[0].Point;
-        const Rigidbody* ra = a->_body;
-        const Rigidbody* rb = b->_body;
-        const glm::vec3 va =
-            ra ? VelocityAt(ra, at, ra->_preStepVelocity, ra->_preStepAngularVelocity) : glm::vec3(0.0f);
-        const glm::vec3 vb =
-            rb ? VelocityAt(rb, at, rb->_preStepVelocity, rb->_preStepAngularVelocity) : glm::vec3(0.0f);
-        record.RelativeVelocity = vb - va;
-      }
+      if (!record.Trigger) FillContacts(record, manifold, *a, *b);
       _records.push_back(record);
     }
   }
@@ -620,7 +799,7 @@ void Physics3DWorld::FindContacts() {
       continue;
     }
     ContactRecord record;
-    record.Enter = false;
+    record.When = Phase::Exit;
     record.Trigger = it->second.Trigger;
     const uint32_t lo = static_cast<uint32_t>(it->first >> 32);
     const uint32_t hi = static_cast<uint32_t>(it->first & 0xffffffffu);
@@ -636,16 +815,36 @@ void Physics3DWorld::Deliver() {
   std::vector<ContactRecord> records;
   records.swap(_records);
   for (const ContactRecord& r : records) {
-    if (r.Enter) {
-      // A pair that an earlier callback ended (by removing a collider) is not entered any more.
+    if (r.When != Phase::Exit) {
+      // A pair that an earlier callback ended (by removing a collider) is not entered, nor
+      // reported staying, any more.
       auto it = _pairs.find(PairKey(SlotOf(r.A), SlotOf(r.B)));
       if (it == _pairs.end() || !Resolve(r.A) || !Resolve(r.B)) continue;
       it->second.Delivered = true;
     }
-    const Kind kind = r.Enter ? (r.Trigger ? Kind::TriggerEnter : Kind::CollisionEnter)
-                              : (r.Trigger ? Kind::TriggerExit : Kind::CollisionExit);
-    const ContactRecord* record = r.Enter ? &r : nullptr;
+    Kind kind = Kind::CollisionEnter;
+    switch (r.When) {
+      case Phase::Enter: kind = r.Trigger ? Kind::TriggerEnter : Kind::CollisionEnter; break;
+      case Phase::Stay: kind = r.Trigger ? Kind::TriggerStay : Kind::CollisionStay; break;
+      case Phase::Exit: kind = r.Trigger ? Kind::TriggerExit : Kind::CollisionExit; break;
+    }
+    const ContactRecord* record = r.When != Phase::Exit ? &r : nullptr;
     if (Notify(kind, r.A, r.B, record, true)) Notify(kind, r.B, r.A, record, false);
+  }
+
+  std::vector<JointBreak> breaks;
+  breaks.swap(_breaks);
+  for (const JointBreak& b : breaks) {
+    SceneObject* object = _scene.Find(b.Object);
+    if (!object) continue;
+    // By index, and checking the object again after each call: a handler may destroy it.
+    const std::size_t count = object->Components().size();
+    for (std::size_t i = 0; i < count; ++i) {
+      object = _scene.Find(b.Object);
+      if (!object || i >= object->Components().size()) break;
+      Component* component = object->Components()[i].get();
+      if (component && !component->IsDestroying()) component->OnJointBreak(b.Force);
+    }
   }
 }
 
@@ -707,8 +906,10 @@ bool Physics3DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
       [&](Component& component) {
         switch (kind) {
           case Kind::CollisionEnter: component.OnCollisionEnter(collision); break;
+          case Kind::CollisionStay: component.OnCollisionStay(collision); break;
           case Kind::CollisionExit: component.OnCollisionExit(collision); break;
           case Kind::TriggerEnter: component.OnTriggerEnter(*other); break;
+          case Kind::TriggerStay: component.OnTriggerStay(*other); break;
           case Kind::TriggerExit: component.OnTriggerExit(*other); break;
         }
       },

@@ -18,11 +18,13 @@ class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btPersistentManifold;
 struct btOverlapFilterCallback;
 
 namespace engine {
 
 class Collider;
+class ConfigurableJoint;
 class Rigidbody;
 
 // The 3D physics of one scene, a SceneSystem stepped in the fixed step. Found or made on demand
@@ -36,10 +38,13 @@ class Rigidbody;
 //      (velocity kept); the continuous forces gathered since the last step are handed to Bullet;
 //   3. one Bullet step of dt;
 //   4. body -> transform for dynamic bodies; triggers riding on bodies follow them;
-//   5. contacts: pairs of colliders that started or stopped touching, then delivery of the enters
-//      and exits in the order found. Delivery is safe against callbacks that destroy objects or
-//      colliders: every record refers to colliders by a generation-checked handle, looked up
-//      again before each call.
+//   5. joints whose constraint applied more than their break force or torque break;
+//   6. contacts: pairs of colliders that started touching, stayed touching or stopped touching,
+//      then delivery of the enters, stays and exits in the order found, then the joint-break
+//      notices. Delivery is safe against callbacks that destroy objects or colliders: every
+//      record refers to colliders by a generation-checked handle, and to joints' objects by id,
+//      looked up again before each call.
+// Joints are made, placed and taken out at step 1 (see ConfigurableJoint).
 //
 // Default gravity is (0, -9.81, 0).
 class Physics3DWorld final : public SceneSystem {
@@ -71,6 +76,7 @@ class Physics3DWorld final : public SceneSystem {
  private:
   friend class Rigidbody;
   friend class Collider;
+  friend class ConfigurableJoint;
   class Filter;
 
   struct Slot {
@@ -82,15 +88,20 @@ class Physics3DWorld final : public SceneSystem {
     std::uint64_t Stamp = 0;  // the last step that saw the pair touching
     bool Delivered = false;   // its enter went out
   };
+  enum class Phase { Enter, Stay, Exit };
   struct ContactRecord {
-    bool Enter = true;
+    Phase When = Phase::Enter;
     bool Trigger = false;
     std::uint64_t A = 0, B = 0;  // handles
     int ContactCount = 0;
     std::array<ContactPoint, 4> Contacts{};  // normals from B towards A
     glm::vec3 RelativeVelocity{0.0f};        // B relative to A
   };
-  enum class Kind { CollisionEnter, CollisionExit, TriggerEnter, TriggerExit };
+  enum class Kind { CollisionEnter, CollisionStay, CollisionExit, TriggerEnter, TriggerStay, TriggerExit };
+  struct JointBreak {
+    ObjectId Object = 0;
+    float Force = 0.0f;
+  };
 
   // ---- bodies ----
   void AddBody(Rigidbody& body);
@@ -110,6 +121,15 @@ class Physics3DWorld final : public SceneSystem {
   void PlaceRidingTrigger(Collider& collider);
   void PlaceStatic(Collider& collider, const glm::vec3& position, const glm::quat& rotation);
   Rigidbody* FindHostBody(const Collider& collider) const;
+  // ---- joints ----
+  void AddJoint(ConfigurableJoint& joint);
+  void RemoveJoint(ConfigurableJoint& joint);
+  // Takes the joint's constraint out and destroys it; it is made again when next wanted.
+  void DropConstraint(ConfigurableJoint& joint);
+  void MakeConstraint(ConfigurableJoint& joint, Rigidbody& body);
+  void ApplyJointSettings(ConfigurableJoint& joint);
+  void SyncJoints();
+  void CheckJointBreaks();
   // ---- step ----
   void SyncIn(float dt);
   void SyncOut();
@@ -119,6 +139,7 @@ class Physics3DWorld final : public SceneSystem {
   std::uint64_t HandleOf(const Collider& collider) const;
   static std::uint64_t PairKey(std::uint32_t a, std::uint32_t b);
   Collider* ColliderAt(const btCollisionObject& object, int part) const;
+  void FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a, const Collider& b) const;
   // Calls the receivers of `self` for a contact with `other`; false if either died meanwhile.
   bool Notify(Kind kind, std::uint64_t self, std::uint64_t other, const ContactRecord* record, bool selfIsA);
 
@@ -142,6 +163,8 @@ class Physics3DWorld final : public SceneSystem {
   std::map<std::uint64_t, Pair> _pairs;
   std::uint64_t _stamp = 0;
   std::vector<ContactRecord> _records;
+  std::vector<ConfigurableJoint*> _joints;
+  std::vector<JointBreak> _breaks;
 };
 
 }  // namespace engine

@@ -67,10 +67,16 @@ class Component {
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
   virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
   virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+  // 3D: enter on the step the pair starts touching, stay on every later step it still touches,
+  // exit on the step it stops.
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionStay(const Collision& /*collision*/) {}
   virtual void OnCollisionExit(const Collision& /*collision*/) {}
   virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
   virtual void OnTriggerExit(Collider& /*other*/) {}
+  // A joint on this object broke under `breakForce` newtons (see ConfigurableJoint).
+  virtual void OnJointBreak(float /*breakForce*/) {}
 
   // Called when IsActiveAndEnabled may have changed: the component was enabled or disabled, or
   // its object or one above it was activated, deactivated or re-parented with that effect. For
