@@ -1,5 +1,6 @@
 #include "apps/borehole/ComponentTypes.h"
 
+#include "apps/borehole/RigViewer.h"
 #include "engine/physics2d/Physics2DRegistration.h"
 #include "engine/physics3d/Physics3DRegistration.h"
 #include "engine/render/RenderComponents.h"
@@ -32,6 +33,8 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   Services::RegisterServiceComponents(registry);
   Sound::RegisterSoundComponents(registry);
   Game::RegisterGameComponents(registry);
+  // The rig viewer scene's driver, built on the engine's animation and 3D physics only.
+  registry.Register<RigViewer>("RigViewer");
 }
 
 }  // namespace borehole
