@@ -201,13 +201,22 @@ TEST(GltfLoader, MissingAndMalformedFilesAreErrorsNotCrashes) {
   EXPECT_FALSE(garbage.Ok());
   EXPECT_THAT(garbage.Error, HasSubstr("bad.gltf: not a readable glTF file"));
 
-  // A .glb cut short after its header.
+  // A .glb cut short anywhere, or with a byte of its JSON or binary chunk overwritten, is an
+  // error or (where the damage missed everything read) a model, never a crash.
   GltfFixture fixture;
-  std::vector<unsigned char> bytes = fixture.Glb();
-  bytes.resize(bytes.size() / 2);
-  const engine::RiggedModelLoad cut = engine::LoadRiggedModelFromMemory(bytes, "cut.glb");
-  EXPECT_FALSE(cut.Ok());
-  EXPECT_THAT(cut.Error, HasSubstr("cut.glb: "));
+  const std::vector<unsigned char> whole = fixture.Glb();
+  for (size_t length = 0; length < whole.size(); length += 37) {
+    const std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    const engine::RiggedModelLoad load = engine::LoadRiggedModelFromMemory(cut, "cut.glb");
+    EXPECT_FALSE(load.Ok()) << length;
+    EXPECT_THAT(load.Error, HasSubstr("cut.glb: ")) << length;
+  }
+  for (size_t at = 20; at < whole.size(); at += 23) {
+    std::vector<unsigned char> damaged = whole;
+    damaged[at] = static_cast<unsigned char>(damaged[at] ^ 0x5a);
+    const engine::RiggedModelLoad load = engine::LoadRiggedModelFromMemory(damaged, "damaged.glb");
+    EXPECT_TRUE(load.Ok() || load.Error.rfind("damaged.glb: ", 0) == 0) << at;
+  }
 }
 
 TEST(GltfLoader, ExternalBuffersOutsideTheModelFolderAreRefused) {
