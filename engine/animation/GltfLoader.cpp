@@ -40,8 +40,11 @@ std::vector<float> ReadAccessor(const tinygltf::Model& model, int index, int com
   }
   if (accessor.sparse.isSparse) throw LoadError(what + ": sparse accessors are not supported");
   const size_t count = accessor.count;
-  std::vector<float> out(count * static_cast<size_t>(components), 0.0f);
-  if (accessor.bufferView < 0) return out;  // all zeros, as glTF defines
+  if (accessor.bufferView < 0) {
+    // All zeros, as glTF defines; a count no buffer bounds is still held to a sane size.
+    if (count > (size_t{1} << 24)) throw LoadError(what + ": accessor " + std::to_string(index) + " is too large");
+    return std::vector<float>(count * static_cast<size_t>(components), 0.0f);
+  }
   if (static_cast<size_t>(accessor.bufferView) >= model.bufferViews.size()) {
     throw LoadError(what + ": buffer view " + std::to_string(accessor.bufferView) + " does not exist");
   }
@@ -54,13 +57,21 @@ std::vector<float> ReadAccessor(const tinygltf::Model& model, int index, int com
   if (componentSize <= 0) throw LoadError(what + ": unknown component type");
   const size_t elementSize = static_cast<size_t>(componentSize) * static_cast<size_t>(components);
   const size_t stride = view.byteStride > 0 ? view.byteStride : elementSize;
-  const size_t begin = view.byteOffset + accessor.byteOffset;
-  if (count > 0) {
-    const size_t end = begin + stride * (count - 1) + elementSize;
-    if (stride < elementSize || end > view.byteOffset + view.byteLength || view.byteOffset + view.byteLength > data.size()) {
-      throw LoadError(what + ": accessor " + std::to_string(index) + " reaches past the end of its buffer");
-    }
+  // Every size below comes from the file: each is checked against the buffer before it is added
+  // or multiplied, so no sum can wrap around and pass the test.
+  const auto pastTheEnd = [&] {
+    return LoadError(what + ": accessor " + std::to_string(index) + " reaches past the end of its buffer");
+  };
+  if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset ||
+      accessor.byteOffset > view.byteLength) {
+    throw pastTheEnd();
   }
+  // glTF allows strides of up to 252 bytes.
+  if (stride < elementSize || stride > 252) throw LoadError(what + ": byte stride " + std::to_string(stride) + " is not valid");
+  const size_t begin = view.byteOffset + accessor.byteOffset;
+  const size_t room = view.byteLength - accessor.byteOffset;
+  if (count > 0 && (count - 1 > room / stride || stride * (count - 1) + elementSize > room)) throw pastTheEnd();
+  std::vector<float> out(count * static_cast<size_t>(components), 0.0f);
   for (size_t e = 0; e < count; ++e) {
     const unsigned char* element = data.data() + begin + e * stride;
     for (int c = 0; c < components; ++c) {
@@ -149,8 +160,6 @@ bool ReadInsideFolder(std::vector<unsigned char>* out, std::string* err, const s
 }
 
 bool FileInsideFolderExists(const std::string& path, void* user) {
-  std::vector<unsigned char> ignored;
-  std::string err;
   const Folder& folder = *static_cast<const Folder*>(user);
   std::error_code ec;
   const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, ec);

@@ -1,5 +1,6 @@
 #include "engine/animation/Skeleton.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace engine {
@@ -30,20 +31,21 @@ Skeleton::Skeleton(std::vector<Bone> bones, const glm::mat4& rootParent)
       throw std::invalid_argument("bone '" + _bones[i].Name + "' comes before its parent");
     }
   }
-  const int n = static_cast<int>(_bones.size());
-  _subtreeEnd.assign(_bones.size(), n);
-  for (int i = 0; i < n; ++i) {
-    int end = i + 1;
-    auto below = [&](int j) {
-      for (int at = _bones[static_cast<size_t>(j)].Parent; at >= 0; at = _bones[static_cast<size_t>(at)].Parent) {
-        if (at == i) return true;
-      }
-      return false;
-    };
-    while (end < n && below(end)) ++end;
-    bool contiguous = true;
-    for (int j = end; j < n && contiguous; ++j) contiguous = !below(j);
-    _subtreeEnd[static_cast<size_t>(i)] = contiguous ? end : -1;
+  // A bone's subtree is the run right after it when its last descendant is as far from it as
+  // it has descendants; one backward pass finds both for every bone.
+  const size_t n = _bones.size();
+  std::vector<size_t> size(n, 1), last(n);
+  for (size_t i = n; i-- > 0;) {
+    last[i] = std::max(last[i], i);
+    const int parent = _bones[i].Parent;
+    if (parent >= 0) {
+      size[static_cast<size_t>(parent)] += size[i];
+      last[static_cast<size_t>(parent)] = std::max(last[static_cast<size_t>(parent)], last[i]);
+    }
+  }
+  _subtreeEnd.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    _subtreeEnd[i] = last[i] - i + 1 == size[i] ? static_cast<int>(last[i] + 1) : -1;
   }
 }
 

@@ -93,6 +93,28 @@ TEST(Skinning, VerticesFollowTheirBonesByWeight) {
   EXPECT_NEAR(glm::length(normals[1]), 1.0f, 1e-5f);
 }
 
+TEST(Skeleton, PartialUpdatesTouchOnlyTheChangedBranchWhateverTheBoneOrder) {
+  // Parents first but not a walk down the tree: 0 root, 1 and 2 its children, 3 below 1, 4 below 2.
+  std::vector<engine::Bone> bones(5);
+  const int parents[5] = {-1, 0, 0, 1, 2};
+  for (int i = 0; i < 5; ++i) {
+    bones[static_cast<size_t>(i)].Parent = parents[i];
+    bones[static_cast<size_t>(i)].Bind.Translation = {0, 1, 0};
+  }
+  const engine::Skeleton skeleton(std::move(bones));
+  std::vector<BonePose> pose = skeleton.BindPose();
+  std::vector<glm::mat4> partial(5), full(5);
+  skeleton.ComputeModelMatrices(pose, partial);
+  const glm::mat4 untouched = partial[4];
+  pose[1].Rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+  pose[4].Translation = {5, 5, 5};  // changed, but not below bone 1: must not be picked up
+  skeleton.ComputeModelMatricesFrom(1, pose, partial);
+  EXPECT_EQ(partial[4], untouched);
+  pose[4].Translation = {0, 1, 0};
+  skeleton.ComputeModelMatrices(pose, full);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(partial[static_cast<size_t>(i)], full[static_cast<size_t>(i)]) << i;
+}
+
 TEST(Skeleton, RefusesABoneBeforeItsParent) {
   std::vector<engine::Bone> bones(2);
   bones[0].Parent = 1;

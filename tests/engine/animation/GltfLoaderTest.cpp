@@ -177,6 +177,17 @@ TEST(GltfLoader, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
       {"accessor past its buffer",
        [](GltfFixture& f) { f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])].count = 300; },
        "reaches past the end of its buffer"},
+      {"count that would wrap the size arithmetic",
+       [](GltfFixture& f) {
+         f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])].count = size_t{1} << 61;
+       },
+       "reaches past the end of its buffer"},
+      {"stride beyond what glTF allows",
+       [](GltfFixture& f) {
+         const auto& accessor = f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])];
+         f.model.bufferViews[static_cast<size_t>(accessor.bufferView)].byteStride = 4096;
+       },
+       "byte stride 4096 is not valid"},
       {"keys out of order",
        [](GltfFixture& f) { f.model.animations[0].samplers[0].input = f.AddAccessor({1, 0}, TINYGLTF_TYPE_SCALAR); },
        "key times are not in order"},
