@@ -44,7 +44,7 @@ glm::quat SampleTrack(const KeyTrack<glm::quat>& track, float time) {
 
 float AnimationClip::LocalTime(float time) const {
   if (Duration <= 0.0f) return 0.0f;
-  if (Wrap == WrapMode::Clamp) return std::clamp(time, 0.0f, Duration);
+  if (Wrap == AnimationWrapMode::Clamp) return std::clamp(time, 0.0f, Duration);
   float local = std::fmod(time, Duration);
   if (local < 0.0f) local += Duration;
   return local;

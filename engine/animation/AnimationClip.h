@@ -10,7 +10,7 @@
 
 namespace engine {
 
-enum class WrapMode { Loop, Clamp };
+enum class AnimationWrapMode { Loop, Clamp };
 // Step holds each key until the next; Linear interpolates (spherically for rotations).
 enum class KeyInterpolation { Step, Linear };
 
@@ -39,7 +39,7 @@ class AnimationClip {
   std::string Name;
   // Seconds; the last key's time unless set longer.
   float Duration = 0.0f;
-  WrapMode Wrap = WrapMode::Loop;
+  AnimationWrapMode Wrap = AnimationWrapMode::Loop;
   std::vector<BoneChannel> Channels;
 
   // The clip's own time for a playing time: wrapped into [0, Duration) when looping, clamped to

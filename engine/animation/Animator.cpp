@@ -199,7 +199,7 @@ bool Animator::ConditionsHold(const AnimatorTransition& transition) const {
 // reached once and stays reached.
 bool Animator::ExitTimeReached(const AnimatorTransition& transition, float before, float after) const {
   const AnimationClip* clip = _states[static_cast<size_t>(_current.State)].Clip;
-  const bool looping = clip != nullptr && clip->Wrap == WrapMode::Loop;
+  const bool looping = clip != nullptr && clip->Wrap == AnimationWrapMode::Loop;
   const float e = transition.ExitTime;
   if (looping && e < 1.0f) return std::floor(before - e) < std::floor(after - e);
   return after >= e;

@@ -463,7 +463,7 @@ class Builder {
       AnimationClip clip;
       clip.Name = animation.name.empty() ? "clip" + std::to_string(a) : animation.name;
       if (animation.extras.IsObject() && animation.extras.Has("loop") && animation.extras.Get("loop").IsBool()) {
-        clip.Wrap = animation.extras.Get("loop").Get<bool>() ? WrapMode::Loop : WrapMode::Clamp;
+        clip.Wrap = animation.extras.Get("loop").Get<bool>() ? AnimationWrapMode::Loop : AnimationWrapMode::Clamp;
       }
       std::map<int, size_t> channelOfBone;
       for (const tinygltf::AnimationChannel& channel : animation.channels) {

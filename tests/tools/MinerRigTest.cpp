@@ -39,11 +39,11 @@ TEST(MinerRig, LoadsAsAHumanoidWithItsClips) {
   }
   struct Expect {
     const char* name;
-    engine::WrapMode wrap;
+    engine::AnimationWrapMode wrap;
   };
-  for (const Expect e : {Expect{"idle", engine::WrapMode::Loop}, Expect{"walk", engine::WrapMode::Loop},
-                         Expect{"run", engine::WrapMode::Loop}, Expect{"swing", engine::WrapMode::Clamp},
-                         Expect{"hit", engine::WrapMode::Clamp}, Expect{"fall", engine::WrapMode::Clamp}}) {
+  for (const Expect e : {Expect{"idle", engine::AnimationWrapMode::Loop}, Expect{"walk", engine::AnimationWrapMode::Loop},
+                         Expect{"run", engine::AnimationWrapMode::Loop}, Expect{"swing", engine::AnimationWrapMode::Clamp},
+                         Expect{"hit", engine::AnimationWrapMode::Clamp}, Expect{"fall", engine::AnimationWrapMode::Clamp}}) {
     const engine::AnimationClip* clip = miner.FindClip(e.name);
     ASSERT_NE(clip, nullptr) << e.name;
     EXPECT_EQ(clip->Wrap, e.wrap) << e.name;

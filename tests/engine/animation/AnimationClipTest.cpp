@@ -12,7 +12,7 @@ using engine::AnimationClip;
 using engine::BonePose;
 using engine::KeyInterpolation;
 using engine::KeyTrack;
-using engine::WrapMode;
+using engine::AnimationWrapMode;
 
 float AngleAboutY(const glm::quat& q) { return glm::degrees(2.0f * std::atan2(q.y, q.w)); }
 
@@ -36,8 +36,8 @@ TEST(AnimationClip, SamplesAtAndBetweenKeysLinearlyAndSpherically) {
 }
 
 TEST(AnimationClip, LoopsWrapAcrossTheLoopPointAndClampsHoldTheEnds) {
-  const AnimationClip loop = animation_test::MakeTurnClip(WrapMode::Loop);
-  const AnimationClip clamp = animation_test::MakeTurnClip(WrapMode::Clamp);
+  const AnimationClip loop = animation_test::MakeTurnClip(AnimationWrapMode::Loop);
+  const AnimationClip clamp = animation_test::MakeTurnClip(AnimationWrapMode::Clamp);
   struct Case {
     float time;
     float loopHeight;

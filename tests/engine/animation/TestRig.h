@@ -26,7 +26,7 @@ inline engine::Skeleton MakeArm() {
 }
 
 // Turns the hips about y from 0 to 90 degrees over one second and moves them up by 1 m.
-inline engine::AnimationClip MakeTurnClip(engine::WrapMode wrap = engine::WrapMode::Loop) {
+inline engine::AnimationClip MakeTurnClip(engine::AnimationWrapMode wrap = engine::AnimationWrapMode::Loop) {
   engine::AnimationClip clip;
   clip.Name = "turn";
   clip.Duration = 1.0f;
