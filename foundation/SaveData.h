@@ -33,10 +33,47 @@ class SaveDataUtilities {
     }
   }
 
-  // Stores the model and flushes the store to disk at once.
+  // Stores the model and flushes the store to disk at once. Several models share one record
+  // (the match's and the economy's), so the stored record's members that this model does not
+  // know stay as they are, where they are; the model's own members are replaced in place or, if
+  // new, added after them in declaration order. The record stays one JSON object. Stored text
+  // that is not a JSON object cannot be merged into: it is kept under another key
+  // ("<key>.unreadable-<time>") with a warning before the model replaces it.
   static void Save(engine::KeyValueStore& store, std::string_view saveDataKey, const T& content) {
-    store.SetString(saveDataKey, engine::DumpJson(engine::WriteRecord(content)));
+    engine::Json record = engine::WriteRecord(content);
+    const std::string stored = store.GetString(saveDataKey, "");
+    if (!stored.empty()) {
+      std::string error;
+      try {
+        engine::Json merged = engine::ParseJson(stored, std::string(saveDataKey));
+        if (merged.is_object()) {
+          for (auto it = record.begin(); it != record.end(); ++it) merged[it.key()] = it.value();
+          record = std::move(merged);
+        } else {
+          error = std::string(saveDataKey) + ": expected a JSON object, found " + std::string(engine::JsonKindName(merged));
+        }
+      } catch (const engine::JsonRecordError& e) {
+        error = e.what();
+      }
+      if (!error.empty()) KeepAside(store, saveDataKey, error, "[SaveData.Save]");
+    }
+    store.SetString(saveDataKey, engine::DumpJson(record));
     store.Flush();
+  }
+
+  // Copies the text under the key to "<key>.unreadable-<time>" (numbered if that is taken),
+  // flushes, and logs a warning (starting with `where`) naming both keys and `error`; returns the
+  // key it was kept under.
+  static std::string KeepAside(engine::KeyValueStore& store, std::string_view saveDataKey, const std::string& error,
+                               std::string_view where) {
+    const std::string base = std::string(saveDataKey) + ".unreadable-" + engine::TimestampForFileName();
+    std::string aside = base;
+    for (int n = 2; store.HasKey(aside); ++n) aside = base + "-" + std::to_string(n);
+    store.SetString(aside, store.GetString(saveDataKey));
+    store.Flush();
+    engine::Log::Warning(std::string(where) + " the record under \"" + std::string(saveDataKey) + "\" cannot be read (" +
+                         error + "); kept it as \"" + aside + "\" and started a fresh record");
+    return aside;
   }
 
   // Removes the key; like the engine's store, this is not flushed until the next flush.
@@ -61,8 +98,10 @@ class SaveData {
     if (SaveDataUtilities<T>::TryLoad(store, SAVE_DATA_KEY, model, &error)) {
       return std::make_unique<SaveData>(store, std::move(model));
     }
-    if (!error.empty()) KeepUnreadableAside(store, error);
+    if (!error.empty()) SaveDataUtilities<T>::KeepAside(store, SAVE_DATA_KEY, error, "[SaveData.Load]");
     auto record = std::make_unique<SaveData>(store, T{});
+    // The unreadable text is kept aside; the fresh record replaces it rather than merging.
+    store.DeleteKey(SAVE_DATA_KEY);
     record->Save();
     return record;
   }
@@ -74,16 +113,6 @@ class SaveData {
   const T& SaveDataModel() const { return _saveDataModel; }
 
  private:
-  static void KeepUnreadableAside(engine::KeyValueStore& store, const std::string& error) {
-    const std::string base = std::string(SAVE_DATA_KEY) + ".unreadable-" + engine::TimestampForFileName();
-    std::string aside = base;
-    for (int n = 2; store.HasKey(aside); ++n) aside = base + "-" + std::to_string(n);
-    store.SetString(aside, store.GetString(SAVE_DATA_KEY));
-    store.Flush();
-    engine::Log::Warning("[SaveData.Load] the record under \"" + std::string(SAVE_DATA_KEY) +
-                         "\" cannot be read (" + error + "); kept it as \"" + aside + "\" and started a fresh record");
-  }
-
   engine::KeyValueStore& _store;
   T _saveDataModel;
 };

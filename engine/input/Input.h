@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <memory>
 
+#include "engine/input/Keyboard.h"
 #include "engine/input/PointerState.h"
 
 namespace engine {
@@ -15,8 +16,9 @@ class PointerSource {
   virtual PointerState Poll(double time) = 0;
 };
 
-// The engine's input: what the pointer did this frame and how large the screen is. Components read
-// it; the loop polls the source once at the start of every frame.
+// The engine's input: what the pointer and the keyboard did this frame and how large the screen is.
+// Components read it; the loop polls the sources once at the start of every frame. Without a
+// keyboard source (headless runs, phones) no key is ever down.
 class Input {
  public:
   Input() = default;
@@ -38,6 +40,10 @@ class Input {
   glm::vec2 MousePressPosition() const { return _mousePressPosition; }
   // The same for touch 0, from the frame its touch began.
   glm::vec2 TouchPressPosition() const { return _touchPressPosition; }
+  // The key went down this frame / is held / went up this frame.
+  bool GetKeyDown(KeyCode key) const { return _keys.Down.test(KeyboardState::Index(key)); }
+  bool GetKey(KeyCode key) const { return _keys.Held.test(KeyboardState::Index(key)); }
+  bool GetKeyUp(KeyCode key) const { return _keys.Up.test(KeyboardState::Index(key)); }
   int ScreenWidth() const { return _screenWidth; }
   int ScreenHeight() const { return _screenHeight; }
   const PointerState& State() const { return _state; }
@@ -53,8 +59,14 @@ class Input {
   // Hands the source over (a window that puts it in charge of its own pointer); the input is left
   // without one.
   std::unique_ptr<PointerSource> ReleaseSource() { return std::move(_source); }
+  // The keyboard source is owned by the input too; null means no keyboard.
+  void SetKeyboardSource(std::unique_ptr<KeyboardSource> source) {
+    _keyboard = std::move(source);
+    if (!_keyboard) _keys = {};
+  }
   void PollFrame(double time) {
     if (_source) _state = _source->Poll(time);
+    if (_keyboard) _keys = _keyboard->Poll(time);
     TrackPresses();
   }
   // Sets the state directly; tests use it to drive one frame exactly.
@@ -62,6 +74,7 @@ class Input {
     _state = std::move(state);
     TrackPresses();
   }
+  void SetKeyboardState(const KeyboardState& keys) { _keys = keys; }
 
  private:
   void TrackPresses() {
@@ -78,6 +91,8 @@ class Input {
 
   std::unique_ptr<PointerSource> _source;
   PointerState _state;
+  std::unique_ptr<KeyboardSource> _keyboard;
+  KeyboardState _keys;
   int _screenWidth = 540;
   int _screenHeight = 1170;
   bool _isMouseDesktop = false;

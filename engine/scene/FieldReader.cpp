@@ -49,6 +49,21 @@ SceneObject* FieldReader::ResolveObject(const char* name, const Json& value) con
   return &at->Object();
 }
 
+void FieldReader::ObjectList(const char* name,
+                             const std::function<void(FieldReader& item, size_t index)>& readItem) {
+  const Json* member = Member(name);
+  if (!member) return;
+  if (!member->is_array()) Fail(name, "expected an array of objects");
+  for (size_t i = 0; i < member->size(); ++i) {
+    const Json& element = (*member)[i];
+    const std::string item = std::string(name) + "[" + std::to_string(i) + "]";
+    if (!element.is_object()) Fail(item.c_str(), "expected an object");
+    FieldReader reader(element, _context + ", field '" + item + "'", _treeRoot, _assets, _registry);
+    readItem(reader, i);
+    reader.CheckUnknown();
+  }
+}
+
 void FieldReader::Template(const char* name, TemplateRef& ref) {
   const Json* member = Member(name);
   if (!member) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -113,6 +114,11 @@ class FieldReader {
       Fail(name, e.what());
     }
   }
+
+  // An array of objects that hold references of their own (records naming objects of the tree):
+  // each element is read by `readItem` through a reader of its own, whose unknown members are
+  // errors naming "<name>[i]".
+  void ObjectList(const char* name, const std::function<void(FieldReader& item, size_t index)>& readItem);
 
   void Template(const char* name, TemplateRef& ref);
   // {"text": "Text/Names.csv"}: the file is read now, so a missing one fails the template.

@@ -59,6 +59,9 @@ WindowedRunner::WindowedRunner(Scene& scene, Clock& clock, Input& input, Windowe
   // its caller set, so that it reads the same in a window as headless.
   if (!_ownedPointer) _input.SetMouseDesktop(true);
   _input.SetSource(std::move(source));
+  auto keyboard = std::make_unique<SdlKeyboardSource>();
+  _keyboard = keyboard.get();
+  _input.SetKeyboardSource(std::move(keyboard));
   _loop = std::make_unique<FrameLoop>(_scene, _clock, _input);
   UpdateLayout();
   _lastTime = _wall.Now();
@@ -69,6 +72,7 @@ WindowedRunner::~WindowedRunner() {
   _renderer.reset();
   // The pointer dies with the input's source; leave the input without a dangling observer.
   _input.SetSource(nullptr);
+  _input.SetKeyboardSource(nullptr);
 }
 
 void WindowedRunner::UpdateLayout() {
@@ -89,6 +93,7 @@ void WindowedRunner::HandleEvent(const SDL_Event& event) {
     case SDL_APP_WILLENTERBACKGROUND:
       if (!screenshot) _paused = true;
       _pointer->CancelAll();
+      _keyboard->ReleaseAll();
       return;
     case SDL_APP_DIDENTERFOREGROUND:
       if (_paused) _resumed = true;
@@ -103,6 +108,7 @@ void WindowedRunner::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
           _pointer->CancelAll();
+          _keyboard->ReleaseAll();
           if (!screenshot) _paused = true;
           return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -125,6 +131,10 @@ void WindowedRunner::HandleEvent(const SDL_Event& event) {
         default:
           return;
       }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      _keyboard->HandleEvent(event);
+      return;
     default:
       _pointer->HandleEvent(event);
       return;

@@ -14,6 +14,7 @@
 #include "engine/render/gl/FontAtlas.h"
 #include "engine/render/gl/Renderer.h"
 #include "engine/window/RecordingPointerSource.h"
+#include "engine/window/SdlKeyboardSource.h"
 #include "engine/window/SdlPointerSource.h"
 #include "engine/window/SdlWindow.h"
 
@@ -71,8 +72,9 @@ glm::ivec4 PortraitArea(glm::ivec2 drawable, float portraitAspect);
 // Touches in progress are cancelled on the way out. Screenshot runs never pause.
 //
 // The scene, clock and input are observed and must outlive the runner; the runner sets the
-// input's pointer source (an SdlPointerSource it keeps a pointer to) and its screen size, which
-// follows the window's portrait area as it is resized.
+// input's pointer source (an SdlPointerSource it keeps a pointer to), its keyboard source (an
+// SdlKeyboardSource, likewise) and its screen size, which follows the window's portrait area as
+// it is resized.
 class WindowedRunner {
  public:
   // Opens the window and the renderer (shaders from the scene's assets, "Shaders/"); throws
@@ -94,6 +96,7 @@ class WindowedRunner {
   GlRenderer& Renderer() { return *_renderer; }
   SdlWindow& Window() { return *_window; }
   SdlPointerSource& Pointer() { return *_pointer; }
+  SdlKeyboardSource& Keyboard() { return *_keyboard; }
 
   // Feeds one event as if SDL had delivered it (tests drive focus and resizes this way).
   void HandleEvent(const SDL_Event& event);
@@ -119,6 +122,7 @@ class WindowedRunner {
   std::unique_ptr<FrameLoop> _loop;
   SdlPointerSource* _pointer = nullptr;  // owned by the input, or by _ownedPointer when overridden
   std::unique_ptr<SdlPointerSource> _ownedPointer;
+  SdlKeyboardSource* _keyboard = nullptr;  // owned by the input
   WallTimeSource _wall;
   double _lastTime = 0.0;
   bool _quit = false;

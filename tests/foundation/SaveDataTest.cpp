@@ -41,9 +41,41 @@ TEST_F(SaveDataTest, MembersAreReadByNameWithDefaultsForMissingOnes) {
   wallet->SaveDataModel().LevelIndex = 4;
   wallet->SaveDataModel().Money = 7.5;
   wallet->Save();
-  EXPECT_EQ(store->GetString("SAVE_DATA_KEY"), R"({"LevelIndex":4,"Money":7.5})");
+  // The member the wallet does not know stays where it was.
+  EXPECT_EQ(store->GetString("SAVE_DATA_KEY"), R"({"Extra":"x","LevelIndex":4,"Money":7.5})");
   EXPECT_EQ(GameSave::Load(*store)->SaveDataModel().LevelIndex, 4);
   EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(SaveDataTest, SavingOneModelKeepsTheOtherModelsMembersInPlace) {
+  // The wallet's progress, then a game that moves the shared level on: the money survives.
+  auto wallet = Utilities::SaveData<WalletModel>::Load(*store);
+  wallet->SaveDataModel().Money = 9.0;
+  wallet->Save();
+  EXPECT_EQ(store->GetString("SAVE_DATA_KEY"), R"({"LevelIndex":0,"Money":9.0})");
+
+  auto game = GameSave::Load(*store);
+  game->SaveDataModel().LevelIndex = 2;
+  game->Save();
+  EXPECT_EQ(store->GetString("SAVE_DATA_KEY"), R"({"LevelIndex":2,"Money":9.0})");
+  EXPECT_EQ(Utilities::SaveData<WalletModel>::Load(*store)->SaveDataModel().Money, 9.0);
+
+  // Members of the model that are new to the record go after the ones already there.
+  store->SetString("SAVE_DATA_KEY", R"({"Money":1.5,"Other":[1,2]})");
+  game->Save();
+  EXPECT_EQ(store->GetString("SAVE_DATA_KEY"), R"({"Money":1.5,"Other":[1,2],"LevelIndex":2})");
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(SaveDataTest, SavingOverTextThatIsNoObjectKeepsTheTextAside) {
+  auto game = GameSave::Load(*store);
+  store->SetString("SAVE_DATA_KEY", "[3]");
+  game->Save();
+  EXPECT_EQ(store->GetString("SAVE_DATA_KEY"), R"({"LevelIndex":0})");
+  ASSERT_EQ(log.Count(engine::LogLevel::Warning), 1);
+  bool kept = false;
+  for (const auto& key : store->Keys()) kept = kept || (key.rfind("SAVE_DATA_KEY.unreadable-", 0) == 0 && store->GetString(key) == "[3]");
+  EXPECT_TRUE(kept);
 }
 
 TEST_F(SaveDataTest, DeleteThenLoadStartsFresh) {
