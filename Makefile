@@ -41,7 +41,7 @@ test-asan: deps
 cppcheck: deps
 	cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --enable=warning,performance,portability \
 	  --inline-suppr --suppress=missingIncludeSystem -I . -j $(JOBS) \
-	  engine foundation game mine match sound services economy apps tools
+	  engine foundation game mine match sound services economy depot apps tools
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_all
@@ -49,7 +49,7 @@ bench: configure
 	  echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 format:
-	@find engine foundation game mine match sound services economy apps tests bench tools -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
+	@find engine foundation game mine match sound services economy depot apps tests bench tools -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -68,11 +68,13 @@ void IncomeBubbleTooltip::FaceCamera() {
   const engine::Camera* camera = engine::Camera::Main(GetScene());
   if (!camera) return;
   engine::Transform& t = GetTransform();
-  const glm::vec3 toCamera = camera->GetTransform().Position() - t.Position();
-  const float length = glm::length(toCamera);
+  // A world label reads from behind its forward axis (its +X is the reader's right), so facing
+  // the camera means pointing forward away from it.
+  const glm::vec3 fromCamera = t.Position() - camera->GetTransform().Position();
+  const float length = glm::length(fromCamera);
   // Standing on the camera there is no direction to face; keep the last turn.
   if (length <= 1e-6f) return;
-  const glm::vec3 forward = toCamera / length;
+  const glm::vec3 forward = fromCamera / length;
   const glm::vec3 up = std::abs(forward.y) > 0.999f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   t.SetRotation(glm::quatLookAtLH(forward, up));
 }

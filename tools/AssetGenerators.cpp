@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/DepotPictures.h"
 #include "tools/DiggerMeshes.h"
 #include "tools/MineTextures.h"
 #include "tools/MinerRig.h"
@@ -91,6 +92,19 @@ std::vector<AssetGenerator> MakeGenerators() {
                     return std::vector<GeneratedFile>{
                         {"Textures/UI/Completed.png", PaintCompletedPicture(font, 512, 200).EncodePng(4)},
                         {"Textures/UI/Failed.png", PaintFailedPicture(font, 512, 200).EncodePng(4)}};
+                  }});
+  list.push_back({"depot", "Textures/Depot/*.png: the depot's buy buttons, bank note and upgrade icons",
+                  [](const GeneratorInputs& in, std::vector<std::string>&) {
+                    const TextRasterizer font(in.FontFile);
+                    return std::vector<GeneratedFile>{
+                        {"Textures/Depot/ButtonActive.png", PaintButtonBackground(240, 200, true).EncodePng(4)},
+                        {"Textures/Depot/ButtonInactive.png", PaintButtonBackground(240, 200, false).EncodePng(4)},
+                        {"Textures/Depot/BankNote.png", PaintBankNote(font, 96, 56).EncodePng(4)},
+                        {"Textures/Depot/AddCharacter.png", PaintAddCharacterIcon(font, 128).EncodePng(4)},
+                        {"Textures/Depot/RareBoxRate.png", PaintRareBoxIcon(128).EncodePng(4)},
+                        {"Textures/Depot/IncreaseIncome.png", PaintIncomeIcon(font, 128).EncodePng(4)},
+                        {"Textures/Depot/MergeCharacter.png", PaintMergeIcon(128).EncodePng(4)},
+                        {"Textures/Depot/NextLevel.png", PaintNextLevelIcon(128).EncodePng(4)}};
                   }});
   return list;
 }

@@ -1,6 +1,8 @@
 #include "apps/borehole/ComponentTypes.h"
 
 #include "apps/borehole/RigViewer.h"
+#include "depot/DepotComponents.h"
+#include "economy/EconomyComponents.h"
 #include "engine/physics2d/Physics2DRegistration.h"
 #include "engine/physics3d/Physics3DRegistration.h"
 #include "engine/render/RenderComponents.h"
@@ -35,6 +37,9 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   Game::RegisterGameComponents(registry);
   // The rig viewer scene's driver, built on the engine's animation and 3D physics only.
   registry.Register<RigViewer>("RigViewer");
+  // The economy's views refer to the UI's labels and images; the depot hosts the economy.
+  ViderezeVaziziziv::RegisterEconomyComponents(registry);
+  Depot::RegisterDepotComponents(registry);
 }
 
 }  // namespace borehole

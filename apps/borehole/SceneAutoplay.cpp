@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "depot/DepotAutoplayPilot.h"
 #include "game/AutoplayPilot.h"
 
 namespace borehole {
@@ -10,6 +11,7 @@ namespace borehole {
 std::unique_ptr<engine::PointerSource> MakeSceneAutoplay(std::string_view sceneName, engine::Scene& scene,
                                                          engine::Input& input) {
   if (sceneName == "match") return std::make_unique<Game::AutoplayPilot>(scene, input);
+  if (sceneName == "depot") return std::make_unique<Depot::DepotAutoplayPilot>(scene, input);
   engine::Log::Warning("[borehole] the scene '" + std::string(sceneName) + "' has no autoplay bot; it runs untouched");
   return nullptr;
 }

@@ -37,7 +37,16 @@ SceneObject& TemplateInstantiator::Instantiate(std::string_view path, Transform*
     const ObjectId rootId = root.Id();
     for (Component* c : toAwake) {
       if (!_scene.Find(rootId)) break;  // an Awake destroyed the whole instance
-      if (!c->IsDestroying()) _scene.Awaken(*c);
+      if (c->IsDestroying()) continue;
+      try {
+        _scene.Awaken(*c);
+      } catch (const AssetError&) {
+        // A component that finds its configuration unusable refuses the template as a whole
+        // (an entry component checking what several others were given): nothing half-woken is
+        // left behind, as for a template that fails to bind.
+        if (SceneObject* built = _scene.Find(rootId)) _scene.DestroyImmediate(*built);
+        throw;
+      }
     }
   }
   return root;

@@ -22,7 +22,8 @@ class Scene;
 // placement and active flag of that instance's root. Building runs in three passes: every object
 // and component is made, then every component binds its fields (references may point anywhere in
 // the tree, nested instances included), then every component wakes, in creation order. A template
-// that fails leaves nothing behind and throws a TemplateError naming the file, object and field.
+// that fails leaves nothing behind and throws a TemplateError naming the file, object and field;
+// so does a template whose component throws an AssetError (or TemplateError) from Awake.
 class TemplateInstantiator {
  public:
   explicit TemplateInstantiator(Scene& scene) : _scene(scene) {}

@@ -179,6 +179,30 @@ TEST_F(BoreholeCliTest, BrokenStoreFileIsKeptAsideAndTheGameStillStarts) {
   EXPECT_EQ(Run("prefs get SAVE_DATA_KEY " + DataDir()).out, "{\"LevelIndex\":0}\n");
 }
 
+TEST_F(BoreholeCliTest, DepotProgressAndTheMatchShareTheRecordWithoutErasingEachOther) {
+  // A minute of the depot with the bot buying: money and upgrades in the record, in their order.
+  const Result depot = Run("--scene depot --headless --seconds 60 --autoplay --seed 9 " + DataDir());
+  ASSERT_EQ(depot.exitCode, 0) << depot.err;
+  EXPECT_EQ(depot.out.find("error"), std::string::npos) << depot.out;
+  const Result afterDepot = Run("prefs get SAVE_DATA_KEY " + DataDir());
+  ASSERT_EQ(afterDepot.exitCode, 0) << afterDepot.err;
+  const engine::Json record = engine::ParseJson(afterDepot.out, "SAVE_DATA_KEY");
+  std::vector<std::string> names;
+  for (auto it = record.begin(); it != record.end(); ++it) names.push_back(it.key());
+  EXPECT_EQ(names, (std::vector<std::string>{"LevelIndex", "MoneyBalance", "AddCharacterCurrentLevel",
+                                             "RareBoxRateCurrentLevel", "IncreaseIncomeCurrentLevel",
+                                             "MergeCharacterCurrentLevel"}));
+  EXPECT_GT(record["MoneyBalance"].get<int>(), 0);
+  EXPECT_GT(record["AddCharacterCurrentLevel"].get<int>(), 1);
+  EXPECT_GT(record["RareBoxRateCurrentLevel"].get<int>(), 1);
+
+  // A match on the same store keeps every field of the depot.
+  const Result match = Run("--scene match --headless --seconds 5 --autoplay --seed 9 " + DataDir());
+  ASSERT_EQ(match.exitCode, 0) << match.err;
+  const Result afterMatch = Run("prefs get SAVE_DATA_KEY " + DataDir());
+  EXPECT_EQ(afterMatch.out, afterDepot.out);
+}
+
 TEST(CommandLineTest, ScreenSizes) {
   int w = 0, h = 0;
   EXPECT_TRUE(borehole::ParseScreenSize("540x1170", w, h));
