@@ -47,7 +47,9 @@ void DepotMain::Awake() {
   // A missing or malformed sheet throws AssetError naming the file, which refuses the scene.
   _prices = assets.LoadRecord<ViderezeVaziziziv::PricesSheetScriptableObject>(_pricesSheet);
   if (!_manager) throw engine::TemplateError("[DepotMain] the depot has no ViderezeVazizizivManager (_manager)");
-  if (const std::string error = _manager->CheckConfiguration(_prices, file); !error.empty()) {
+  const std::string& scene = GetScene().LoadedPath();
+  const std::string sceneFile = scene.empty() ? std::string() : assets.DisplayName(scene);
+  if (const std::string error = _manager->CheckConfiguration(_prices, file, sceneFile); !error.empty()) {
     throw engine::TemplateError("[DepotMain] " + error);
   }
   _saveData = ViderezeVaziziziv::EconomySaveData::Load(GetRuntime().Store);

@@ -33,20 +33,22 @@ void ViderezeVazizizivManagerBase::Prepare(EconomySaveData* saveData) {
 }
 
 std::string ViderezeVazizizivManagerBase::CheckConfiguration(const PricesSheetScriptableObject& prices,
-                                                             const std::string& source) const {
+                                                             const std::string& source,
+                                                             const std::string& frameworksSource) const {
+  const std::string where = frameworksSource.empty() ? "" : frameworksSource + ": ";
   for (PurchasableItemTypes kind : kUpgradeKinds) {
     const bool present = std::any_of(_purchasableItemFrameworks.begin(), _purchasableItemFrameworks.end(),
                                      [kind](const PurchasableItemFramework& f) { return f._purchasableItemType == kind; });
     if (!present) {
-      return "the economy's frameworks have no " + std::string(PurchasableItemTypeName(kind)) + " item";
+      return where + "the economy's frameworks have no " + std::string(PurchasableItemTypeName(kind)) + " item";
     }
   }
   for (size_t i = 0; i < _purchasableItemFrameworks.size(); ++i) {
     const PurchasableItemFramework& f = _purchasableItemFrameworks[i];
     const std::string kind(PurchasableItemTypeName(f._purchasableItemType));
-    if (kind.empty()) return "the economy's framework " + std::to_string(i) + " has no upgrade kind";
+    if (kind.empty()) return where + "the economy's framework " + std::to_string(i) + " has no upgrade kind";
     if (!dynamic_cast<class PurchasableItemPresenter*>(f._purchasableItemPresenter)) {
-      return "the economy's " + kind + " framework has no PurchasableItemPresenter";
+      return where + "the economy's " + kind + " framework has no PurchasableItemPresenter";
     }
     if (f._purchasableItemType != PurchasableItemTypes::NextLevel &&
         !prices.FindPurchasableItemPriceSheet(f._purchasableItemType)) {

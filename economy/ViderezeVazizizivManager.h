@@ -78,8 +78,10 @@ class ViderezeVazizizivManagerBase : public engine::Component {
 
   // What stops Initialize: a frameworks list without one of the four upgrade kinds, a framework
   // without a presenter, or a price configuration without a sheet for a kind in the list (other
-  // than NextLevel). The message names `source` and the kind. Empty when all is well.
-  std::string CheckConfiguration(const PricesSheetScriptableObject& prices, const std::string& source) const;
+  // than NextLevel). The message names the kind and the file: `source` for the prices,
+  // `frameworksSource` (the scene, when known) for the list. Empty when all is well.
+  std::string CheckConfiguration(const PricesSheetScriptableObject& prices, const std::string& source,
+                                 const std::string& frameworksSource = "") const;
 
   const std::vector<PurchasableItemFramework>& Frameworks() const { return _purchasableItemFrameworks; }
   void SetFrameworks(std::vector<PurchasableItemFramework> frameworks) {

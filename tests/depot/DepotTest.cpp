@@ -184,7 +184,7 @@ TEST(DepotConfiguration, MissingKindsRefuseTheScene) {
   } cases[] = {
       {R"([{"_purchasableItemType": 0, "_purchasableItemPresenter": {"ref": "A"}}])",
        R"({"PurchasableItemPriceSheets": [{"PurchasableItemType": 0}, {"PurchasableItemType": 1}]})",
-       "[DepotMain] the economy's frameworks have no RareBoxRate item"},
+       "[DepotMain] Scenes/Depot.json: the economy's frameworks have no RareBoxRate item"},
       {R"([{"_purchasableItemType": 0, "_purchasableItemPresenter": {"ref": "A"}},
            {"_purchasableItemType": 1, "_purchasableItemPresenter": {"ref": "R"}},
            {"_purchasableItemType": 2, "_purchasableItemPresenter": {"ref": "I"}},
