@@ -158,7 +158,7 @@ void DepotMain::Update() {
   const engine::Runtime& runtime = GetRuntime();
 
   // 1. The player's speed-up: a finger or the mouse held (or tapped) on the field.
-  const engine::Input& input = runtime.Pointer;
+  const engine::Input& input = runtime.Input;
   const bool pressed = input.GetMouseButton() || input.GetMouseButtonDown();
   if (pressed && !IsOverBuyButton(input.MousePosition())) _manager->BeginSpeedUp();
 

@@ -280,7 +280,7 @@ void ViderezeVazizizivManager::PurchaseFirst(PurchasableItemTypes type) {
 }
 
 void ViderezeVazizizivManager::Update() {
-  const engine::Input& input = GetRuntime().Pointer;
+  const engine::Input& input = GetRuntime().Input;
   struct Shortcut {
     engine::KeyCode Key;
     const char* Name;
