@@ -75,6 +75,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                    : action == "delete" ? PrefsAction::Delete
                                         : PrefsAction::List;
     if (prefs.DataDir.empty()) prefs.DataDir = run.DataDir;  // `borehole --data-dir D prefs ...` too
+    if ((prefsCommand->count("--data-dir") > 0 || app.count("--data-dir") > 0) && prefs.DataDir.empty()) {
+      std::cerr << "borehole prefs: --data-dir names no folder; leave it out for the default one\n";
+      result.What = CommandLine::Kind::Exit;
+      result.ExitCode = 2;
+      return result;
+    }
     const bool needsKey = prefs.Action != PrefsAction::List;
     if (needsKey && prefs.Key.empty()) {
       std::cerr << "borehole prefs " << action << ": a KEY is required\n";
@@ -89,6 +95,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
 
   if (*seedOption) run.Seed = seed;
+  // An empty folder name would quietly mean the default store, the player's own.
+  if (app.count("--data-dir") > 0 && run.DataDir.empty()) {
+    std::cerr << "borehole: --data-dir names no folder; leave it out for the default one\n";
+    result.What = CommandLine::Kind::Exit;
+    result.ExitCode = 2;
+    return result;
+  }
   if (!run.ScreenshotFile.empty() && run.Headless) {
     std::cerr << "borehole: --screenshot renders, so it cannot be combined with --headless\n";
     result.What = CommandLine::Kind::Exit;

@@ -66,10 +66,14 @@ void AddSceneMenu(engine::Scene& scene, const engine::SceneCatalog& catalog) {
 
 // ---- the steps of a run ----
 
-// The save store of the data folder; null (the reason printed) when it cannot be opened.
+// The save store of the data folder; null (the reason printed) when it cannot be opened. The game
+// starts whatever state the store is in: a store it cannot write is said once in the log and play
+// goes on without saving.
 std::unique_ptr<engine::KeyValueStore> OpenStore(const RunOptions& options) {
+  engine::KeyValueStoreOptions storeOptions;
+  storeOptions.KeepRunningWithoutSaving = true;
   try {
-    return engine::KeyValueStore::Open(engine::StoreFileIn(DataDirOf(options.DataDir)));
+    return engine::KeyValueStore::Open(engine::StoreFileIn(DataDirOf(options.DataDir)), storeOptions);
   } catch (const engine::KeyValueStoreError& e) {
     std::cerr << "borehole: " << e.what() << '\n';
     return nullptr;
@@ -311,8 +315,20 @@ int RunPrefs(const PrefsOptions& options) {
   std::unique_ptr<engine::KeyValueStore> store;
   engine::StreamLogSink sink(/*alsoStdout=*/false);
   ScopedSink scopedSink(sink);
+  const std::filesystem::path file = engine::StoreFileIn(DataDirOf(options.DataDir));
+  // Reading a store that is not there finds nothing; it does not make one (nor its folder).
+  if (options.Action != PrefsAction::Set) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && !ec) {
+      if (options.Action == PrefsAction::List) return 0;
+      std::cerr << "borehole prefs " << (options.Action == PrefsAction::Get ? "get" : "delete") << ": no key '"
+                << options.Key << "' in " << file.string() << " (there is no store)\n";
+      return 1;
+    }
+  }
   try {
-    store = engine::KeyValueStore::Open(engine::StoreFileIn(DataDirOf(options.DataDir)));
+    // A tool that says nothing after a write must have made it: no going on without saving here.
+    store = engine::KeyValueStore::Open(file);
     switch (options.Action) {
       case PrefsAction::Get: {
         auto value = store->Find(options.Key);
@@ -336,7 +352,13 @@ int RunPrefs(const PrefsOptions& options) {
         store->Flush();
         return 0;
       case PrefsAction::List:
-        for (const std::string& key : store->Keys()) std::cout << key << '=' << store->GetString(key) << '\n';
+        // One JSON object a line: keys and values may hold "=", newlines or anything else.
+        for (const std::string& key : store->Keys()) {
+          engine::Json line = engine::Json::object();
+          line["key"] = key;
+          line["value"] = store->GetString(key);
+          std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        }
         return 0;
     }
   } catch (const engine::KeyValueStoreError& e) {
