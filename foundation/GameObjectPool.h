@@ -10,6 +10,10 @@
 
 namespace Utilities {
 
+// The most instances a pool may make: pools create every instance up front, so a designer's
+// value above it is refused at load rather than instantiated.
+inline constexpr int kMaxPoolSize = 1024;
+
 // A fixed set of clones of one template under a common parent, handed out in a strict cycle, so
 // effects and pop-ups that appear many times a second are never made or destroyed during play.
 //

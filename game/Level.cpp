@@ -49,16 +49,16 @@ void Level::BindFields(engine::FieldReader& fields) {
   fields.Ref("_infiniteMineManager", _infiniteMineManager);
   fields.Ref("_levelUpBubbleTooltipAnchor", _levelUpBubbleTooltipAnchor);
   fields.Template("_levelUpBubbleTooltipPrefab", _levelUpBubbleTooltipPrefab);
-  fields.Field("_levelUpBubbleTooltipPoolNum", _levelUpBubbleTooltipPoolNum);
+  fields.Field("_levelUpBubbleTooltipPoolNum", _levelUpBubbleTooltipPoolNum, 0, Utilities::kMaxPoolSize);
   fields.Field("_levelUpBubbleTooltipOffsetToCameraRate", _levelUpBubbleTooltipOffsetToCameraRate);
   fields.Ref("_levelUpGlowParticleAnchor", _levelUpGlowParticleAnchor);
   fields.Template("_levelUpGlowParticlePrefab", _levelUpGlowParticlePrefab);
-  fields.Field("_levelUpGlowParticlePoolNum", _levelUpGlowParticlePoolNum);
+  fields.Field("_levelUpGlowParticlePoolNum", _levelUpGlowParticlePoolNum, 0, Utilities::kMaxPoolSize);
   fields.Field("_levelUpGlowParticleScaleMultiplier", _levelUpGlowParticleScaleMultiplier);
   fields.Field("_levelUpGlowParticleOffsetToCameraRate", _levelUpGlowParticleOffsetToCameraRate);
   fields.Ref("_applyDamageToParticipantParticleAnchor", _applyDamageToParticipantParticleAnchor);
   fields.Template("_applyDamageToParticipantParticlePrefab", _applyDamageToParticipantParticlePrefab);
-  fields.Field("_applyDamageToParticipantParticlePoolNum", _applyDamageToParticipantParticlePoolNum);
+  fields.Field("_applyDamageToParticipantParticlePoolNum", _applyDamageToParticipantParticlePoolNum, 0, Utilities::kMaxPoolSize);
   fields.Field("_applyDamageToParticipantParticleOffsetToCameraRate",
                _applyDamageToParticipantParticleOffsetToCameraRate);
 

@@ -23,6 +23,7 @@ void LevelManager::BindFields(engine::FieldReader& fields) {
 void LevelManager::LoadLevel() {
   engine::Scene& scene = GetScene();
   _currentLevel = nullptr;
+  _loadError.clear();
   if (_levelRoot) {
     const std::vector<engine::Transform*> children = _levelRoot->Children();
     for (engine::Transform* child : children) scene.DestroyImmediate(child->Object());
@@ -32,7 +33,8 @@ void LevelManager::LoadLevel() {
   engine::Log::Info(std::string(kTag) + "LoadLevel - level index: " + std::to_string(_currentLevelIndex) +
                     ", level count: " + std::to_string(count));
   if (count == 0) {
-    engine::Log::Error(std::string(kTag) + "LoadLevel - the level list '" + _levelList.Source + "' is empty");
+    _loadError = "the level list '" + _levelList.Source + "' is empty";
+    engine::Log::Error(std::string(kTag) + "LoadLevel - " + _loadError);
     return;
   }
   if (_currentLevelIndex < 0 || _currentLevelIndex >= count) {
@@ -48,14 +50,14 @@ void LevelManager::LoadLevel() {
   try {
     instance = &scene.Instantiate(path, _levelRoot);
   } catch (const engine::AssetError& e) {
-    engine::Log::Error(std::string(kTag) + "LoadLevel - cannot load the level template '" + path + "' listed in '" +
-                       _levelList.Source + "': " + e.what());
+    _loadError = "cannot load the level template '" + path + "' listed in '" + _levelList.Source + "': " + e.what();
+    engine::Log::Error(std::string(kTag) + "LoadLevel - " + _loadError);
     return;
   }
   _currentLevel = instance->GetComponent<LevelBase>();
   if (!_currentLevel) {
-    engine::Log::Error(std::string(kTag) + "LoadLevel - the level template '" + path +
-                       "' has no level component on its root");
+    _loadError = "the level template '" + path + "' has no level component on its root";
+    engine::Log::Error(std::string(kTag) + "LoadLevel - " + _loadError);
     scene.DestroyImmediate(*instance);
     return;
   }

@@ -26,6 +26,8 @@ class LevelManager final : public engine::Component {
   void LoadLevel();
   // Destroys the current level at once; CurrentLevel() is null afterwards.
   void UnloadLevel();
+  // Why the last LoadLevel left no level; empty after one that loaded.
+  const std::string& LoadError() const { return _loadError; }
   // Advances the index, returning to 0 after the last level.
   void NextLevel();
 
@@ -34,6 +36,7 @@ class LevelManager final : public engine::Component {
   LevelListScriptableObject _levelList;
   LevelBase* _currentLevel = nullptr;
   std::int32_t _currentLevelIndex = 0;
+  std::string _loadError;
 };
 
 }  // namespace Game

@@ -132,16 +132,20 @@ void Main::LateUpdate() {
 // ---- states ----
 
 void Main::OnEnterLoading() {
+  _levelLoadError.clear();
   _levelManager->LoadLevel();
   if (!_levelManager->CurrentLevel()) {
-    // The error is in the log already; stay in Loading rather than play a level that is not there.
+    // The error is in the log already; stay in Loading rather than play a level that is not there,
+    // and let the runner know, so that it stops with the error instead of idling.
+    _levelLoadError = _levelManager->LoadError();
     return;
   }
   if (auto* level = dynamic_cast<Level*>(_levelManager->CurrentLevel())) {
     try {
       level->InitLevel(_uiManager, _ioSystemUIManager);
     } catch (const engine::AssetError& e) {
-      engine::Log::Error(std::string("[Main] cannot set up the level '") + level->Object().Name() + "': " + e.what());
+      _levelLoadError = "cannot set up the level '" + level->Object().Name() + "': " + e.what();
+      engine::Log::Error("[Main] " + _levelLoadError);
       _levelManager->UnloadLevel();
       return;
     }

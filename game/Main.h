@@ -52,6 +52,8 @@ class Main final : public engine::Component {
   LevelManager* Levels() const { return _levelManager; }
   // Every match that ended in this scene, in order.
   const std::vector<MatchRecord>& MatchResults() const { return _matchResults; }
+  // Why the level could not be loaded, while the game is stuck in Loading for it; else empty.
+  const std::string& LevelLoadError() const { return _levelLoadError; }
 
  private:
   // Every state change of Main goes through here, so it takes effect at the next fixed step, and
@@ -75,6 +77,7 @@ class Main final : public engine::Component {
   int _resultSequence = 0;
   bool _needsFirstTimeHint = false;
   std::vector<MatchRecord> _matchResults;
+  std::string _levelLoadError;
 };
 
 }  // namespace Game

@@ -104,7 +104,7 @@ void Participant::BindFields(engine::FieldReader& fields) {
   fields.Ref("_levelUpTextBubbleTooltip", _levelUpTextBubbleTooltip);
   fields.Ref("_getScoreTextBubbleTooltipAnchor", _getScoreTextBubbleTooltipAnchor);
   fields.Template("_getScoreTextBubbleTooltipPrefab", _getScoreTextBubbleTooltipPrefab);
-  fields.Field("_getScoreTextBubbleTooltipPoolNum", _getScoreTextBubbleTooltipPoolNum);
+  fields.Field("_getScoreTextBubbleTooltipPoolNum", _getScoreTextBubbleTooltipPoolNum, 0, Utilities::kMaxPoolSize);
   fields.Ref("_nameLabelView", _nameLabelView);
   fields.Field("_statusUiOffsetWithScaleMultiplier", _statusUiOffsetWithScaleMultiplier);
   fields.Ref("_defaultMeshFilter", _defaultMeshFilter);

@@ -103,11 +103,11 @@ void InfiniteMineManager::BindFields(engine::FieldReader& fields) {
   fields.Field("_enabledBrokenParticlePool", _enabledBrokenParticlePool);
   fields.Ref("_brokenMineParticleParent", _brokenMineParticleParent);
   fields.Template("_brokenMineParticlePrefab", _brokenMineParticlePrefab);
-  fields.Field("_brokenMineParticlePoolNum", _brokenMineParticlePoolNum);
+  fields.Field("_brokenMineParticlePoolNum", _brokenMineParticlePoolNum, 0, Utilities::kMaxPoolSize);
   fields.Template("_brokenRareMineParticlePrefab", _brokenRareMineParticlePrefab);
-  fields.Field("_brokenRareMineParticlePoolNum", _brokenRareMineParticlePoolNum);
+  fields.Field("_brokenRareMineParticlePoolNum", _brokenRareMineParticlePoolNum, 0, Utilities::kMaxPoolSize);
   fields.Template("_brokenMineBlockParticlePrefab", _brokenMineBlockParticlePrefab);
-  fields.Field("_brokenMineBlockParticleMaxEmitCount", _brokenMineBlockParticleMaxEmitCount);
+  fields.Field("_brokenMineBlockParticleMaxEmitCount", _brokenMineBlockParticleMaxEmitCount, 0, engine::kMaxParticleBudget);
   if (!_mineContainerPrefab.IsSet())
     fields.Fail("_mineContainerPrefab", "the container template is required");
   // A configuration given inline has not been through the asset store's check.

@@ -43,6 +43,24 @@ void MineBlockScriptableObject::Validate(std::string_view source) const {
   atLeastOne("_containerRowNum", _containerRowNum);
   atLeastOne("_containerInsideColNum", _containerInsideColNum);
   atLeastOne("_containerInsideRowNum", _containerInsideRowNum);
+  // Every cell of the field is a live block with its own object: the field's size is what the
+  // game allocates at load, so it is bounded here rather than discovered by running out of memory.
+  auto atMost = [&fail](std::string_view field, int value, int limit) {
+    if (value > limit) fail(field, fmt::format("must be at most {}, found {}", limit, value));
+  };
+  atMost("_containerColNum", _containerColNum, kMaxContainersPerSide);
+  atMost("_containerRowNum", _containerRowNum, kMaxContainersPerSide);
+  atMost("_containerInsideColNum", _containerInsideColNum, kMaxCellsPerContainerSide);
+  atMost("_containerInsideRowNum", _containerInsideRowNum, kMaxCellsPerContainerSide);
+  const long long cells = static_cast<long long>(_containerColNum) * _containerRowNum * _containerInsideColNum *
+                          _containerInsideRowNum;
+  if (cells > kMaxFieldCells) {
+    fail("_containerInsideColNum",
+         fmt::format("the field of {}x{} containers of {}x{} cells has {} cells; at most {} are allowed",
+                     _containerColNum, _containerRowNum, _containerInsideColNum, _containerInsideRowNum, cells,
+                     kMaxFieldCells));
+  }
+  atMost("_mineBlockMaxLevel", _mineBlockMaxLevel, kMaxMineBlockLevel);
   if (!(_cellSize.x > 0.0f) || !(_cellSize.y > 0.0f)) {
     fail("_cellSize", fmt::format("both sides must be positive, found [{}, {}]", _cellSize.x, _cellSize.y));
   }

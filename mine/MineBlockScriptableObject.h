@@ -48,7 +48,13 @@ class MineBlockScriptableObject {
   // Throws engine::AssetError, naming `source` and the field, for a configuration the mine cannot
   // run on: sizes below 1, a kind list that is empty or out of level order, a level outside
   // 1 .. _mineBlockMaxLevel, or edge margins that leave no calm zone or no shift.
+  // Upper bounds are kMaxContainersPerSide, kMaxCellsPerContainerSide, kMaxFieldCells in all and
+  // kMaxMineBlockLevel.
   void Validate(std::string_view source) const;
+  static constexpr int kMaxContainersPerSide = 64;
+  static constexpr int kMaxCellsPerContainerSide = 128;
+  static constexpr long long kMaxFieldCells = 65536;
+  static constexpr int kMaxMineBlockLevel = 1000;
   void OnLoaded(const std::string& file) const { Validate(file); }
 
   template <class Self, class Visitor>

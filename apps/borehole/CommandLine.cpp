@@ -1,5 +1,7 @@
 #include "apps/borehole/CommandLine.h"
 
+#include "engine/input/Input.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <iostream>
@@ -16,7 +18,7 @@ bool ParseScreenSize(const std::string& text, int& width, int& height) {
   if (e1 != std::errc() || p1 != begin + x) return false;
   auto [p2, e2] = std::from_chars(begin + x + 1, end, h);
   if (e2 != std::errc() || p2 != end) return false;
-  if (w <= 0 || h <= 0) return false;
+  if (w <= 0 || h <= 0 || w > engine::kMaxScreenSide || h > engine::kMaxScreenSide) return false;
   width = w;
   height = h;
   return true;

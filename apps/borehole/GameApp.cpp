@@ -185,7 +185,14 @@ engine::RunStats RunHeadless(const RunOptions& options, const ChosenScene& chose
   engine::VirtualTimeSource virtualTime;
   engine::FrameLoop loop(scene, game.clock, input);
   engine::HeadlessRunner runner(loop, virtualTime);
-  return runner.Run({options.Frames, options.Seconds, 60.0});
+  // A level that cannot load leaves the game in Loading for good: stop, and PlayScene says why.
+  // Once a simulated second is often enough to look, and the look walks the scene.
+  std::int64_t frames = 0;
+  return runner.Run({options.Frames, options.Seconds, 60.0}, [&scene, &frames] {
+    if (++frames % 60 != 1) return false;
+    const auto* main = scene.FindFirstComponent<Game::Main>();
+    return main && !main->LevelLoadError().empty();
+  });
 }
 
 int RunInWindow(const RunOptions& options, const ChosenScene& chosen, engine::Scene& scene, GameRuntime& game,
@@ -249,6 +256,13 @@ PlayedRun PlayScene(const RunOptions& options, const ChosenScene& chosen, GameRu
   if (optimizer && options.Dpi > 0.0f) optimizer->SetScreen(input.ScreenWidth(), input.ScreenHeight(), options.Dpi);
   if (options.Headless) {
     played.Stats = RunHeadless(options, chosen, scene, game, input);
+    const auto* main = scene.FindFirstComponent<Game::Main>();
+    if (main && !main->LevelLoadError().empty()) {
+      input.SetSource(nullptr);
+      std::cerr << "borehole: " << main->LevelLoadError() << '\n';
+      played.ExitCode = 1;
+      return played;
+    }
   } else {
     played.ExitCode = RunInWindow(options, chosen, scene, game, input, seed, processStart, played.Stats);
     if (played.ExitCode != 0) return played;

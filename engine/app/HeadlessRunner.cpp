@@ -6,13 +6,29 @@
 
 namespace engine {
 
-double RunStats::QuantileMilliseconds(double q) const {
-  if (FrameMilliseconds.empty()) return 0.0;
-  std::vector<double> sorted = FrameMilliseconds;
-  std::sort(sorted.begin(), sorted.end());
-  const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(sorted.size()));
-  const size_t index = rank < 1.0 ? 0 : static_cast<size_t>(rank) - 1;
-  return sorted[std::min(index, sorted.size() - 1)];
+void FrameCostHistogram::Add(double milliseconds) {
+  if (!(milliseconds >= 0.0)) milliseconds = 0.0;
+  const double position = milliseconds <= kLowest ? 0.0 : std::log(milliseconds / kLowest) / std::log(kStep);
+  const size_t bucket = std::min(static_cast<size_t>(position), kBuckets - 1);
+  ++_buckets[bucket];
+  _min = _count == 0 ? milliseconds : std::min(_min, milliseconds);
+  _max = _count == 0 ? milliseconds : std::max(_max, milliseconds);
+  ++_count;
+}
+
+double FrameCostHistogram::Quantile(double q) const {
+  if (_count == 0) return 0.0;
+  const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(_count));
+  const std::int64_t wanted = std::max<std::int64_t>(1, static_cast<std::int64_t>(rank));
+  std::int64_t seen = 0;
+  for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    seen += _buckets[bucket];
+    if (seen >= wanted) {
+      const double middle = kLowest * std::pow(kStep, static_cast<double>(bucket) + 0.5);
+      return std::clamp(middle, _min, _max);
+    }
+  }
+  return _max;
 }
 
 RunStats HeadlessRunner::Run(const HeadlessLimits& limits, const std::function<bool()>& shouldStop) {
@@ -30,7 +46,7 @@ RunStats HeadlessRunner::Run(const HeadlessLimits& limits, const std::function<b
     const auto frameStart = WallClock::now();
     _loop.RunFrame(delta);
     const auto frameEnd = WallClock::now();
-    stats.FrameMilliseconds.push_back(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+    stats.FrameMilliseconds.Add(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
     stats.Frames = frame + 1;
     stats.SimulatedSeconds = simulatedTime;
     if (shouldStop && shouldStop()) break;

@@ -1,5 +1,6 @@
 #include "engine/core/AssetStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,11 +26,38 @@ std::filesystem::path AssetStore::Candidate(std::string_view path) const {
   }
   const std::filesystem::path exact = _root / relative;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(exact, ec)) return exact;
+  if (std::filesystem::is_regular_file(exact, ec)) return InsideRoot(exact) ? exact : std::filesystem::path();
   std::filesystem::path withJson = exact;
   withJson += ".json";
-  if (std::filesystem::is_regular_file(withJson, ec)) return withJson;
+  if (std::filesystem::is_regular_file(withJson, ec)) return InsideRoot(withJson) ? withJson : std::filesystem::path();
   return {};
+}
+
+bool AssetStore::InsideRoot(const std::filesystem::path& file) const {
+  // A symbolic link inside the folder may point anywhere: what counts is where it lands.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(file, ec);
+  if (ec) return false;
+  const std::filesystem::path root = std::filesystem::canonical(_root, ec);
+  if (ec) return false;
+  const auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  return rootEnd == root.end();
+}
+
+bool AssetStore::Escapes(std::string_view path) const {
+  const std::filesystem::path relative(path);
+  if (relative.is_absolute()) return true;
+  for (const auto& part : relative) {
+    if (part == "..") return true;
+  }
+  const std::filesystem::path exact = _root / relative;
+  std::filesystem::path withJson = exact;
+  withJson += ".json";
+  std::error_code ec;
+  for (const auto& file : {exact, withJson}) {
+    if (std::filesystem::is_regular_file(file, ec) && !InsideRoot(file)) return true;
+  }
+  return false;
 }
 
 bool AssetStore::Exists(std::string_view path) const { return !Candidate(path).empty(); }
@@ -43,10 +71,7 @@ std::string AssetStore::DisplayName(std::string_view path) const {
 std::filesystem::path AssetStore::Resolve(std::string_view path) const {
   const std::filesystem::path found = Candidate(path);
   if (found.empty()) {
-    const std::filesystem::path relative(path);
-    bool escapes = relative.is_absolute();
-    for (const auto& part : relative) escapes = escapes || part == "..";
-    if (escapes) throw AssetError("asset '" + std::string(path) + "': path leaves the assets folder");
+    if (Escapes(path)) throw AssetError("asset '" + std::string(path) + "': path leaves the assets folder");
     throw AssetError("asset '" + std::string(path) + "': no such file under " + _root.string());
   }
   return found;

@@ -21,7 +21,8 @@ class AssetError : public std::runtime_error {
 
 // Everything the game loads by path, under one root folder (assets/). Paths are relative, use '/',
 // and may leave out the ".json" of JSON assets, as level names do ("Levels/" + name). A path that
-// would leave the root ("..", absolute) is refused: names come from data files.
+// would leave the root ("..", absolute, or a symbolic link whose target lies outside) is refused:
+// names come from data files.
 //
 // Parsed JSON is cached for the store's life; instantiating the same template twice parses once.
 class AssetStore {
@@ -84,6 +85,10 @@ class AssetStore {
   };
 
   std::filesystem::path Candidate(std::string_view path) const;
+  // True when the file, links followed, lies inside the root.
+  bool InsideRoot(const std::filesystem::path& file) const;
+  // True when `path` names a file outside the root: "..", absolute, or a link that leads out.
+  bool Escapes(std::string_view path) const;
 
   std::filesystem::path _root;
   mutable std::map<std::string, std::unique_ptr<Json>, std::less<>> _jsonCache;

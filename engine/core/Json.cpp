@@ -53,7 +53,8 @@ void JsonReader::CheckUnknown() const {
 
 void JsonReader::Fail(const std::string& path, std::string_view expected, const Json& found) const {
   throw JsonRecordError(std::string(_source) + ": field '" + path + "': expected " + std::string(expected) +
-                        ", found " + std::string(JsonKindName(found)));
+                        ", found " + std::string(JsonKindName(found)) +
+                        (found.is_number() ? " (" + found.dump() + ")" : std::string()));
 }
 
 }  // namespace engine

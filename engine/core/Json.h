@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <concepts>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <utility>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -45,6 +50,11 @@ class JsonWriter;
 
 template <class T>
 concept HasFields = requires(T& t, JsonReader& r) { T::Fields(t, r); };
+
+// The largest magnitude a float field of designer data (configuration, templates) may hold: far
+// beyond any size, speed or force the game uses, and small enough that products of a few such
+// values stay finite in 32-bit floats.
+inline constexpr double kMaxConfigFloatMagnitude = 1e6;
 
 // How unknown members are treated: save records ignore them (an older build reads a newer record);
 // designer-edited configuration rejects them, so a misspelt field is not silently dropped.
@@ -122,10 +132,29 @@ void JsonReader::Read(const Json& json, V& value, const std::string& path) const
     value = json.get<bool>();
   } else if constexpr (std::is_integral_v<V>) {
     if (!json.is_number_integer()) Fail(path, "an integer", json);
+    // A number outside the field's type would wrap into some other, valid-looking value.
+    const bool fits = json.is_number_unsigned()
+                          ? json.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<V>::max())
+                          : std::in_range<V>(json.get<std::int64_t>());
+    if (!fits) {
+      Fail(path, "an integer from " + std::to_string(std::numeric_limits<V>::min()) + " to " +
+                     std::to_string(std::numeric_limits<V>::max()), json);
+    }
     value = json.get<V>();
   } else if constexpr (std::is_floating_point_v<V>) {
     if (!json.is_number()) Fail(path, "a number", json);
-    value = json.get<V>();
+    const double number = json.get<double>();
+    // The parser reads 1e400 as infinity, and a float field turns 1e39 into one: neither may reach
+    // physics or geometry. Designer data (read strictly) is held to a sane magnitude as well.
+    const double limit = _unknown == UnknownMembers::Reject && std::is_same_v<V, float>
+                             ? kMaxConfigFloatMagnitude
+                             : static_cast<double>(std::numeric_limits<V>::max());
+    if (!std::isfinite(number) || std::fabs(number) > limit) {
+      char bound[32];
+      std::snprintf(bound, sizeof bound, "%g", limit);
+      Fail(path, std::string("a finite number of magnitude at most ") + bound, json);
+    }
+    value = static_cast<V>(number);
   } else if constexpr (std::is_same_v<V, std::string>) {
     if (!json.is_string()) Fail(path, "a string", json);
     value = json.get<std::string>();

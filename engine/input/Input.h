@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <glm/vec2.hpp>
 #include <memory>
 
@@ -7,6 +9,9 @@
 #include "engine/input/PointerState.h"
 
 namespace engine {
+
+// The largest screen side in pixels a run may ask for (--screen, a script's "screen" line).
+inline constexpr int kMaxScreenSide = 16384;
 
 // Produces the pointer state of each frame: scripted for tests and headless runs, SDL in a window.
 class PointerSource {
@@ -65,7 +70,13 @@ class Input {
     if (!_keyboard) _keys = {};
   }
   void PollFrame(double time) {
-    if (_source) _state = _source->Poll(time);
+    if (_source) {
+      _state = _source->Poll(time);
+      // Positions feed rays, steering and physics: whatever a source reports (a replay file with
+      // 2e38 in it, a window reporting a pointer far outside), the game sees a point on the screen.
+      _state.MousePosition = ClampToScreen(_state.MousePosition);
+      for (Touch& touch : _state.Touches) touch.Position = ClampToScreen(touch.Position);
+    }
     if (_keyboard) _keys = _keyboard->Poll(time);
     TrackPresses();
   }
@@ -87,6 +98,10 @@ class Input {
       _touchPressPosition = _state.Touches.front().Position;
     }
     _wasTouchDown = touchDown;
+  }
+  glm::vec2 ClampToScreen(glm::vec2 p) const {
+    const auto clamp = [](float v, float high) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, high); };
+    return {clamp(p.x, static_cast<float>(_screenWidth)), clamp(p.y, static_cast<float>(_screenHeight))};
   }
 
   std::unique_ptr<PointerSource> _source;

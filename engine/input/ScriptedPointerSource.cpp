@@ -1,6 +1,9 @@
 #include "engine/input/ScriptedPointerSource.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -19,8 +22,42 @@ std::optional<glm::ivec2> ParseScreen(const std::string& text) {
   if (e1 != std::errc() || p1 != begin + x) return std::nullopt;
   const auto [p2, e2] = std::from_chars(begin + x + 1, end, h);
   if (e2 != std::errc() || p2 != end) return std::nullopt;
-  if (w <= 0 || h <= 0) return std::nullopt;
+  if (w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide) return std::nullopt;
   return glm::ivec2(w, h);
+}
+
+// What an error quotes of a bad line: enough to recognise it, never a whole runaway line.
+std::string Quote(const std::string& line, size_t limit = 200) {
+  return line.size() <= limit ? line : line.substr(0, limit) + "...";
+}
+
+enum class LineRead { Line, End, TooLong };
+
+// std::getline would grow one line without end on a source with no newline (a device, a runaway
+// pipe) until memory runs out; a script line is short, so a long one is refused.
+LineRead ReadLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    int c;
+    try {
+      c = buffer->sbumpc();
+    } catch (...) {
+      // libstdc++'s file buffer throws when read(2) fails; that is not the end of the file.
+      in.setstate(std::ios::badbit);
+      return LineRead::End;
+    }
+    if (c == std::char_traits<char>::eof()) {
+      if (line.empty()) {
+        in.setstate(std::ios::eofbit);
+        return LineRead::End;
+      }
+      return LineRead::Line;
+    }
+    if (c == '\n') return LineRead::Line;
+    if (line.size() >= kMaxPointerScriptLine) return LineRead::TooLong;
+    line.push_back(static_cast<char>(c));
+  }
 }
 
 }  // namespace
@@ -31,8 +68,22 @@ PointerScript ReadPointerScript(std::istream& in, const std::string& source) {
   int number = 0;
   double lastTime = 0.0;
   bool pointerGiven = false;
-  while (std::getline(in, line)) {
+  for (;;) {
+    const int errorBefore = errno;
+    errno = 0;
+    const LineRead read = ReadLine(in, line);
+    if (in.bad()) {
+      const int error = errno;
+      throw InputScriptError(source + ":" + std::to_string(number + 1) + ": cannot read the input" +
+                             (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+    }
+    errno = errorBefore;
+    if (read == LineRead::End) break;
     ++number;
+    if (read == LineRead::TooLong) {
+      throw InputScriptError(source + ":" + std::to_string(number) + ": line longer than " +
+                             std::to_string(kMaxPointerScriptLine) + " characters (found '" + Quote(line) + "')");
+    }
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
     std::istringstream fields(line);
@@ -44,7 +95,7 @@ PointerScript ReadPointerScript(std::istream& in, const std::string& source) {
     if (word == "seed" || word == "screen" || word == "pointer") {
       const char* expected = word == "seed" ? "seed N" : word == "screen" ? "screen WxH" : "pointer finger|mouse";
       const auto fail = [&](const std::string& why) {
-        throw InputScriptError(where() + why + " (expected '" + expected + "', found '" + line + "')");
+        throw InputScriptError(where() + why + " (expected '" + expected + "', found '" + Quote(line) + "')");
       };
       std::string value;
       fields >> value;
@@ -53,12 +104,12 @@ PointerScript ReadPointerScript(std::istream& in, const std::string& source) {
         std::uint64_t seed = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
         if (value.empty() || error != std::errc() || end != value.data() + value.size())
-          fail("bad seed '" + value + "'");
+          fail("bad seed '" + Quote(value, 40) + "'");
         script.Seed = seed;
       } else if (word == "screen") {
         if (script.Screen) fail("a second screen");
         script.Screen = ParseScreen(value);
-        if (!script.Screen) fail("bad screen size '" + value + "'");
+        if (!script.Screen) fail("bad screen size '" + Quote(value, 40) + "'");
       } else {
         if (pointerGiven) fail("a second pointer");
         pointerGiven = true;
@@ -67,10 +118,10 @@ PointerScript ReadPointerScript(std::istream& in, const std::string& source) {
         } else if (value == "mouse") {
           script.Pointer = ScriptPointer::Mouse;
         } else {
-          fail("bad pointer '" + value + "'");
+          fail("bad pointer '" + Quote(value, 40) + "'");
         }
       }
-      if (fields >> extra) fail("extra text '" + extra + "'");
+      if (fields >> extra) fail("extra text '" + Quote(extra, 40) + "'");
       continue;
     }
 
@@ -79,7 +130,7 @@ PointerScript ReadPointerScript(std::istream& in, const std::string& source) {
     PointerEvent event;
     std::string action;
     const auto fail = [&](const std::string& why) {
-      throw InputScriptError(where() + why + " (expected 'TIME down|move|up X Y', found '" + line + "')");
+      throw InputScriptError(where() + why + " (expected 'TIME down|move|up X Y', found '" + Quote(line) + "')");
     };
     if (!(fields >> event.Time)) fail("no time");
     if (!(fields >> action)) fail("no action");
@@ -90,11 +141,13 @@ PointerScript ReadPointerScript(std::istream& in, const std::string& source) {
     } else if (action == "up") {
       event.Action = PointerAction::Up;
     } else {
-      fail("unknown action '" + action + "'");
+      fail("unknown action '" + Quote(action, 40) + "'");
     }
     if (!(fields >> event.Position.x >> event.Position.y)) fail("no x and y");
-    if (fields >> extra) fail("extra text '" + extra + "'");
+    if (fields >> extra) fail("extra text '" + Quote(extra, 40) + "'");
+    if (!std::isfinite(event.Position.x) || !std::isfinite(event.Position.y)) fail("x and y must be finite");
     if (!(event.Time >= 0.0)) fail("negative time");
+    if (!std::isfinite(event.Time)) fail("time must be finite");
     if (event.Time < lastTime) fail("time goes backwards");
     lastTime = event.Time;
     script.Events.push_back(event);

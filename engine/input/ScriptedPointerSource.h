@@ -39,6 +39,9 @@ struct PointerScript {
   ScriptPointer Pointer = ScriptPointer::Finger;  // "pointer finger|mouse"
 };
 
+// The longest line a script may have; a longer one (a device with no newline) is an error.
+inline constexpr size_t kMaxPointerScriptLine = 4096;
+
 // Parses the pointer-event script of `--input`: one event per line, "TIME down|move|up X Y", times
 // in seconds that never decrease; blank lines and lines starting with '#' are skipped. Three
 // directive lines may appear once each, anywhere: "seed N" (an unsigned 64-bit number),

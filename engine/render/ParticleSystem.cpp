@@ -226,7 +226,7 @@ void ParticleSystem::BindFields(FieldReader& fields) {
   fields.Field("startSize", _startSize);
   fields.Field("startColor", _startColor);
   fields.Field("gravityModifier", _gravityModifier);
-  fields.Field("maxParticles", _maxParticles);
+  fields.Field("maxParticles", _maxParticles, 0, kMaxParticleBudget);
   std::string space;
   fields.Field("simulationSpace", space);
   if (space == "Local") {
@@ -236,8 +236,14 @@ void ParticleSystem::BindFields(FieldReader& fields) {
   } else if (!space.empty()) {
     fields.Fail("simulationSpace", "expected \"Local\" or \"World\", found \"" + space + "\"");
   }
-  fields.Field("rateOverTime", _rateOverTime);
+  fields.Field("rateOverTime", _rateOverTime, 0.0f, static_cast<float>(kMaxParticleBudget));
   fields.Field("bursts", _bursts);
+  for (size_t i = 0; i < _bursts.size(); ++i) {
+    if (_bursts[i].Count < 0 || _bursts[i].Count > kMaxParticleBudget) {
+      fields.Fail("bursts", "[" + std::to_string(i) + "].count must lie in [0, " + std::to_string(kMaxParticleBudget) +
+                                "], found " + std::to_string(_bursts[i].Count));
+    }
+  }
   std::string shape;
   fields.Field("shape", shape);
   if (shape == "Point") {

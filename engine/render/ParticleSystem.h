@@ -19,6 +19,10 @@ enum class ParticleSimulationSpace { Local, World };
 // Where particles are born and which way they fly: the centre along the transform's forward
 // (Point), a ball (Sphere) or a disc in the transform's XY plane (Circle) of ShapeRadius, flying
 // outward from the centre.
+// The most particles one system may hold, emit in a burst or emit per second: a designer's value
+// above it is refused at load rather than allocated.
+inline constexpr int kMaxParticleBudget = 100000;
+
 enum class ParticleShape { Point, Sphere, Circle };
 enum class ParticleStopBehavior { StopEmitting, StopEmittingAndClear };
 

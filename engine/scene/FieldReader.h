@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <fmt/format.h>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <typeindex>
 #include <vector>
@@ -57,6 +59,21 @@ class FieldReader {
     } catch (const JsonRecordError& e) {
       throw TemplateError(WithFieldContext(e.what()));
     }
+  }
+
+  // A number that sizes something (a pool, a grid, a particle budget) or feeds physics: a value
+  // outside [min, max] is refused here, naming the file and the field, instead of allocating
+  // gigabytes or handing the physics engine something it asserts on.
+  template <class V>
+    requires std::is_arithmetic_v<V>
+  void Field(const char* name, V& value, V min, V max) {
+    V read = value;
+    Field(name, read);
+    if (!(read >= min && read <= max)) {
+      Fail(name, "must lie in [" + fmt::format("{}", min) + ", " + fmt::format("{}", max) + "], found " +
+                     fmt::format("{}", read));
+    }
+    value = read;
   }
 
   // A component on an object of the tree (the first of type C there), a Transform or a SceneObject.

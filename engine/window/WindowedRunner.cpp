@@ -182,7 +182,7 @@ bool WindowedRunner::Step() {
   }
   _stats.Frames = _frames;
   _stats.SimulatedSeconds = _clock.TimeExact();
-  _stats.FrameMilliseconds.push_back(std::chrono::duration<double, std::milli>(simEnd - simStart).count());
+  _stats.FrameMilliseconds.Add(std::chrono::duration<double, std::milli>(simEnd - simStart).count());
   if (!_options.RecordFile.empty() && !last) PaceFrame(resumed);
   return !last;
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -154,7 +156,8 @@ TEST_F(BoreholeCliTest, PrefsEditTheStore) {
   EXPECT_EQ(Run("prefs set Volume 0.5 " + DataDir()).exitCode, 0);
   EXPECT_EQ(Run("prefs set Name 'a b' " + DataDir()).exitCode, 0);
   EXPECT_EQ(Run("prefs get Volume " + DataDir()).out, "0.5\n");
-  EXPECT_EQ(Run("prefs list " + DataDir()).out, "Name=a b\nVolume=0.5\n");
+  EXPECT_EQ(Run("prefs list " + DataDir()).out,
+            "{\"key\":\"Name\",\"value\":\"a b\"}\n{\"key\":\"Volume\",\"value\":\"0.5\"}\n");
   EXPECT_EQ(Run("prefs delete Volume " + DataDir()).exitCode, 0);
   const Result missing = Run("prefs get Volume " + DataDir());
   EXPECT_EQ(missing.exitCode, 1);
@@ -201,6 +204,105 @@ TEST_F(BoreholeCliTest, DepotProgressAndTheMatchShareTheRecordWithoutErasingEach
   ASSERT_EQ(match.exitCode, 0) << match.err;
   const Result afterMatch = Run("prefs get SAVE_DATA_KEY " + DataDir());
   EXPECT_EQ(afterMatch.out, afterDepot.out);
+}
+
+TEST_F(BoreholeCliTest, PrefsListIsUnambiguousAndReadingMakesNoStore) {
+  // One JSON object a line: "=" in a key and a newline in a value cannot be misread.
+  ASSERT_EQ(Run("prefs set 'a=b' \"$(printf 'x\\ny')\" " + DataDir()).exitCode, 0);
+  const Result list = Run("prefs list " + DataDir());
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, "{\"key\":\"a=b\",\"value\":\"x\\ny\"}\n");
+  const engine::Json line = engine::Json::parse(list.out);
+  EXPECT_EQ(line["value"], "x\ny");
+
+  // Reading a store that is not there finds nothing and leaves no store (nor folder) behind.
+  for (const char* action : {"get SAVE_DATA_KEY", "delete SAVE_DATA_KEY", "list"}) {
+    SCOPED_TRACE(action);
+    const Result r = Run(std::string("prefs ") + action + " " + DataDir("none"));
+    EXPECT_EQ(r.exitCode, std::string(action) == "list" ? 0 : 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "none"));
+  }
+  // An empty folder name is a mistake, not a way to say the player's own store.
+  for (const char* args : {"prefs get k --data-dir ''", "--data-dir '' prefs list", "--headless --frames 1 --data-dir ''"}) {
+    SCOPED_TRACE(args);
+    const Result r = Run(args, "HOME='" + dir.Path().string() + "' XDG_DATA_HOME= ");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--data-dir names no folder"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / ".local"));
+}
+
+TEST_F(BoreholeCliTest, GamesAndPrefsWritingOneStoreAtOnceLoseNothing) {
+  // Every writer waits for the others' locks: none takes a busy store for a damaged one.
+  std::string script = "'" + std::string(BOREHOLE_EXE) + "' --headless --frames 400 --seed 3 " + DataDir() + " >/dev/null 2>&1 & ";
+  script += "'" + std::string(BOREHOLE_EXE) + "' --headless --frames 400 --seed 4 " + DataDir() + " >/dev/null 2>&1 & ";
+  for (int i = 0; i < 12; ++i) {
+    script += "'" + std::string(BOREHOLE_EXE) + "' prefs set key" + std::to_string(i) + " v" + std::to_string(i) + " " +
+              DataDir() + " & ";
+  }
+  script += "wait";
+  ASSERT_EQ(std::system(("bash -c \"" + std::regex_replace(script, std::regex("\""), "\\\"") + "\"").c_str()), 0);
+  const Result list = Run("prefs list " + DataDir());
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_NE(list.out.find("{\"key\":\"key" + std::to_string(i) + "\",\"value\":\"v" + std::to_string(i) + "\"}"),
+              std::string::npos)
+        << list.out;
+  }
+  EXPECT_NE(list.out.find("SAVE_DATA_KEY"), std::string::npos);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "data")) {
+    EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(BoreholeCliTest, BadAssetsAndAbsurdInputEndAHeadlessRunWithTheErrorNotACrashOrAnIdleExit) {
+  struct Case {
+    const char* name;
+    const char* file;        // under the assets copy
+    const char* from;        // text replaced in it
+    const char* to;
+    const char* fragment;    // what stderr must say
+  };
+  const Case cases[] = {
+      {"level that is not JSON", "Levels/Level1.json", "{", "}{", "cannot load the level template 'Levels/Level1'"},
+      {"float beyond the float range", "Prefabs/Diggers/Digger.json", "\"_moveSpeedDeltaMultiplier\": 0.2",
+       "\"_moveSpeedDeltaMultiplier\": 1e39", "_moveSpeedDeltaMultiplier"},
+      {"pool of a billion", "Prefabs/Diggers/Digger.json", "\"_getScoreTextBubbleTooltipPoolNum\": 4",
+       "\"_getScoreTextBubbleTooltipPoolNum\": 1000000000", "_getScoreTextBubbleTooltipPoolNum': must lie in [0, 1024]"},
+      {"field of a billion cells", "Config/MineBlock.json", "\"_containerInsideColNum\": 8",
+       "\"_containerInsideColNum\": 100000", "_containerInsideColNum: must be at most 128"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto assets = dir.Path() / "assets";
+    std::filesystem::remove_all(assets);
+    std::filesystem::copy(BOREHOLE_ASSET_DIR, assets, std::filesystem::copy_options::recursive);
+    std::string text = Slurp(assets / c.file);
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.file;
+    text.replace(at, std::strlen(c.from), c.to);
+    std::ofstream(assets / c.file, std::ios::binary | std::ios::trunc) << text;
+    const Result r = Run("--headless --frames 600 --assets '" + assets.string() + "' " + DataDir());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+  }
+
+  // Pointer positions near the float limits are clamped to the screen: the match plays on.
+  dir.Write("far.txt", "0.1 down 2e38 -2e38\n0.2 move -3e38 3e38\n5 move 1e-45 2e38\n9 up 270 600\n");
+  const Result far = Run("--headless --frames 600 --seed 2 --input '" + (dir.Path() / "far.txt").string() + "' " + DataDir());
+  EXPECT_EQ(far.exitCode, 0) << far.err;
+  EXPECT_EQ(far.err.find("error"), std::string::npos) << far.err;
+}
+
+TEST_F(BoreholeCliTest, AnUnreadableStoreDoesNotStopTheGame) {
+  // A LevelIndex beyond 32 bits is a bad record like any other: kept aside, the game starts afresh.
+  ASSERT_EQ(Run("prefs set SAVE_DATA_KEY '{\"LevelIndex\":4294967298}' " + DataDir()).exitCode, 0);
+  const Result r = Run("--headless --frames 120 " + DataDir());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("LevelIndex"), std::string::npos);
+  const Result list = Run("prefs list " + DataDir());
+  EXPECT_NE(list.out.find("{\"key\":\"SAVE_DATA_KEY\",\"value\":\"{\\\"LevelIndex\\\":0}\"}"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("4294967298"), std::string::npos) << list.out;  // kept under another key
 }
 
 TEST(CommandLineTest, ScreenSizes) {

@@ -34,6 +34,13 @@ std::unique_ptr<Texture2D> DecodeTexture2D(std::span<const std::byte> png, std::
   int width = 0;
   int height = 0;
   int channelsInFile = 0;
+  // The header alone says how much decoding will allocate; a few bytes must not cost gigabytes.
+  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &width,
+                            &height, &channelsInFile) &&
+      (width > kMaxTextureSide || height > kMaxTextureSide)) {
+    throw DecodeError(name, "PNG of " + std::to_string(width) + "x" + std::to_string(height) +
+                                " texels; at most " + std::to_string(kMaxTextureSide) + " a side are allowed");
+  }
   stbi_uc* texels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
                                           static_cast<int>(png.size()), &width, &height, &channelsInFile, 4);
   if (texels == nullptr) {

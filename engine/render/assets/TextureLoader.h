@@ -20,6 +20,9 @@ struct TextureImportSettings {
   bool operator==(const TextureImportSettings&) const = default;
 };
 
+// The largest side in texels a loaded texture may have; a larger PNG is refused before decoding.
+inline constexpr int kMaxTextureSide = 8192;
+
 // Reads a PNG under the assets folder into an RGBA8 texture named after its asset path (so
 // "Textures/UI/Panel.png"). ".png" may be left out of `path`. Grey, grey+alpha and RGB images are
 // widened to RGBA (alpha 255 where the file has none). The file's top row becomes the texture's

@@ -17,8 +17,13 @@ void RenderPresetList::OnLoaded(const std::string& file) const {
     const RenderPreset& p = Presets[i];
     const std::string at = "presets[" + std::to_string(i) + "]";
     if (!(p.RenderScale > 0.0f && p.RenderScale <= 1.0f)) fail(at + ".renderScale", "must lie in (0, 1]");
-    if (p.ShadowMapResolution < 0) fail(at + ".shadowMapResolution", "must not be negative");
-    if (p.MsaaSamples < 0) fail(at + ".msaa", "must not be negative");
+    // Both size GPU memory at once: a shadow map past the limit is gigabytes of depth texels.
+    if (p.ShadowMapResolution < 0 || p.ShadowMapResolution > kMaxShadowMapResolution) {
+      fail(at + ".shadowMapResolution", "must lie in [0, " + std::to_string(kMaxShadowMapResolution) + "]");
+    }
+    if (p.MsaaSamples < 0 || p.MsaaSamples > kMaxMsaaSamples) {
+      fail(at + ".msaa", "must lie in [0, " + std::to_string(kMaxMsaaSamples) + "]");
+    }
     if (!names.insert(p.Name).second) fail(at + ".name", "'" + p.Name + "' is used twice");
   }
   if (!Default.empty() && !names.contains(Default)) fail("default", "no preset is named '" + Default + "'");

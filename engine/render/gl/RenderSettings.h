@@ -30,6 +30,9 @@ struct RenderPreset {
   }
 };
 
+inline constexpr int kMaxShadowMapResolution = 8192;
+inline constexpr int kMaxMsaaSamples = 16;
+
 // assets/Config/RenderPresets.json: the presets, and the name of the one a run starts with.
 struct RenderPresetList {
   std::vector<RenderPreset> Presets;

@@ -55,4 +55,23 @@ TEST(AssetStoreTest, ErrorsNameTheAsset) {
             std::string::npos);
 }
 
+TEST(AssetStoreTest, SymbolicLinksThatLeadOutOfTheFolderAreRefused) {
+  testing_support::TempDir dir;
+  dir.Write("outside/secret.json", R"({"Values":[1]})");
+  dir.Write("assets/Config/Real.json", R"({"Values":[2]})");
+  std::filesystem::create_directories(dir.Path() / "assets" / "Linked");
+  std::filesystem::create_symlink(dir.Path() / "outside" / "secret.json", dir.Path() / "assets" / "Config" / "Leak.json");
+  std::filesystem::create_directory_symlink(dir.Path() / "outside", dir.Path() / "assets" / "Linked" / "Out");
+  // A link that stays inside the folder is as good as the file.
+  std::filesystem::create_symlink(dir.Path() / "assets" / "Config" / "Real.json", dir.Path() / "assets" / "Config" / "Alias.json");
+  engine::AssetStore assets(dir.Path() / "assets");
+  for (const char* path : {"Config/Leak", "Config/Leak.json", "Linked/Out/secret", "Linked/Out/secret.json"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(assets.Exists(path));
+    EXPECT_NE(ErrorOf([&] { assets.LoadText(path); }).find("leaves the assets folder"), std::string::npos)
+        << ErrorOf([&] { assets.LoadText(path); });
+  }
+  EXPECT_EQ(assets.LoadRecord<Speeds>("Config/Alias").Values, std::vector<float>{2.0f});
+}
+
 }  // namespace

@@ -83,4 +83,57 @@ TEST(JsonTest, UnknownMembersCanBeIgnored) {
   EXPECT_EQ(r.Count, 5);
 }
 
+struct Numbers {
+  std::int32_t Level = 0;
+  std::uint8_t Small = 0;
+  float Size = 0.0f;
+  double Time = 0.0;
+  template <class Self, class Visitor>
+  static void Fields(Self& self, Visitor& visit) {
+    visit("Level", self.Level);
+    visit("Small", self.Small);
+    visit("Size", self.Size);
+    visit("Time", self.Time);
+  }
+};
+
+TEST(JsonTest, NumbersOutsideTheFieldAreRefusedNotWrappedOrMadeInfinite) {
+  struct Case {
+    const char* text;
+    engine::UnknownMembers mode;
+    const char* field;  // empty: the record reads
+  };
+  using engine::UnknownMembers;
+  const Case cases[] = {
+      {R"({"Level":2147483647,"Small":255,"Size":1e6,"Time":1e300})", UnknownMembers::Reject, ""},
+      {R"({"Level":-2147483648})", UnknownMembers::Ignore, ""},
+      {R"({"Level":2147483648})", UnknownMembers::Ignore, "Level"},   // a save record's LevelIndex
+      {R"({"Level":-2147483649})", UnknownMembers::Ignore, "Level"},
+      {R"({"Level":18446744073709551615})", UnknownMembers::Ignore, "Level"},
+      {R"({"Small":256})", UnknownMembers::Reject, "Small"},
+      {R"({"Small":-1})", UnknownMembers::Reject, "Small"},
+      {R"({"Size":1e39})", UnknownMembers::Ignore, "Size"},      // beyond float: infinity
+      {R"({"Size":-3e38})", UnknownMembers::Reject, "Size"},     // a float, but no sane size
+      {R"({"Size":2e6})", UnknownMembers::Reject, "Size"},
+      {R"({"Size":2e6})", UnknownMembers::Ignore, ""},           // saved state has no such bound
+      {R"({"Time":1e400})", UnknownMembers::Ignore, "Time"},     // the parser's infinity
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Numbers n;
+    const engine::Json json = engine::ParseJson(c.text, "Config/N.json");
+    if (*c.field == 0) {
+      EXPECT_NO_THROW(engine::ReadRecord(json, n, "Config/N.json", c.mode));
+      continue;
+    }
+    try {
+      engine::ReadRecord(json, n, "Config/N.json", c.mode);
+      ADD_FAILURE() << "read";
+    } catch (const engine::JsonRecordError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("Config/N.json: field '") + c.field + "'"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -145,6 +147,49 @@ TEST(ScriptedPointerSourceTest, MouseScriptShowsTheButtonAndNoTouch) {
     EXPECT_EQ(s.MouseButtonUp, f.up);
     EXPECT_EQ(s.MousePosition, f.position);
   }
+}
+
+TEST(ScriptedPointerSourceTest, RunawayLinesAndReadErrorsAreErrorsAndQuotesAreShort) {
+  // A line with no end (a device such as /dev/zero) is refused, quoting only its start.
+  std::istringstream runaway(std::string(1 << 20, 'x'));
+  try {
+    engine::ParsePointerScript(runaway, "zero");
+    ADD_FAILURE() << "parsed";
+  } catch (const engine::InputScriptError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("zero:1: line longer than"), std::string::npos) << what.substr(0, 300);
+    EXPECT_LT(what.size(), 300u);
+  }
+  // A bad line quotes at most 200 of its characters.
+  std::istringstream bad("0.5 down 1 2 " + std::string(3000, '7') + "\n");
+  try {
+    engine::ParsePointerScript(bad, "bad.txt");
+    ADD_FAILURE() << "parsed";
+  } catch (const engine::InputScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.txt:1:"), std::string::npos);
+    EXPECT_LT(std::string(e.what()).size(), 400u) << e.what();
+  }
+  // Reading a folder fails in read(2): that is an error, not an empty script.
+  try {
+    engine::ReadPointerScriptFile(std::filesystem::temp_directory_path().string());
+    ADD_FAILURE() << "a folder read as an empty script";
+  } catch (const engine::InputScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot read"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ScriptedPointerSourceTest, PositionsFarOffTheScreenReachTheGameClampedToIt) {
+  const auto events = Parse("0 down 2e38 -2e38\n0.5 move -1e30 3e38\n1 up 100 200\n");
+  engine::Input input(540, 1170);
+  input.SetSource(std::make_unique<engine::ScriptedPointerSource>(events));
+  input.PollFrame(0.0);
+  EXPECT_EQ(input.MousePosition(), glm::vec2(540.0f, 0.0f));
+  ASSERT_EQ(input.TouchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).Position, glm::vec2(540.0f, 0.0f));
+  input.PollFrame(0.5);
+  EXPECT_EQ(input.MousePosition(), glm::vec2(0.0f, 1170.0f));
+  input.PollFrame(1.0);
+  EXPECT_EQ(input.MousePosition(), glm::vec2(100.0f, 200.0f));
 }
 
 }  // namespace
