@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Sequence.h"
 
 namespace engine {
@@ -25,6 +27,8 @@ class IUIManager {
   // The first-time hint ("Drag to dig"): shown on the first match of a fresh store until the
   // player first drags. Screens without one ignore it.
   virtual void SetFirstTimeHintVisible(bool /*isVisible*/) {}
+  // A level could not be loaded: the screen says why instead of showing a field with nothing on it.
+  virtual void ShowError(const std::string& message) = 0;
 };
 
 }  // namespace Game

@@ -138,6 +138,7 @@ void Main::OnEnterLoading() {
     // The error is in the log already; stay in Loading rather than play a level that is not there,
     // and let the runner know, so that it stops with the error instead of idling.
     _levelLoadError = _levelManager->LoadError();
+    if (_uiManager) _uiManager->ShowError("The level cannot be loaded: " + _levelLoadError);
     return;
   }
   if (auto* level = dynamic_cast<Level*>(_levelManager->CurrentLevel())) {
@@ -146,6 +147,7 @@ void Main::OnEnterLoading() {
     } catch (const engine::AssetError& e) {
       _levelLoadError = "cannot set up the level '" + level->Object().Name() + "': " + e.what();
       engine::Log::Error("[Main] " + _levelLoadError);
+      if (_uiManager) _uiManager->ShowError("The level cannot be loaded: " + _levelLoadError);
       _levelManager->UnloadLevel();
       return;
     }

@@ -22,6 +22,7 @@ void UIManager::BindFields(engine::FieldReader& fields) {
   fields.Ref("_resultBackdrop", _resultBackdrop);
   fields.Ref("_resultSummaryText", _resultSummaryText);
   fields.Ref("_firstTimeHint", _firstTimeHint);
+  fields.Ref("_errorText", _errorText);
   if (!_canvas) fields.Fail("_canvas", "the UI canvas is required");
   if (!_completedLevelAnimation) fields.Fail("_completedLevelAnimation", "the completed picture is required");
   if (!_failedLevelAnimation) fields.Fail("_failedLevelAnimation", "the failed picture is required");
@@ -66,6 +67,41 @@ void UIManager::SetResultSummary(int score, int rank, int kills) {
 
 void UIManager::SetFirstTimeHintVisible(bool isVisible) {
   if (_firstTimeHint) _firstTimeHint->SetEnabled(isVisible);
+}
+
+void UIManager::ShowError(const std::string& message) {
+  _completedLevelAnimation->Init();
+  _failedLevelAnimation->Init();
+  if (!_errorText) return;
+  // The text has no wrapping of its own: break the message at spaces into lines that fit a
+  // portrait screen.
+  constexpr size_t kLine = 34;
+  std::string wrapped;
+  size_t lineLength = 0;
+  size_t start = 0;
+  while (start < message.size()) {
+    size_t end = message.find(' ', start);
+    if (end == std::string::npos) end = message.size();
+    std::string word = message.substr(start, end - start);
+    while (word.size() > kLine) {
+      if (lineLength > 0) wrapped += '\n';
+      wrapped += word.substr(0, kLine) + '\n';
+      word.erase(0, kLine);
+      lineLength = 0;
+    }
+    if (lineLength > 0 && lineLength + 1 + word.size() > kLine) {
+      wrapped += '\n';
+      lineLength = 0;
+    } else if (lineLength > 0) {
+      wrapped += ' ';
+      ++lineLength;
+    }
+    wrapped += word;
+    lineLength += word.size();
+    start = end + 1;
+  }
+  _errorText->SetText(wrapped);
+  _errorText->Object().SetActive(true);
 }
 
 engine::Sequence UIManager::CompletedLevel() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
@@ -41,6 +42,10 @@ class UIManager final : public engine::Component, public IUIManager {
   void SetResultSummary(int score, int rank, int kills) override;
   void SetFirstTimeHintVisible(bool isVisible) override;
 
+  // For a level that cannot load: hides both result pictures and shows `message` on the screen
+  // (in the error text, when the scene has one), so a player sees why nothing happens.
+  void ShowError(const std::string& message) override;
+
   LevelResultUIAnimation* CompletedAnimation() const { return _completedLevelAnimation; }
   LevelResultUIAnimation* FailedAnimation() const { return _failedLevelAnimation; }
   engine::UIButton* RetryButton() const { return _retryButton; }
@@ -62,6 +67,7 @@ class UIManager final : public engine::Component, public IUIManager {
   engine::UIImage* _resultBackdrop = nullptr;
   engine::UIText* _resultSummaryText = nullptr;
   engine::UIText* _firstTimeHint = nullptr;
+  engine::UIText* _errorText = nullptr;
   bool _isClickedRetryButton = false;
   Utilities::FlagWatcher _retryFlagWatcher{false, true};
   engine::EventSubscription _retryClick;

@@ -18,6 +18,8 @@ void FrameCostHistogram::Add(double milliseconds) {
 
 double FrameCostHistogram::Quantile(double q) const {
   if (_count == 0) return 0.0;
+  if (q <= 0.0) return _min;
+  if (q >= 1.0) return _max;
   const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(_count));
   const std::int64_t wanted = std::max<std::int64_t>(1, static_cast<std::int64_t>(rank));
   std::int64_t seen = 0;

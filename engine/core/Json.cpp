@@ -7,13 +7,15 @@ namespace engine {
 Json ParseJson(std::string_view text, std::string_view source) {
   try {
     return Json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Not only syntax: a number beyond double ("1e400") is an out_of_range error of the parser.
     // nlohmann's message starts with "[json.exception.parse_error.101] parse error at line 1,
     // column 2: ..."; the bracketed id means nothing to a designer, so drop it.
     std::string what = e.what();
     const auto close = what.find("] ");
     if (close != std::string::npos) what = what.substr(close + 2);
     throw JsonRecordError(std::string(source) + ": not valid JSON: " + what);
+
   }
 }
 

@@ -41,8 +41,10 @@ class ScriptedUI final : public engine::Component, public Game::IUIManager {
     ++failedShown;
     co_await engine::WaitForSeconds{2.0f};
   }
+  void ShowError(const std::string& message) override { errors.push_back(message); }
   bool retry = false;
   int completedShown = 0, failedShown = 0;
+  std::vector<std::string> errors;
 };
 
 class MainTest : public ::testing::Test {
@@ -251,6 +253,11 @@ TEST_F(MainTest, MissingOrLevellessTemplateIsAnErrorAndTheGameWaitsInLoading) {
     EXPECT_EQ(main.Levels()->CurrentLevel(), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
     EXPECT_TRUE(log.ContainsSubstring(std::string("'Levels/") + entry + "'"));
+    // The runner and the screen learn why: a headless run stops with it, the window shows it.
+    EXPECT_NE(main.LevelLoadError().find(std::string("'Levels/") + entry + "'"), std::string::npos)
+        << main.LevelLoadError();
+    ASSERT_EQ(ui->errors.size(), 1u);
+    EXPECT_NE(ui->errors[0].find(main.LevelLoadError()), std::string::npos);
   }
 }
 

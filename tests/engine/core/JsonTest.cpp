@@ -116,8 +116,14 @@ TEST(JsonTest, NumbersOutsideTheFieldAreRefusedNotWrappedOrMadeInfinite) {
       {R"({"Size":-3e38})", UnknownMembers::Reject, "Size"},     // a float, but no sane size
       {R"({"Size":2e6})", UnknownMembers::Reject, "Size"},
       {R"({"Size":2e6})", UnknownMembers::Ignore, ""},           // saved state has no such bound
-      {R"({"Time":1e400})", UnknownMembers::Ignore, "Time"},     // the parser's infinity
   };
+  // A number beyond double is refused by the parser, as invalid JSON naming the file.
+  try {
+    engine::ParseJson(R"({"Time":1e400})", "Config/N.json");
+    ADD_FAILURE() << "parsed";
+  } catch (const engine::JsonRecordError& e) {
+    EXPECT_NE(std::string(e.what()).find("Config/N.json: not valid JSON"), std::string::npos) << e.what();
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Numbers n;
