@@ -22,7 +22,9 @@ void TryRead(const engine::Json& json) {
     engine::ReadRecord(json, record, "Fuzz.json", engine::UnknownMembers::Reject);
     if constexpr (requires { record.OnLoaded(std::string()); }) record.OnLoaded("Fuzz.json");
   } catch (const engine::JsonRecordError&) {
+    return;
   } catch (const engine::AssetError&) {
+    return;
   }
   if constexpr (std::is_same_v<T, engine::RenderPresetList>) {
     // Whatever passed the checks stays finite and in range.
