@@ -55,7 +55,7 @@ fuzz: fuzz-build
 
 # A few seconds of each, as part of make test.
 fuzz-smoke: fuzz-build
-	@scripts/run-fuzzers $(FUZZ_BUILD) 100000000 4
+	@FUZZ_WORK=$(CURDIR)/$(FUZZ_BUILD)/fuzz-smoke scripts/run-fuzzers $(FUZZ_BUILD) 100000000 4
 
 cppcheck: deps
 	cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --enable=warning,performance,portability \
