@@ -11,6 +11,7 @@
 #include "game/Participant.h"
 #include "game/ParticipantControllerBase.h"
 #include "match/IOSystemUIManager.h"
+#include "services/CpiTestKit.h"
 
 namespace Game {
 
@@ -100,10 +101,12 @@ void Main::FixedUpdate() {
       // Clear wins over failure, failure over restart.
       if (level->IsCleared()) {
         RecordMatch(true);
+        ReportLevelEnd(true);
         if (_resolutionOptimizer) _resolutionOptimizer->OnLevelEnd(true);
         ChangeState(GameState::Completed);
       } else if (level->IsFailed()) {
         RecordMatch(false);
+        ReportLevelEnd(false);
         if (_resolutionOptimizer) _resolutionOptimizer->OnLevelFail(true);
         ChangeState(GameState::Failed);
       } else if (level->IsNeededRestart()) {
@@ -191,9 +194,20 @@ void Main::RecordMatch(bool cleared) {
   _matchResults.push_back(std::move(record));
 }
 
+// The analytics kit outlives this scene (its launcher keeps it across scene loads), so it is
+// looked up when needed rather than held.
+void Main::ReportLevelEnd(bool cleared) {
+  auto* kit = GetScene().FindFirstComponent<Vornel::HyperCasual::CpiTestKit>();
+  if (!kit) return;
+  // A clear of the last level sends the list back to its first: that is a loop.
+  const auto count = static_cast<std::int32_t>(_levelManager->LevelList().Levels.size());
+  kit->OnLevelEnd(cleared && count > 0 && _levelManager->CurrentLevelIndex() == count - 1);
+}
+
 void Main::OnEnterPlaying() {
   if (_uiManager) _uiManager->SetFirstTimeHintVisible(_needsFirstTimeHint);
   if (_resolutionOptimizer) _resolutionOptimizer->OnLevelStart(true);
+  if (auto* kit = GetScene().FindFirstComponent<Vornel::HyperCasual::CpiTestKit>()) kit->OnLevelStart();
   if (LevelBase* level = _levelManager->CurrentLevel()) level->StartLevel();
 }
 

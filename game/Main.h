@@ -65,6 +65,8 @@ class Main final : public engine::Component {
   engine::Sequence FailedLevelSequence();
   void StopResultSequence();
   void RecordMatch(bool cleared);
+  // Tells the analytics kit, when one runs, that the match ended.
+  void ReportLevelEnd(bool cleared);
 
   LevelManager* _levelManager = nullptr;
   IUIManager* _uiManager = nullptr;

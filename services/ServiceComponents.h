@@ -5,7 +5,8 @@
 namespace Services {
 
 // Registers the component types of the services module under their template names
-// ("ResolutionOptimizer"). Needs nothing registered before it.
+// ("ResolutionOptimizer", "CpiTestKit", ...) and the keys class AdKeysPrototype. Needs nothing
+// registered before it.
 void RegisterServiceComponents(engine::ComponentRegistry& registry);
 
 }  // namespace Services

@@ -62,11 +62,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   prefsCommand->add_option("value", prefs.Value, "The value to set");
   prefsCommand->add_option("--data-dir", prefs.DataDir, "Folder of the save store");
 
+  CLI::App* eventsCommand = app.add_subcommand("events", "Show the analytics event journal");
+  std::string eventsAction;
+  eventsCommand->add_option("action", eventsAction, "list")->required()->check(CLI::IsMember({"list"}));
+  eventsCommand->add_option("--data-dir", result.Events.DataDir, "Folder of the save store and the journal");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     result.What = CommandLine::Kind::Exit;
     result.ExitCode = app.exit(e);
+    return result;
+  }
+
+  if (eventsCommand->parsed()) {
+    result.What = CommandLine::Kind::Events;
+    if (result.Events.DataDir.empty()) result.Events.DataDir = run.DataDir;
     return result;
   }
 

@@ -39,10 +39,15 @@ struct PrefsOptions {
   std::filesystem::path DataDir;
 };
 
+struct EventsOptions {
+  std::filesystem::path DataDir;
+};
+
 struct CommandLine {
-  enum class Kind { Run, Prefs, Exit } What = Kind::Run;
+  enum class Kind { Run, Prefs, Events, Exit } What = Kind::Run;
   RunOptions Run;
   PrefsOptions Prefs;
+  EventsOptions Events;
   int ExitCode = 0;  // for Kind::Exit (help shown, or a usage error already printed)
 };
 

@@ -27,9 +27,12 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneCatalog.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/telemetry/JournalDatabase.h"
+#include "engine/telemetry/Telemetry.h"
 #include "engine/ui/SceneMenu.h"
 #include "engine/window/WindowedRunner.h"
 #include "game/Main.h"
+#include "services/AdKeysSettings.h"
 #include "services/ResolutionOptimizer.h"
 #include "sound/SoundManager.h"
 
@@ -164,6 +167,22 @@ class RunSound {
   engine::EventSubscription _afterLoads;
   engine::EventSubscription _started;
 };
+
+// The reporting services, for the whole run, from the deployment settings (the keys file; a
+// malformed one is reported by the keys class, and means no collector).
+std::unique_ptr<engine::Telemetry> StartTelemetry(const RunOptions& options, const engine::AssetStore& assets,
+                                                  engine::KeyValueStore& store, std::uint64_t seed) {
+  std::string settingsError;
+  const auto adSettings = Vornel::HyperCasual::ReadAdKeysSettings(assets, DataDirOf(options.DataDir), settingsError);
+  engine::TelemetrySettings settings;
+  if (adSettings) {
+    settings.CollectorUrl = adSettings->CollectorUrl;
+    settings.OptOut = adSettings->AnalyticsOptOut;
+  }
+  // A seeded run repeats line for line, the attribution's device id included.
+  settings.DeviceIdSeed = seed;
+  return std::make_unique<engine::Telemetry>(DataDirOf(options.DataDir), store, settings);
+}
 
 // The scene the run plays, as --scene named it.
 struct ChosenScene {
@@ -319,9 +338,13 @@ int RunGame(const RunOptions& options) {
   GameRuntime game(seed, assets, input, *store);
   RunSound sound;
   if (!sound.Open(options, game.clock)) return 1;
+  const std::unique_ptr<engine::Telemetry> telemetry = StartTelemetry(options, assets, *store, seed);
+  game.runtime.Reporting = telemetry.get();
   PlayedRun played = PlayScene(options, chosen, game, sound, input, seed, processStart);
   if (played.ExitCode != 0) return played.ExitCode;
   store->Flush();
+  // What is queued reaches the journal before the run ends; trouble on the way is logged here.
+  telemetry->Shutdown();
   return WriteReport(options, played);
 }
 
@@ -377,6 +400,25 @@ int RunPrefs(const PrefsOptions& options) {
     }
   } catch (const engine::KeyValueStoreError& e) {
     std::cerr << "borehole prefs: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int RunEvents(const EventsOptions& options) {
+  engine::StreamLogSink sink(/*alsoStdout=*/false);
+  ScopedSink scopedSink(sink);
+  const std::filesystem::path file = engine::JournalFileIn(DataDirOf(options.DataDir));
+  // Listing never makes a journal that is not there.
+  if (!std::filesystem::exists(file)) return 0;
+  try {
+    engine::JournalDatabase journal(file);
+    for (const engine::JournalRow& row : journal.All()) {
+      std::cout << row.Id << ' ' << row.Time << ' ' << row.Service << ' ' << (row.Name.empty() ? "\"\"" : row.Name)
+                << ' ' << row.Params << ' ' << (row.Sent ? "sent" : "unsent") << '\n';
+    }
+  } catch (const engine::JournalError& e) {
+    std::cerr << "borehole events: " << e.what() << '\n';
     return 1;
   }
   return 0;

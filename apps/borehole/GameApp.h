@@ -11,5 +11,7 @@ inline constexpr const char* kGameScenePath = "Scenes/Match";
 int RunGame(const RunOptions& options);
 // `borehole prefs ...`; returns the process exit code.
 int RunPrefs(const PrefsOptions& options);
+// `borehole events list`: the event journal, one event a line; returns the process exit code.
+int RunEvents(const EventsOptions& options);
 
 }  // namespace borehole

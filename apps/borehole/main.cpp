@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
       return command.ExitCode;
     case borehole::CommandLine::Kind::Prefs:
       return borehole::RunPrefs(command.Prefs);
+    case borehole::CommandLine::Kind::Events:
+      return borehole::RunEvents(command.Events);
     case borehole::CommandLine::Kind::Run:
       return borehole::RunGame(command.Run);
   }

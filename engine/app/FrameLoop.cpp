@@ -2,6 +2,8 @@
 
 namespace engine {
 
+void FrameLoop::NotifyApplicationPause(bool paused) { _scene.NotifyApplicationPause(paused); }
+
 void FrameLoop::RunFrame(double unscaledDelta) {
   _clock.BeginFrame(unscaledDelta);
 

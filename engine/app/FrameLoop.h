@@ -18,6 +18,10 @@ class FrameLoop {
 
   // Runs one frame that follows the previous one by `unscaledDelta` seconds.
   void RunFrame(double unscaledDelta);
+  // The application was paused (true) or resumed (false): tells the scene's components. The
+  // window runner calls it when focus goes and comes back.
+  void NotifyApplicationPause(bool paused);
+
 
  private:
   Scene& _scene;

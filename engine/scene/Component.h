@@ -60,6 +60,9 @@ class Component {
   virtual void LateUpdate() {}
   // Before the component is destroyed; its object and the rest of the scene are still alive.
   virtual void OnDestroy() {}
+  // The application went to the background (paused true: the window lost focus or was minimised)
+  // or came back (false). Frames do not run in between.
+  virtual void OnApplicationPause(bool /*paused*/) {}
 
   // Contacts, delivered after each physics step, never during it.
   virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}

@@ -8,6 +8,7 @@ class Input;
 class AssetStore;
 class KeyValueStore;
 class ComponentRegistry;
+class Telemetry;
 
 // The engine services a scene's components reach through GetRuntime(). The app (or a test
 // fixture) owns every service and keeps them alive for as long as any scene uses them.
@@ -20,6 +21,8 @@ struct Runtime {
   AssetStore& Assets;
   KeyValueStore& Store;
   ComponentRegistry& Registry;
+  // The attribution and analytics services and their journal; null where none runs.
+  Telemetry* Reporting = nullptr;
 };
 
 }  // namespace engine

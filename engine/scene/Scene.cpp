@@ -280,6 +280,14 @@ SceneObject& Scene::Instantiate(std::string_view path, Transform* parent) {
   return instantiator.Instantiate(path, parent);
 }
 
+void Scene::NotifyApplicationPause(bool paused) {
+  // Started components only, as every other callback: one that has not started has nothing to
+  // suspend yet.
+  ForEachLive([paused](Component& c) {
+    if (!c.IsDestroying()) c.OnApplicationPause(paused);
+  });
+}
+
 }  // namespace engine
 
 namespace engine {

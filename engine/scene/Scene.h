@@ -71,6 +71,8 @@ class Scene {
 
   // Instantiates the template at `path` (see TemplateInstantiator) under `parent`.
   SceneObject& Instantiate(std::string_view path, Transform* parent = nullptr);
+  // Calls OnApplicationPause on every started component of live objects, in creation order.
+  void NotifyApplicationPause(bool paused);
 
   // ---- loading whole scenes ----
   // Replaces the scene's content with the template at `path` now: every root object is destroyed

@@ -84,6 +84,14 @@ void WindowedRunner::UpdateLayout() {
   _pointer->SetViewport(PointerViewport{_window->Size(), drawable, area});
 }
 
+void WindowedRunner::SetPaused(bool paused) {
+  // Focus lost and minimised both arrive for one trip away: the scene hears of it once.
+  if (paused == _paused) return;
+  _paused = paused;
+  if (!paused) _resumed = true;
+  _loop->NotifyApplicationPause(paused);
+}
+
 void WindowedRunner::HandleEvent(const SDL_Event& event) {
   const bool screenshot = !_options.ScreenshotFile.empty();
   switch (event.type) {
@@ -91,13 +99,12 @@ void WindowedRunner::HandleEvent(const SDL_Event& event) {
       _quit = true;
       return;
     case SDL_APP_WILLENTERBACKGROUND:
-      if (!screenshot) _paused = true;
+      if (!screenshot) SetPaused(true);
       _pointer->CancelAll();
       _keyboard->ReleaseAll();
       return;
     case SDL_APP_DIDENTERFOREGROUND:
-      if (_paused) _resumed = true;
-      _paused = false;
+      SetPaused(false);
       return;
     case SDL_WINDOWEVENT:
       if (event.window.windowID != _window->Id()) return;
@@ -109,12 +116,11 @@ void WindowedRunner::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_MINIMIZED:
           _pointer->CancelAll();
           _keyboard->ReleaseAll();
-          if (!screenshot) _paused = true;
+          if (!screenshot) SetPaused(true);
           return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
-          if (_paused) _resumed = true;
-          _paused = false;
+          SetPaused(false);
           return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:

@@ -69,7 +69,8 @@ glm::ivec4 PortraitArea(glm::ivec2 drawable, float portraitAspect);
 // Pausing: when the window loses focus or is minimised (or the OS sends the app to the
 // background) frames are skipped entirely: the scene does not step, nothing is drawn, and the
 // time spent away is not handed to the next frame, so a match does not jump ahead on resume.
-// Touches in progress are cancelled on the way out. Screenshot runs never pause.
+// Touches in progress are cancelled on the way out. Screenshot runs never pause. The scene's
+// components hear each trip away and back through OnApplicationPause.
 //
 // The scene, clock and input are observed and must outlive the runner; the runner sets the
 // input's pointer source (an SdlPointerSource it keeps a pointer to), its keyboard source (an
@@ -102,6 +103,8 @@ class WindowedRunner {
   void HandleEvent(const SDL_Event& event);
 
  private:
+  // Pausing and resuming, told to the scene as the application's pause notices.
+  void SetPaused(bool paused);
   void UpdateLayout();
   void RenderFrame();
   void PaceFrame(bool restart);
