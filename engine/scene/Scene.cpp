@@ -295,7 +295,7 @@ namespace engine {
 SceneObject& Scene::Load(std::string_view path) {
   std::vector<SceneObject*> roots = RootObjects();
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-    if (Find((*it)->Id())) DestroyImmediate(**it);
+    if (Find((*it)->Id()) && !(*it)->_keptAcrossLoads) DestroyImmediate(**it);
   }
   // What the old content asked to destroy went with it; nothing of it may reach the new one.
   FlushDestroyed();
@@ -303,6 +303,12 @@ SceneObject& Scene::Load(std::string_view path) {
   SceneObject& root = Instantiate(path);
   OnLoaded.Invoke(root);
   return root;
+}
+
+void Scene::KeepAliveAcrossLoads(SceneObject& object) {
+  SceneObject* root = &object;
+  while (Transform* parent = root->GetTransform().Parent()) root = &parent->Object();
+  root->_keptAcrossLoads = true;
 }
 
 void Scene::RequestLoad(std::string path) { _pendingLoad = std::move(path); }

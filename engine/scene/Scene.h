@@ -75,11 +75,16 @@ class Scene {
   void NotifyApplicationPause(bool paused);
 
   // ---- loading whole scenes ----
-  // Replaces the scene's content with the template at `path` now: every root object is destroyed
+  // Replaces the scene's content with the template at `path` now: every root object (but those
+  // kept alive across loads) is destroyed
   // (OnDestroy runs, later roots first), then the template is instantiated at the root and
   // OnLoaded is raised. The systems (physics worlds) stay; they are per scene, not per template.
   // Throws AssetError when the template cannot be built; the scene is then empty.
   SceneObject& Load(std::string_view path);
+  // Keeps the object's root (and everything under it) out of every later Load: it goes on living
+  // across scene loads, as services that belong to the run rather than to one scene (the
+  // analytics kit, the ad wrapper) must. Find it again with FindFirstComponent.
+  void KeepAliveAcrossLoads(SceneObject& object);
   // Asks for Load(path) at the end of the frame, after the frame's destruction (a button's click
   // handler cannot tear down the scene it is running in). A later request in the same frame wins.
   // A template that fails to build is logged as an error and the previous one is loaded again.

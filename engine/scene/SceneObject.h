@@ -38,6 +38,8 @@ class SceneObject {
   bool IsActiveInHierarchy() const;
   void SetActive(bool active);
   bool IsDestroying() const { return _destroying; }
+  // Set by Scene::KeepAliveAcrossLoads on a root: scene loads leave it and its subtree alone.
+  bool IsKeptAcrossLoads() const { return _keptAcrossLoads; }
 
   Transform& GetTransform() { return _transform; }
   const Transform& GetTransform() const { return _transform; }
@@ -84,6 +86,7 @@ class SceneObject {
   int _layer = 0;
   bool _active = true;
   bool _destroying = false;
+  bool _keptAcrossLoads = false;
   // IsActiveInHierarchy is asked for every component in every phase of every frame; the answer
   // is kept until anything in the scene is activated, deactivated or re-parented.
   mutable std::uint64_t _activeCacheGeneration = 0;

@@ -65,7 +65,9 @@ EventJournal::State EventJournal::GetState() const {
 void EventJournal::WaitUntilWritten() {
   std::unique_lock lock(_mutex);
   const std::int64_t target = _appendedCount;
-  _written.wait(lock, [&] { return _state == State::Failed || _writtenCount + _lostCount >= target; });
+  _written.wait(lock, [&] {
+    return _state == State::Failed || (_state == State::Open && _writtenCount + _lostCount >= target);
+  });
 }
 
 void EventJournal::SetOnWritten(std::function<void()> onWritten) {

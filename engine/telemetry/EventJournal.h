@@ -39,7 +39,8 @@ class EventJournal {
   void Append(std::string service, std::string name, std::string params);
 
   State GetState() const;
-  // Blocks until every event appended so far has been written, or the journal failed.
+  // Blocks until the journal is open and every event appended so far has been written, or the
+  // journal failed.
   void WaitUntilWritten();
   // Called on the writer thread after each batch reaches the file (the uploader listens).
   void SetOnWritten(std::function<void()> onWritten);

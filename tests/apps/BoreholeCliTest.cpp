@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -380,6 +381,67 @@ TEST_F(BoreholeCliTest, SoundLogHoldsTheMatchInOrderAndMuteSilencesIt) {
   ASSERT_EQ(Run("prefs set SOUND_SETTINGS_KEY '{\"Muted\":true}' " + DataDir()).exitCode, 0);
   ASSERT_EQ(Run("--headless --autoplay --seconds 20 --seed 1 --sound-log '" + muted.string() + "' " + DataDir()).exitCode, 0);
   EXPECT_EQ(Slurp(muted), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The analytics rows of `borehole events list`: "name params" per line, in journal order.
+std::vector<std::string> AnalyticsLines(const std::string& listing) {
+  std::vector<std::string> lines;
+  std::istringstream in(listing);
+  std::string id, time, service, name, params, sent;
+  while (in >> id >> time >> service >> name >> params >> sent) {
+    if (service == "analytics") lines.push_back(name + " " + params.substr(0, params.find(",\"total_play_time\"")));
+  }
+  return lines;
+}
+
+TEST_F(BoreholeCliTest, ThreeMatchesJournalTheirLevelsAndOnlyTheFirstRunIsAFirstOpen) {
+  // 3 matches of at most 120 s with 2.5 s between them; a fourth has just begun when it stops.
+  const Result first = Run("--headless --autoplay --seed 3 --seconds 370 " + DataDir());
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const Result listing = Run("events list " + DataDir());
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
+  const std::vector<std::string> expected{
+      "vn_first_open {\"version\":\"0.1\"}", "vn_session_start {\"version\":\"0.1\"}",
+      "level_start {\"level_index\":0",      "level_end {\"level_index\":0",
+      "level_start {\"level_index\":1",      "level_end {\"level_index\":1",
+      "level_start {\"level_index\":2",      "level_end {\"level_index\":2"};
+  std::vector<std::string> lines = AnalyticsLines(listing.out);
+  ASSERT_GE(lines.size(), expected.size()) << listing.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected)
+      << listing.out;
+  EXPECT_EQ(first.out.find("error"), std::string::npos) << first.out;
+
+  const Result second = Run("--headless --autoplay --seed 3 --seconds 5 " + DataDir());
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  lines = AnalyticsLines(Run("events list " + DataDir()).out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "vn_first_open {\"version\":\"0.1\"}"), 1);
+  EXPECT_NE(std::find(lines.begin() + static_cast<long>(expected.size()), lines.end(),
+                      "vn_session_start {\"version\":\"0.1\"}"),
+            lines.end());
+  // The kit's record counts the levels ended across both runs' start.
+  EXPECT_NE(Run("prefs get Vornel.HyperCasual.CpiTestKit.SaveData " + DataDir()).out.find("\"levelIndex\":3"),
+            std::string::npos);
+}
+
+TEST_F(BoreholeCliTest, AMalformedKeysFileIsAnErrorAndTheGameRunsOn) {
+  dir.Write("data/AdKeys.json", "{\"AdjustAppToken\": [1]}");
+  const Result r = Run("--headless --frames 120 --seed 2 " + DataDir());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("error: [AdKeysPrototype] " + (dir.Path() / "data" / "AdKeys.json").string() +
+                       ": field 'AdjustAppToken': expected a string"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("change state - on enter: playing state"), std::string::npos);
+}
+
+TEST_F(BoreholeCliTest, EventsListOfAFolderWithNoJournalPrintsNothing) {
+  const Result r = Run("events list " + DataDir("empty"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
