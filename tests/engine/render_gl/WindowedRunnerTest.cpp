@@ -86,8 +86,15 @@ TEST(WindowedRunnerTest, ScreenshotRendersTheFramesAskedAndWritesTheLast) {
   EXPECT_EQ(png.At(2, 2), (std::array<int, 3>{0, 0, 255}));
 }
 
+// Records the application's pause notices as the scene's components hear them.
+struct PauseNotices final : engine::Component {
+  void OnApplicationPause(bool paused) override { heard.push_back(paused); }
+  std::vector<bool> heard;
+};
+
 TEST(WindowedRunnerTest, LosingFocusSkipsFramesAndTheTimeAwayIsNotReplayed) {
   SceneFixture s(kWidth, kHeight);
+  auto& notices = s.world.GetScene().CreateObject("Notices").AddComponent<PauseNotices>();
   engine::WindowedRunner runner(s.world.GetScene(), s.world.clock, s.world.input, Options(kWidth, kHeight));
   ASSERT_TRUE(runner.Step());
   ASSERT_TRUE(runner.Step());
@@ -99,14 +106,20 @@ TEST(WindowedRunnerTest, LosingFocusSkipsFramesAndTheTimeAwayIsNotReplayed) {
   e.window.windowID = runner.Window().Id();
   e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   runner.HandleEvent(e);
+  e.window.event = SDL_WINDOWEVENT_MINIMIZED;  // the same trip away: one notice
+  runner.HandleEvent(e);
   EXPECT_TRUE(runner.IsPaused());
+  EXPECT_EQ(notices.heard, std::vector<bool>{true});
   EXPECT_TRUE(runner.Step());
   EXPECT_EQ(s.world.clock.FrameCount(), frames);
   EXPECT_EQ(runner.FramesRendered(), 2);
 
   e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
   runner.HandleEvent(e);
+  e.window.event = SDL_WINDOWEVENT_RESTORED;
+  runner.HandleEvent(e);
   EXPECT_FALSE(runner.IsPaused());
+  EXPECT_EQ(notices.heard, (std::vector<bool>{true, false}));
   ASSERT_TRUE(runner.Step());
   EXPECT_EQ(s.world.clock.FrameCount(), frames + 1);
   EXPECT_DOUBLE_EQ(s.world.clock.TimeExact(), time);

@@ -91,3 +91,26 @@ TEST_F(SceneLoadTest, ATemplateThatCannotBeBuiltBringsThePreviousSceneBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneLoadTest, AnObjectKeptAliveAcrossLoadsSurvivesEveryLoadWithItsSubtree) {
+  int destroyed = 0;
+  engine::SceneObject& service = Scene().CreateObject("Service");
+  service.AddComponent<DestroyCounter>(destroyed);
+  engine::SceneObject& child = Scene().CreateObject("Child", &service.GetTransform());
+  child.AddComponent<DestroyCounter>(destroyed);
+  engine::SceneObject& other = Scene().CreateObject("Other");
+  other.AddComponent<DestroyCounter>(destroyed);
+  // Asked of a child, it keeps the whole tree the child is in.
+  Scene().KeepAliveAcrossLoads(child);
+
+  Scene().Load("Scenes/Alpha");
+  Scene().Load("Scenes/beta");
+  EXPECT_EQ(destroyed, 1);  // only "Other"
+  EXPECT_EQ(RootNames(), (std::vector<std::string>{"Service", "Beta"}));
+  EXPECT_NE(Scene().FindFirstComponent<DestroyCounter>(), nullptr);
+  EXPECT_TRUE(service.IsKeptAcrossLoads());
+}
+
+}  // namespace
