@@ -12,10 +12,17 @@ std::filesystem::path DataDirOf(const engine::Runtime& runtime) {
   return file.parent_path();
 }
 
-AdKeysPrototype::AdKeysPrototype(const engine::Runtime& runtime) {
+namespace {
+
+std::optional<AdKeysSettings> ReadOrLog(const engine::Runtime& runtime) {
   std::string error;
-  _settings = ReadAdKeysSettings(runtime.Assets, DataDirOf(runtime), error);
-  if (!_settings) engine::Log::Error("[AdKeysPrototype] " + error + "; every key is null");
+  auto settings = ReadAdKeysSettings(runtime.Assets, DataDirOf(runtime), error);
+  if (!settings) engine::Log::Error("[AdKeysPrototype] " + error + "; every key is null");
+  return settings;
 }
+
+}  // namespace
+
+AdKeysPrototype::AdKeysPrototype(const engine::Runtime& runtime) : _settings(ReadOrLog(runtime)) {}
 
 }  // namespace Vornel::HyperCasual

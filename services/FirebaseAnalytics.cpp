@@ -1,29 +1,29 @@
 #include "services/FirebaseAnalytics.h"
 
-#include "engine/core/Json.h"
 #include "engine/scene/Runtime.h"
+#include "engine/telemetry/JsonObjectText.h"
 #include "engine/telemetry/Telemetry.h"
 
 namespace Vornel::HyperCasual {
 
 std::string ParametersJson(const Analytics::Event& event) {
-  engine::Json params = engine::Json::object();
+  engine::JsonObjectText params;
   for (const Analytics::Param& param : event.Parameters) {
     const std::string key = ParamKey(param);
     if (key.empty()) continue;
     switch (param.ValueType) {
       case Analytics::ValueType::Int:
-        params[key] = param.IntValue;
+        params.Add(key, param.IntValue);
         break;
       case Analytics::ValueType::Float:
-        params[key] = param.FloatValue;
+        params.Add(key, param.FloatValue);
         break;
       case Analytics::ValueType::String:
-        params[key] = param.StringValue;
+        params.Add(key, std::string_view(param.StringValue));
         break;
     }
   }
-  return params.dump();
+  return params.Take();
 }
 
 engine::AnalyticsService* FirebaseAnalytics::Service() const {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -29,6 +30,14 @@ using Vornel::HyperCasual::Analytics;
 
 constexpr int kEvents = 10000;
 
+// This thread's CPU seconds: on a busy machine the wall clock also counts time the frame thread
+// spent descheduled, which is not what reporting costs it.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_QueueAndJournal10000Events(benchmark::State& state) {
   std::random_device rd;
   const auto dir = std::filesystem::temp_directory_path() / ("borehole-bench-" + std::to_string(rd()));
@@ -38,6 +47,7 @@ void BM_QueueAndJournal10000Events(benchmark::State& state) {
 
   double catchUpSeconds = 0.0;
   double frameSeconds = 0.0;
+  double frameCpuSeconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(engine::JournalFileIn(dir));
@@ -62,6 +72,7 @@ void BM_QueueAndJournal10000Events(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto queued = std::chrono::steady_clock::now();
+    const double cpuQueued = ThreadCpuSeconds();
     for (int i = 0; i < kEvents; ++i) {
       analytics.AddEvent(Analytics::EventType::LevelEnd,
                          {Analytics::Param("level_index", static_cast<std::int64_t>(i)),
@@ -71,6 +82,7 @@ void BM_QueueAndJournal10000Events(benchmark::State& state) {
     state.PauseTiming();
     const auto start = std::chrono::steady_clock::now();
     frameSeconds += std::chrono::duration<double>(start - queued).count();
+    frameCpuSeconds += ThreadCpuSeconds() - cpuQueued;
     telemetry.Journal()->WaitUntilWritten();
     catchUpSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (telemetry.Journal()->EventsWritten() < 2 * kEvents) state.SkipWithError("events were not journaled");
@@ -78,7 +90,9 @@ void BM_QueueAndJournal10000Events(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kEvents);
-  state.counters["us_per_event"] = frameSeconds * 1e6 / (static_cast<double>(state.iterations()) * kEvents);
+  const double events = static_cast<double>(state.iterations()) * kEvents;
+  state.counters["us_per_event"] = frameSeconds * 1e6 / events;
+  state.counters["cpu_us_per_event"] = frameCpuSeconds * 1e6 / events;
   state.counters["writer_catch_up_ms"] = catchUpSeconds * 1000.0 / static_cast<double>(state.iterations());
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -1,7 +1,7 @@
 #include "engine/telemetry/AnalyticsService.h"
 
-#include "engine/core/Json.h"
 #include "engine/telemetry/EventJournal.h"
+#include "engine/telemetry/JsonObjectText.h"
 
 namespace engine {
 
@@ -18,9 +18,9 @@ void AnalyticsService::LogEvent(const std::string& name, std::string params) {
 
 void AnalyticsService::SetUserProperty(const std::string& key, const std::string& value) {
   if (!IsReady()) return;
-  Json params = Json::object();
-  params[key] = value;
-  _journal->Append("analytics", "user_property", params.dump());
+  JsonObjectText params;
+  params.Add(key, value);
+  _journal->Append("analytics", "user_property", params.Take());
 }
 
 }  // namespace engine

@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "engine/core/Json.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/telemetry/EventJournal.h"
+#include "engine/telemetry/JsonObjectText.h"
 
 namespace engine {
 
@@ -52,11 +52,11 @@ void AttributionSdk::Start(const AttributionConfig& config) {
   _started = true;
   // The session record a real service would send; the app token stays out of it like out of the
   // log: the collector is ours, and the journal can be read by anyone with the data folder.
-  Json params = Json::object();
-  params["environment"] = config.Environment;
-  params["needs_cost"] = config.NeedsCost;
-  params["adid"] = Adid();
-  _journal->Append(kService, "session", params.dump());
+  JsonObjectText params;
+  params.Add("environment", config.Environment);
+  params.Add("needs_cost", config.NeedsCost);
+  params.Add("adid", Adid());
+  _journal->Append(kService, "session", params.Take());
 
   _attribution = Attribution{};
   _attribution.Adid = Adid();
@@ -69,21 +69,21 @@ void AttributionSdk::TrackEvent(const AttributionEvent& event) {
   // An event without a token names nothing the service could count: it is refused, as the
   // service's own client refuses it.
   if (!_started || !_journal || event.Token.empty()) return;
-  Json params = Json::object();
-  for (const auto& [key, value] : event.CallbackParameters) params[key] = value;
-  _journal->Append(kService, event.Token, params.dump());
+  JsonObjectText params;
+  for (const auto& [key, value] : event.CallbackParameters) params.Add(key, value);
+  _journal->Append(kService, event.Token, params.Take());
 }
 
 void AttributionSdk::TrackAdRevenue(const AdRevenue& revenue) {
   if (!_started || !_journal) return;
-  Json params = Json::object();
-  params["source"] = revenue.Source;
-  params["revenue"] = revenue.Amount;
-  params["currency"] = revenue.Currency;
-  params["network"] = revenue.Network;
-  params["ad_unit"] = revenue.AdUnit;
-  params["placement"] = revenue.Placement;
-  _journal->Append(kService, "ad_revenue", params.dump());
+  JsonObjectText params;
+  params.Add("source", revenue.Source);
+  params.Add("revenue", revenue.Amount);
+  params.Add("currency", revenue.Currency);
+  params.Add("network", revenue.Network);
+  params.Add("ad_unit", revenue.AdUnit);
+  params.Add("placement", revenue.Placement);
+  _journal->Append(kService, "ad_revenue", params.Take());
 }
 
 }  // namespace engine

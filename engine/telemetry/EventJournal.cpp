@@ -26,6 +26,7 @@ std::string AsideSuffix() {
 // once the journal is closing.
 constexpr auto kRetryPause = std::chrono::milliseconds(200);
 constexpr auto kClosingPatience = std::chrono::seconds(3);
+constexpr auto kGatherPause = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -45,16 +46,20 @@ EventJournal::~EventJournal() {
 
 void EventJournal::Append(std::string service, std::string name, std::string params) {
   JournalEvent event{std::move(service), std::move(name), std::move(params), NowMs()};
+  bool wasEmpty = false;
   {
     std::lock_guard lock(_mutex);
     if (_state == State::Failed) {
       ++_lostCount;
       return;
     }
+    wasEmpty = _queue.empty();
     _queue.push_back(std::move(event));
     ++_appendedCount;
   }
-  _wake.notify_one();
+  // Only an empty queue can have the writer asleep on it; waking it costs a system call, which
+  // the frame pays once a batch rather than once an event.
+  if (wasEmpty) _wake.notify_one();
 }
 
 EventJournal::State EventJournal::GetState() const {
@@ -146,17 +151,30 @@ void EventJournal::Run() {
   if (!db) return;
 
   std::vector<JournalEvent> batch;
+  std::vector<JournalEvent> incoming;
   std::chrono::steady_clock::time_point closingSince{};
   for (;;) {
     std::function<void()> onWritten;
     {
       std::unique_lock lock(_mutex);
       _wake.wait(lock, [&] { return _stopping || !_queue.empty() || !batch.empty(); });
-      // New events join the end of a batch that is still waiting for the file: order is kept.
-      for (JournalEvent& event : _queue) batch.push_back(std::move(event));
-      _queue.clear();
-      if (batch.empty() && _stopping) return;
+      if (!_stopping && batch.empty()) {
+        // Let a burst gather into one batch (one transaction) rather than wake per event.
+        lock.unlock();
+        std::this_thread::sleep_for(kGatherPause);
+        lock.lock();
+      }
+      // The queue is taken whole, so the frame thread waits on the lock for a swap, never a copy.
+      incoming.swap(_queue);
+      if (batch.empty() && incoming.empty() && _stopping) return;
       onWritten = _onWritten;
+    }
+    // New events join the end of a batch that is still waiting for the file: order is kept.
+    if (batch.empty()) {
+      batch.swap(incoming);
+    } else {
+      for (JournalEvent& event : incoming) batch.push_back(std::move(event));
+      incoming.clear();
     }
     try {
       db->Append(batch);

@@ -38,7 +38,9 @@ std::string BatchBody(const std::vector<JournalRow>& rows) {
     events.push_back(Json{{"id", row.Id}, {"service", row.Service}, {"name", row.Name}, {"params", std::move(params)},
                           {"time", row.Time}});
   }
-  return Json{{"events", std::move(events)}}.dump();
+  // Rows hold valid UTF-8 (the services write them so); a row written some other way still must
+  // not stop the upload.
+  return Json{{"events", std::move(events)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
