@@ -283,9 +283,13 @@ SceneObject& Scene::Instantiate(std::string_view path, Transform* parent) {
 void Scene::NotifyApplicationPause(bool paused) {
   // Started components only, as every other callback: one that has not started has nothing to
   // suspend yet.
-  ForEachLive([paused](Component& c) {
-    if (!c.IsDestroying()) c.OnApplicationPause(paused);
-  });
+  // Rare (a trip to the background), so a walk over every component, not a list of its own. A
+  // callback that makes components adds them past the walk's end.
+  const size_t count = _components.size();
+  for (size_t i = 0; i < count && i < _components.size(); ++i) {
+    Component* c = _components[i];
+    if (c && c->_started && !c->_destroying && c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+  }
 }
 
 }  // namespace engine

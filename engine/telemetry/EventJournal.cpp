@@ -35,13 +35,20 @@ EventJournal::EventJournal(std::filesystem::path file, int busyTimeoutMs)
   _writer = std::thread([this] { Run(); });
 }
 
-EventJournal::~EventJournal() {
+EventJournal::~EventJournal() { Close(); }
+
+void EventJournal::Close() {
   {
     std::lock_guard lock(_mutex);
     _stopping = true;
   }
   _wake.notify_all();
-  _writer.join();
+  if (_writer.joinable()) _writer.join();
+  std::lock_guard lock(_mutex);
+  // Nothing writes any more: what comes now is lost, and a waiter must not wait for it.
+  _state = State::Failed;
+  if (_lastError.empty()) _lastError = "the journal is closed";
+  _written.notify_all();
 }
 
 void EventJournal::Append(std::string service, std::string name, std::string params) {

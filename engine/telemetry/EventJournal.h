@@ -29,11 +29,15 @@ class EventJournal {
   // aside as "<file>.corrupt-<UTC time>" and a fresh journal is made.
   // Each write waits up to `busyTimeoutMs` for a lock another connection holds, then is retried.
   explicit EventJournal(std::filesystem::path file, int busyTimeoutMs = 5000);
-  // Writes everything queued (giving up on a batch the file keeps refusing for a few seconds),
-  // then stops the writer.
+  // Closes (see Close).
   ~EventJournal();
   EventJournal(const EventJournal&) = delete;
   EventJournal& operator=(const EventJournal&) = delete;
+
+  // Writes everything queued (giving up, and counting the events lost, on a batch the file keeps
+  // refusing for a few seconds), then stops the writer. Events appended afterwards are lost.
+  // The counters below are final once it returns, and the state is Failed: it takes nothing more.
+  void Close();
 
   // Queues one event, stamped with the wall clock now. `params` is JSON text. Frame thread.
   void Append(std::string service, std::string name, std::string params);

@@ -27,7 +27,8 @@ void Telemetry::Shutdown() {
   if (_shutDown) return;
   _shutDown = true;
   if (!_journal) return;
-  _journal->WaitUntilWritten();
+  // The uploader first: a post in flight is abandoned, never waited for. Then the journal writes
+  // what is queued; a file that stays locked costs at most a few seconds, never a hang.
   if (_uploader) {
     _journal->SetOnWritten({});
     const std::int64_t failed = _uploader->FailedPosts();
@@ -38,11 +39,11 @@ void Telemetry::Shutdown() {
                    "; unsent events stay in the journal for the next run");
     }
   }
+  _journal->Close();
   const std::int64_t lost = _journal->EventsLost();
   const std::string error = _journal->LastError();
   const std::filesystem::path aside = _journal->KeptAside();
   const std::filesystem::path file = _journal->File();
-  _journal.reset();
   if (!aside.empty()) {
     Log::Warning("[Telemetry] '" + file.string() + "' was not a readable journal; kept it aside as '" + aside.string() +
                  "' and started a fresh one");
@@ -51,6 +52,7 @@ void Telemetry::Shutdown() {
     Log::Error("[Telemetry] " + std::to_string(lost) + " events could not be written to '" + file.string() +
                "': " + error);
   }
+  // The services keep their pointer to the journal; closed, it takes nothing more.
 }
 
 }  // namespace engine

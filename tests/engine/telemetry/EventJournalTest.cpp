@@ -76,6 +76,25 @@ TEST(EventJournalTest, ABusyJournalHoldsEventsUntilTheLockGoes) {
   EXPECT_EQ(rows[1].Name, "while locked");
 }
 
+TEST(EventJournalTest, ClosingOnAFileThatStaysLockedGivesUpCountingTheLossInsteadOfHanging) {
+  testing_support::TempDir dir;
+  const auto file = engine::JournalFileIn(dir.Path());
+  EventJournal journal(file, /*busyTimeoutMs=*/100);
+  journal.WaitUntilWritten();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  journal.Append("analytics", "never written", "{}");
+  journal.Close();
+  EXPECT_EQ(journal.EventsLost(), 1);
+  EXPECT_NE(journal.LastError().find("locked"), std::string::npos) << journal.LastError();
+  journal.Append("analytics", "after closing", "{}");
+  EXPECT_EQ(journal.EventsLost(), 2);
+  journal.WaitUntilWritten();  // returns: nothing is left to wait for
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+}
+
 TEST(TelemetryTest, OptedOutNothingIsRecordedAndBothServicesAreOff) {
   testing_support::TempDir dir;
   auto store = engine::KeyValueStore::Open(engine::StoreFileIn(dir.Path()));
