@@ -111,6 +111,9 @@ TEST_F(SceneLoadTest, AnObjectKeptAliveAcrossLoadsSurvivesEveryLoadWithItsSubtre
   EXPECT_EQ(RootNames(), (std::vector<std::string>{"Service", "Beta"}));
   EXPECT_NE(Scene().FindFirstComponent<DestroyCounter>(), nullptr);
   EXPECT_TRUE(service.IsKeptAcrossLoads());
+  // Kept alive is not immortal: it goes when asked (and here before the counter does).
+  Scene().DestroyImmediate(service);
+  EXPECT_EQ(destroyed, 3);
 }
 
 }  // namespace
