@@ -130,7 +130,7 @@ struct Moment {
   glm::vec3 HipsOffset{0.0f};
 };
 
-struct ClipSpec {
+struct ClipPlan {
   const char* Name;
   float Duration;
   bool Loop;
@@ -236,8 +236,8 @@ Moment Fall(float p) {
   return m;
 }
 
-const std::vector<ClipSpec>& Clips() {
-  static const std::vector<ClipSpec> clips = {
+const std::vector<ClipPlan>& Clips() {
+  static const std::vector<ClipPlan> clips = {
       {"idle", 2.0f, true, 8, Idle},
       {"walk", 1.0f, true, 16, [](float p) { return Stride(p, 28.0f, 45.0f, 22.0f, 15.0f, 3.0f, 0.03f); }},
       {"run", 0.64f, true, 16, [](float p) { return Stride(p, 48.0f, 85.0f, 45.0f, 75.0f, 14.0f, 0.06f); }},
@@ -398,19 +398,19 @@ std::string BuildMinerGlb() {
   w.model.nodes[0].children.push_back(static_cast<int>(w.model.nodes.size()) - 1);
 
   // Clips: every bone gets a rotation track, the hips a translation track too.
-  for (const ClipSpec& spec : Clips()) {
+  for (const ClipPlan& plan : Clips()) {
     tinygltf::Animation animation;
-    animation.name = spec.Name;
+    animation.name = plan.Name;
     tinygltf::Value::Object extras;
-    extras["loop"] = tinygltf::Value(spec.Loop);
+    extras["loop"] = tinygltf::Value(plan.Loop);
     animation.extras = tinygltf::Value(extras);
     std::vector<float> times;
     std::vector<Moment> moments;
-    for (int k = 0; k <= spec.Keys; ++k) {
-      const float phase = static_cast<float>(k) / static_cast<float>(spec.Keys);
-      times.push_back(phase * spec.Duration);
+    for (int k = 0; k <= plan.Keys; ++k) {
+      const float phase = static_cast<float>(k) / static_cast<float>(plan.Keys);
+      times.push_back(phase * plan.Duration);
       // A loop's last key is its first again, exactly.
-      moments.push_back(spec.At(spec.Loop && k == spec.Keys ? 0.0f : phase));
+      moments.push_back(plan.At(plan.Loop && k == plan.Keys ? 0.0f : phase));
     }
     const int input = w.AddFloats(times, TINYGLTF_TYPE_SCALAR);
     auto addChannel = [&](int node, const char* path, const std::vector<float>& values, int type) {
