@@ -149,6 +149,17 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
           config.MineBlockMaxLevel()));
   }
 
+  const engine::Texture2D* backWall = nullptr;
+  if (!config.TunnelBackWallTexture().empty()) {
+    // Repeated across every cell, and smooth: it is rock, not bands that must stay apart.
+    try {
+      backWall = &engine::RenderAssetsSystem::Of(scene).GetTexture(
+          config.TunnelBackWallTexture(), {engine::FilterMode::Bilinear, engine::WrapMode::Repeat});
+    } catch (const engine::AssetError& e) {
+      throw engine::AssetError(std::string("_mineBlockScriptableObject: _tunnelBackWallTexture: ") + e.what());
+    }
+  }
+
   const int c = config.ContainerColNum();
   const int r = config.ContainerRowNum();
   _globalGrid.Initialize(c * config.ContainerInsideColNum(), r * config.ContainerInsideRowNum());
@@ -187,7 +198,7 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
   for (size_t i = 0; i < _mineContainers.size(); ++i) {
     const int slot = static_cast<int>(i);
     _mineContainers[i]->Initialize(config, _globalGrid, initialRareBlockNum, _mineBlockTexture,
-                                   _fieldMaskTexture.get(), {(slot % c) * cols, (slot / c) * rows});
+                                   _fieldMaskTexture.get(), {(slot % c) * cols, (slot / c) * rows}, backWall);
   }
   _containerSize = _mineContainers.front()->ContainerSize();
 

@@ -32,6 +32,8 @@ class MineBlockScriptableObject {
   // Asset path of the block atlas image (a PNG, one band per level from left to right; ".png" may
   // be left out); empty for a plain atlas painted from the kinds' colours (see MineBlockAtlas).
   const std::string& MineBlockTexture() const { return _mineBlockTexture; }
+  // The wall seen through the tunnels; empty: none, the camera's background shows.
+  const std::string& TunnelBackWallTexture() const { return _tunnelBackWallTexture; }
   int MineBlockMaxLevel() const { return _mineBlockMaxLevel; }
   const std::vector<MineBlockData>& MineBlockDataOrder() const { return _mineBlockDataOrder; }
 
@@ -68,6 +70,7 @@ class MineBlockScriptableObject {
     visit("_limitEdgeContainerNum", self._limitEdgeContainerNum);
     visit("_brokenParticleSizeMultiplier", self._brokenParticleSizeMultiplier);
     visit("_mineBlockTexture", self._mineBlockTexture);
+    visit("_tunnelBackWallTexture", self._tunnelBackWallTexture);
     visit("_mineBlockMaxLevel", self._mineBlockMaxLevel);
     visit("_mineBlockDataOrder", self._mineBlockDataOrder);
   }
@@ -84,6 +87,7 @@ class MineBlockScriptableObject {
   int _limitEdgeContainerNum = 2;
   float _brokenParticleSizeMultiplier = 1.0f;
   std::string _mineBlockTexture;
+  std::string _tunnelBackWallTexture;
   int _mineBlockMaxLevel = 1;
   std::vector<MineBlockData> _mineBlockDataOrder;
 };

@@ -98,7 +98,8 @@ void MineContainer::Awake() {
 
 void MineContainer::Initialize(const MineBlockScriptableObject& config, const GridData::Grid2D& globalGrid,
                                int initialRareBlockNum, const engine::Texture2D* mineBlockTexture,
-                               engine::Texture2D* sharedMask, glm::ivec2 maskOrigin) {
+                               engine::Texture2D* sharedMask, glm::ivec2 maskOrigin,
+                               const engine::Texture2D* backWallMap) {
   if (_isInitialized) throw std::logic_error("MineContainer::Initialize: a container is initialised once");
   if (!_mineBlockColliderController || !_mineCoverController || !_mineBlockEntityProxyMeshFilter ||
       !_mineBlockEntityProxyMeshRenderer) {
@@ -130,10 +131,14 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
   _containerWidth = _cellSize.x * static_cast<float>(cols);
   _containerHeight = _cellSize.y * static_cast<float>(rows);
 
-  _mineCoverController->Initialize(cols, rows, mineBlockTexture, _mineBlockMaxLevel, sharedMask, maskOrigin);
-  // The face sits just in front of the walls' front edge, scaled from its unit quad to the container.
+  // The face sits just in front of the walls' front edge, scaled from its unit quad to the container;
+  // the back wall as far behind their back edge, so that the walls meet it with no gap showing.
+  const float faceZ = -0.01f - _cellSizeHalf.x;
+  const float backWallZ = 0.01f + _cellSizeHalf.y;
+  _mineCoverController->Initialize(cols, rows, mineBlockTexture, _mineBlockMaxLevel, sharedMask, maskOrigin,
+                                   backWallMap, backWallZ - faceZ);
   engine::Transform& face = _mineCoverController->GetTransform();
-  face.SetLocalPosition({0.0f, 0.0f, -0.01f - _cellSizeHalf.x});
+  face.SetLocalPosition({0.0f, 0.0f, faceZ});
   face.SetLocalScale({_containerWidth, _containerHeight, 1.0f});
 
   _blockEntityProxyMesh = std::make_unique<engine::Mesh>();

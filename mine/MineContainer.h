@@ -121,11 +121,12 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   // std::logic_error when the template lacks a required part or on a second call. `mineBlockTexture`
   // is the block atlas (may be null in tests that draw nothing). With `sharedMask` the face's mask
   // is the region of it from `maskOrigin`, the field's mask the manager owns (see
-  // MineCoverController).
+  // MineCoverController). `backWallMap` (may be null) is the tunnels' back wall, drawn just behind
+  // the walls' back edge.
   void Initialize(const MineBlockScriptableObject& mineBlockScriptableObject,
                   const GridData::Grid2D& globalGrid, int initialRareBlockNum,
                   const engine::Texture2D* mineBlockTexture = nullptr, engine::Texture2D* sharedMask = nullptr,
-                  glm::ivec2 maskOrigin = glm::ivec2(0));
+                  glm::ivec2 maskOrigin = glm::ivec2(0), const engine::Texture2D* backWallMap = nullptr);
   // Regenerates every cell as fresh rock. `isFirst` changes nothing.
   void ResetState(bool isFirst);
   // Breaks the marked blocks, rebuilds the wall mesh if any block changed, redraws the mask. The

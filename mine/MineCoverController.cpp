@@ -1,6 +1,7 @@
 #include "mine/MineCoverController.h"
 
 #include <cstdint>
+#include <span>
 
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -14,17 +15,22 @@ namespace MineSytem {
 
 namespace {
 
-// A quad from (0, 0) to (1, 1) facing -Z, toward the camera in front of the mine.
-std::unique_ptr<engine::Mesh> MakeFaceQuad() {
+// A quad from (0, 0) to (1, 1) facing -Z, toward the camera in front of the mine; with a back wall,
+// a second one `backWallDepth` behind it (z > 0 tells the face program which is which). The rock
+// comes first, so that the wall behind it fails the depth test rather than being shaded.
+std::unique_ptr<engine::Mesh> MakeFaceQuad(bool withBackWall, float backWallDepth) {
   auto mesh = std::make_unique<engine::Mesh>();
-  const glm::vec3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  const glm::vec3 n[] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-  const glm::vec2 uv[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  const std::uint32_t tris[] = {0, 2, 1, 0, 3, 2};
-  mesh->SetVertices(v);
-  mesh->SetNormals(n);
-  mesh->SetUVs(uv);
-  mesh->SetTriangles(tris);
+  const float z = backWallDepth;
+  const glm::vec3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}};
+  const glm::vec3 n[8] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1},
+                          {0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  const glm::vec2 uv[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::uint32_t tris[] = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
+  const size_t vertices = withBackWall ? 8 : 4;
+  mesh->SetVertices(std::span<const glm::vec3>(v, vertices));
+  mesh->SetNormals(std::span<const glm::vec3>(n, vertices));
+  mesh->SetUVs(std::span<const glm::vec2>(uv, vertices));
+  mesh->SetTriangles(std::span<const std::uint32_t>(tris, withBackWall ? 12 : 6));
   return mesh;
 }
 
@@ -40,7 +46,8 @@ void MineCoverController::BindFields(engine::FieldReader& fields) {
 }
 
 void MineCoverController::Initialize(int colNum, int rowNum, const engine::Texture2D* colorGrayscaleBaseMap,
-                                     int atlasNum, engine::Texture2D* sharedMask, glm::ivec2 maskOrigin) {
+                                     int atlasNum, engine::Texture2D* sharedMask, glm::ivec2 maskOrigin,
+                                     const engine::Texture2D* backWallMap, float backWallDepth) {
   _colNum = colNum;
   _rowNum = rowNum;
   _mineMaskTextureController = std::make_unique<MineMaskTextureController>();
@@ -54,11 +61,12 @@ void MineCoverController::Initialize(int colNum, int rowNum, const engine::Textu
   if (_meshRenderer) {
     if (auto* filter = _meshRenderer->Object().GetComponent<engine::MeshFilter>();
         filter && !filter->SharedMesh()) {
-      filter->SetMesh(MakeFaceQuad());
+      filter->SetMesh(MakeFaceQuad(backWallMap != nullptr && backWallDepth > 0.0f, backWallDepth));
     }
     _materialInstance = &_meshRenderer->GetMaterial();
     _materialInstance->SetTexture("_BaseMap", colorGrayscaleBaseMap);
     _materialInstance->SetTexture("_MaskMap", MaskTexture());
+    if (backWallMap) _materialInstance->SetTexture("_BackWallMap", backWallMap);
     _materialInstance->SetVector(
         "_TilingScale", glm::vec4(static_cast<float>(colNum), static_cast<float>(rowNum), 0.0f, 0.0f));
     _materialInstance->SetInt("_AtlasNum", atlasNum);

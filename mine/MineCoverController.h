@@ -33,8 +33,13 @@ class MineCoverController final : public engine::Component {
   // With `sharedMask` the mask is the region of it from `maskOrigin` (see MineMaskTextureController)
   // and "_MaskOffset" = (maskOrigin, 0, 0) tells the face program where: faces that share the mask
   // share one draw.
+  //
+  // With `backWallMap` the quad the face gets has a second one `backWallDepth` behind it (the
+  // tunnels' back wall, "_BackWallMap", repeated once per cell): part of the face's mesh, so the
+  // holes show it without a draw of their own.
   void Initialize(int colNum, int rowNum, const engine::Texture2D* colorGrayscaleBaseMap, int atlasNum,
-                  engine::Texture2D* sharedMask = nullptr, glm::ivec2 maskOrigin = glm::ivec2(0));
+                  engine::Texture2D* sharedMask = nullptr, glm::ivec2 maskOrigin = glm::ivec2(0),
+                  const engine::Texture2D* backWallMap = nullptr, float backWallDepth = 0.0f);
   // Solid rock again (queued holes and levels stay queued).
   void ResetState();
   void SetBlockLevel(const GridData::GridCell2D& gridCell, int level) {

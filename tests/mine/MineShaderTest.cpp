@@ -13,7 +13,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/window/Screenshot.h"
 #include "engine/window/SdlWindow.h"
+#include "tests/mine/MineTestWorld.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -176,6 +178,82 @@ TEST(MineShaderTest, WallTakesItsBandFromTheMeshTextureCoordinates) {
   f.Add(wall, m, {-1, -1, 0}, {2, 2, 1});
   f.Draw();
   EXPECT_EQ(f.Pixel(kCx, kCy), (std::array<int, 3>{0, 0, 255}));
+}
+
+// The tunnels' back wall: the game's own container template, its face built by the container, a
+// hole broken by the mine's update. Through the hole the back wall shows (not the background),
+// repeated once per cell as "_TilingScale" counts them: a two-texel wall, red then blue, shows
+// both within the one broken cell. And it is part of the faces' one draw.
+TEST(MineShaderTest, HolesShowTheBackWallRepeatedOncePerCellWithinTheFacesDraw) {
+  engine::WindowSettings settings;
+  settings.Width = kWidth;
+  settings.Height = kHeight;
+  settings.Hidden = true;
+  settings.VSync = false;
+  engine::SdlWindow window(settings);
+  engine::GlRenderer renderer(engine::DefaultAssetRoot() / "Shaders");
+  renderer.Resize(kWidth, kHeight);
+  engine::RenderPreset full;
+  full.RenderScale = 1.0f;
+  full.MsaaSamples = 1;
+  full.ShadowMapResolution = 0;
+  renderer.SetPreset(full);
+  engine::LightingSettings flat;
+  flat.Ambient = glm::vec3(1.0f);
+  flat.Color = glm::vec3(0.0f);
+  renderer.SetLighting(flat);
+
+  // Cell (2, 2) of container (1, 1): world x and y 10..11, the walls around it from z -0.5 to 0.5.
+  struct Shot {
+    std::vector<std::uint8_t> Pixels;
+    int DrawCalls = 0;
+    std::array<int, 3> At(int x, int y) const {
+      const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+      return {Pixels[i], Pixels[i + 1], Pixels[i + 2]};
+    }
+  };
+  const auto shoot = [&](bool withBackWall) {
+    mine_testing::MineTestWorld::Options options;
+    options.Config = mine_testing::TestConfig(4, 8, 2, 1);
+    if (withBackWall) {
+      const std::string plain = "\"_mineBlockTexture\": \"\"";
+      options.Config.replace(options.Config.find(plain), plain.size(),
+                             plain + ", \"_tunnelBackWallTexture\": \"Textures/Mine/TestBackWall.png\"");
+      options.Prepare = [](const std::filesystem::path& root) {
+        const std::uint8_t redThenBlue[] = {255, 0, 0, 255, 0, 0, 255, 255};
+        engine::WritePng(root / "Textures/Mine/TestBackWall.png", 2, 1, redThenBlue);
+      };
+    }
+    mine_testing::MineTestWorld mine(options);
+    EXPECT_TRUE(mine_testing::MineTestWorld::Mark(mine.Container(1, 1), 2, 2));
+    mine.manager->ManualUpdate();
+    engine::SceneObject& cam = mine.world->GetScene().CreateObject("Camera");
+    cam.SetTag(engine::Camera::kMainCameraTag);
+    cam.GetTransform().SetPosition({10.5f, 10.5f, -5.0f});
+    cam.AddComponent<engine::Camera>().SetBackgroundColor({0.0f, 0.0f, 0.0f, 1.0f});
+    Shot shot;
+    renderer.BeginFrame();
+    renderer.RenderScene(mine.world->GetScene());
+    shot.Pixels = renderer.ReadPixels();
+    renderer.EndFrame();
+    shot.DrawCalls = renderer.Stats().DrawCalls;
+    return shot;
+  };
+  const Shot without = shoot(false);
+  const Shot with = shoot(true);
+
+  EXPECT_EQ(without.At(kCx, kCy), (std::array<int, 3>{0, 0, 0})) << "no wall named: the background";
+  // At the back wall (5.51 away) a quarter cell is about 6 px; the hole's side walls cover what lies
+  // 12 px and more off its centre.
+  const std::array<int, 3> left = with.At(kCx - 6, kCy);
+  const std::array<int, 3> right = with.At(kCx + 6, kCy);
+  EXPECT_GT(left[0], 150) << "the cell's left quarter shows the wall's red texel";
+  EXPECT_LT(left[2], 100);
+  EXPECT_GT(right[2], 150) << "the cell's right quarter shows the wall's blue texel";
+  EXPECT_LT(right[0], 100);
+  EXPECT_EQ(left[1], 0);
+  EXPECT_EQ(with.At(kCx, kCy + 40), without.At(kCx, kCy + 40)) << "rock stays in front of the wall";
+  EXPECT_EQ(with.DrawCalls, without.DrawCalls) << "the back wall draws with the faces";
 }
 
 }  // namespace

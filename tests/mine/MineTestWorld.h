@@ -3,6 +3,7 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <string>
 
 #include "engine/physics2d/BoxCollider2D.h"
@@ -60,6 +61,9 @@ class MineTestWorld {
     std::string Config = TestConfig(4, 8, 1, 1);
     bool Pool = true;
     int PoolNum = 8;
+    // Called with the asset folder before the mine is built, e.g. to write a texture the
+    // configuration names.
+    std::function<void(const std::filesystem::path&)> Prepare;
   };
 
   MineTestWorld() : MineTestWorld(Options{}) {}
@@ -70,6 +74,7 @@ class MineTestWorld {
       std::filesystem::copy(source / folder, dir.Path() / folder, std::filesystem::copy_options::recursive);
     }
     dir.Write("Config/MineBlock.json", options.Config);
+    if (options.Prepare) options.Prepare(dir.Path());
     dir.Write("Prefabs/Mine/TestMine.json", ManagerTemplate(options));
     world = std::make_unique<testing_support::TestWorld>(dir.Path());
     RegisterAll(world->registry);

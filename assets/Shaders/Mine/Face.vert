@@ -1,6 +1,7 @@
 // The rock face of the mine's containers: every container's face quad is an instance of one
-// draw. _MaskOffset (per instance) is where the container's cells start in the mask, in texels;
-// the rest is Mesh.vert's.
+// draw. _MaskOffset (per instance) is where the container's cells start in the mask, in texels.
+// The face's mesh may carry a second quad behind the rock (local z > 0): the tunnels' back wall,
+// drawn in the same draw so that it costs no call of its own. The rest is Mesh.vert's.
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -20,6 +21,7 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadowPos;
 flat out vec2 vMaskOffset;
+flat out int vBackWall;
 
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -29,5 +31,6 @@ void main() {
   vColor = aColor * _BaseColor;
   vShadowPos = uLightViewProj * world;
   vMaskOffset = _MaskOffset.xy;
+  vBackWall = aPosition.z > 0.0 ? 1 : 0;
   gl_Position = uViewProj * world;
 }
