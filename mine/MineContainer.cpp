@@ -454,6 +454,11 @@ void MineContainer::CollectMineBlockEntitiesInRange(const glm::vec3& position, f
   }
 }
 
+namespace {
+// How much of a block's band, from the edge inward, its side walls show.
+constexpr float kWallSideStrip = 0.125f;
+}  // namespace
+
 void MineContainer::UpdateBlockEntityProxyMesh() {
   // Sized once and written in place: the lists keep their storage between rebuilds.
   const auto blocks = static_cast<size_t>(_proxyCount);
@@ -475,8 +480,9 @@ void MineContainer::UpdateBlockEntityProxyMesh() {
   for (const MineBlockEntity& block : CurrentMineBlockEntityProxies()) {
     const GridData::GridCell2D& cell = block.GridCell2D();
     const glm::vec2 c = GetGridCellLocalPosition(cell, true);
-    const float u0 = static_cast<float>(block.Level() - 1) / atlas;
-    const float u1 = static_cast<float>(block.Level()) / atlas;
+    // A point a across the block's band (0..1) in atlas u.
+    const float band = static_cast<float>(block.Level() - 1);
+    const auto u = [&](float a) { return (band + a) / atlas; };
     // Walls reach from -hy to +hy in depth, as deep as a cell is high.
     const float l = c.x - hx, r = c.x + hx, b = c.y - hy, t = c.y + hy, n = -hy, f = hy;
     const glm::vec3 faces[16] = {
@@ -490,11 +496,18 @@ void MineContainer::UpdateBlockEntityProxyMesh() {
         *vertex++ = faces[face * 4 + v];
         *normal++ = kNormals[face];
       }
-      // Each level samples its own vertical band of the atlas.
-      *uv++ = {u0, 0.0f};
-      *uv++ = {u0, 1.0f};
-      *uv++ = {u1, 0.0f};
-      *uv++ = {u1, 1.0f};
+      // Each level samples its own vertical band of the atlas, and of it only the rim along the edge
+      // the side shares with the face, drawn from that edge (where it meets the face's own texels)
+      // back across the depth. The whole picture squeezed onto a side the camera sees edge-on
+      // smeared the ore into streaks; the rim is the block's plain rock.
+      const float s = kWallSideStrip;
+      const glm::vec2 sides[16] = {
+          {u(s), 0}, {u(s), 1}, {u(0), 0}, {u(0), 1},              // left: from the face's left edge
+          {u(0), 1}, {u(0), 1 - s}, {u(1), 1}, {u(1), 1 - s},      // top: from its top edge
+          {u(0), s}, {u(0), 0}, {u(1), s}, {u(1), 0},              // bottom: from its bottom edge
+          {u(1), 0}, {u(1), 1}, {u(1 - s), 0}, {u(1 - s), 1},      // right: from its right edge
+      };
+      for (int v = 0; v < 4; ++v) *uv++ = sides[face * 4 + v];
       *index++ = first;
       *index++ = first + 1;
       *index++ = first + 2;

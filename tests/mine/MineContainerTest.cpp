@@ -120,6 +120,8 @@ TEST_F(MineContainerTest, BreakingABuriedBlockCutsAHoleAndExposesItsNeighbours) 
   EXPECT_EQ(c.Cover().MaskTexture()->ApplyCount(), uploads + 1);
 }
 
+// Each side shows its band's rim along the edge it shares with the face: its near edge has the face's
+// edge texels, and it reaches only an eighth into the band, where no ore is painted.
 TEST_F(MineContainerTest, TheWallMeshGivesEveryExposedBlockFourFacesInItsAtlasBand) {
   MineContainer& c = mine.Container(1, 1);
   ASSERT_TRUE(MineTestWorld::Mark(c, 3, 3));
@@ -136,13 +138,19 @@ TEST_F(MineContainerTest, TheWallMeshGivesEveryExposedBlockFourFacesInItsAtlasBa
       {4, 2, -.5f}, {4, 3, -.5f}, {4, 2, .5f},  {4, 3, .5f},   // right
   };
   const glm::vec3 normals[4] = {{-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}};
-  const float u0 = static_cast<float>(first.Level() - 1) / 3.0f;
-  const float u1 = static_cast<float>(first.Level()) / 3.0f;
-  const glm::vec2 uvs[4] = {{u0, 0}, {u0, 1}, {u1, 0}, {u1, 1}};
+  const auto u = [&](float a) { return (static_cast<float>(first.Level() - 1) + a) / 3.0f; };
+  const glm::vec2 uvs[16] = {
+      {u(.125f), 0}, {u(.125f), 1}, {u(0), 0}, {u(0), 1},          // left: u from the band's left
+      {u(0), 1}, {u(0), .875f}, {u(1), 1}, {u(1), .875f},          // top: v from the band's top
+      {u(0), .125f}, {u(0), 0}, {u(1), .125f}, {u(1), 0},          // bottom: v from its bottom
+      {u(1), 0}, {u(1), 1}, {u(.875f), 0}, {u(.875f), 1},          // right: u from its right
+  };
   for (int v = 0; v < 16; ++v) {
     EXPECT_EQ(mesh.Vertices()[static_cast<size_t>(v)], expected[v]) << v;
     EXPECT_EQ(mesh.Normals()[static_cast<size_t>(v)], normals[v / 4]) << v;
-    EXPECT_EQ(mesh.UVs()[static_cast<size_t>(v)], uvs[v % 4]) << v;
+    const glm::vec2 uv = mesh.UVs()[static_cast<size_t>(v)];
+    EXPECT_NEAR(uv.x, uvs[v].x, 1e-6f) << v;
+    EXPECT_NEAR(uv.y, uvs[v].y, 1e-6f) << v;
   }
   const std::uint32_t tris[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(mesh.Triangles()[static_cast<size_t>(i)], tris[i]) << i;
