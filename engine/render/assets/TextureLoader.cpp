@@ -3,8 +3,10 @@
 #include <stb_image.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/AssetStore.h"
 #include "engine/render/assets/AssetPaths.h"
@@ -19,6 +21,44 @@ AssetError DecodeError(std::string_view name, std::string_view what) {
   return AssetError("asset '" + std::string(name) + "': " + std::string(what));
 }
 
+uint32_t BigEndian32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// stb_image copies each IDAT chunk into a buffer it only allocates once it has data to hold, so an
+// empty IDAT before the first full one makes it call memcpy on a null destination: undefined
+// behaviour, though the length is zero. An empty IDAT carries nothing of the zlib stream, so the
+// bytes without it decode to the same picture. Returns the bytes to decode: `png` itself when there
+// is nothing to drop (every real asset), else a copy in `scratch` without the empty IDAT chunks.
+// Chunks are walked only as far as their lengths hold; whatever follows is kept as it is, for stb to
+// judge.
+std::span<const unsigned char> WithoutEmptyImageData(std::span<const unsigned char> png,
+                                                     std::vector<unsigned char>& scratch) {
+  constexpr size_t kChunkFrame = 12;  // length, type and CRC
+  size_t at = sizeof kPngSignature;
+  size_t keptUpTo = 0;  // bytes of png already copied to scratch, when copying
+  bool copying = false;
+  while (png.size() - at >= kChunkFrame) {
+    const uint32_t length = BigEndian32(&png[at]);
+    if (length > png.size() - at - kChunkFrame) break;
+    const bool emptyImageData = length == 0 && std::memcmp(&png[at + 4], "IDAT", 4) == 0;
+    if (emptyImageData) {
+      if (!copying) {
+        scratch.assign(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(at));
+        copying = true;
+      } else {
+        scratch.insert(scratch.end(), png.begin() + static_cast<std::ptrdiff_t>(keptUpTo),
+                       png.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+      keptUpTo = at + kChunkFrame;
+    }
+    at += kChunkFrame + length;
+  }
+  if (!copying) return png;
+  scratch.insert(scratch.end(), png.begin() + static_cast<std::ptrdiff_t>(keptUpTo), png.end());
+  return scratch;
+}
+
 }  // namespace
 
 std::unique_ptr<Texture2D> DecodeTexture2D(std::span<const std::byte> png, std::string_view name,
@@ -30,19 +70,22 @@ std::unique_ptr<Texture2D> DecodeTexture2D(std::span<const std::byte> png, std::
     throw DecodeError(name, "not a PNG image");
   }
   if (png.size() > static_cast<size_t>(INT_MAX)) throw DecodeError(name, "PNG file too large");
+  std::vector<unsigned char> scratch;
+  const std::span<const unsigned char> bytes =
+      WithoutEmptyImageData({reinterpret_cast<const unsigned char*>(png.data()), png.size()}, scratch);
 
   int width = 0;
   int height = 0;
   int channelsInFile = 0;
   // The header alone says how much decoding will allocate; a few bytes must not cost gigabytes.
-  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &width,
-                            &height, &channelsInFile) &&
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channelsInFile) &&
       (width > kMaxTextureSide || height > kMaxTextureSide)) {
     throw DecodeError(name, "PNG of " + std::to_string(width) + "x" + std::to_string(height) +
-                                " texels; at most " + std::to_string(kMaxTextureSide) + " a side are allowed");
+                                " texels; at most " + std::to_string(kMaxTextureSide) +
+                                " a side are allowed");
   }
-  stbi_uc* texels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
-                                          static_cast<int>(png.size()), &width, &height, &channelsInFile, 4);
+  stbi_uc* texels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                          &channelsInFile, 4);
   if (texels == nullptr) {
     const char* reason = stbi_failure_reason();
     throw DecodeError(name, std::string("cannot decode PNG: ") + (reason ? reason : "unknown reason"));

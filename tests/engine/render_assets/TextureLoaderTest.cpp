@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <span>
+#include <string>
+
 #include "engine/core/AssetStore.h"
 #include "engine/render/assets/TextureLoader.h"
 #include "tests/support/TestWorld.h"
@@ -10,6 +14,7 @@ namespace {
 using engine::AssetError;
 using engine::AssetStore;
 using engine::Color32;
+using engine::DecodeTexture2D;
 using engine::LoadTexture2D;
 
 // A 2 × 3 picture whose texels all differ, top row red-ish, bottom row blue-ish.
@@ -56,6 +61,51 @@ TEST(TextureLoaderTest, RgbGetsOpaqueAlphaAndSettingsAndExtensionAreOptional) {
   const auto defaults = LoadTexture2D(assets, "Textures/Opaque.png");
   EXPECT_EQ(defaults->Filter(), engine::FilterMode::Bilinear);
   EXPECT_EQ(defaults->Wrap(), engine::WrapMode::Repeat);
+}
+
+// An IDAT chunk with no data: length 0, the type, and the CRC of the type alone.
+const std::string kEmptyImageData("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+
+// Where the first chunk of `type` starts in `png`.
+size_t ChunkAt(const std::string& png, const char* type) {
+  const size_t at = png.find(type);
+  EXPECT_NE(at, std::string::npos) << type;
+  return at - 4;
+}
+
+std::span<const std::byte> Bytes(const std::string& s) {
+  return std::as_bytes(std::span(s.data(), s.size()));
+}
+
+// Empty IDAT chunks carry none of the image data and are valid PNG; the decoder must read such a file
+// as the same picture (under UBSan too: it once copied into a null buffer here), and a file whose
+// only IDAT is empty is refused as having no image data.
+TEST(TextureLoaderTest, EmptyImageDataChunksDecodeToTheSamePicture) {
+  const std::string png = Sample().EncodePng(4);
+  const size_t firstData = ChunkAt(png, "IDAT");
+  const size_t end = ChunkAt(png, "IEND");
+  const auto plain = DecodeTexture2D(Bytes(png), "Plain.png");
+
+  const std::string withEmpty[] = {
+      png.substr(0, firstData) + kEmptyImageData + png.substr(firstData),
+      png.substr(0, firstData) + kEmptyImageData + kEmptyImageData + png.substr(firstData, end - firstData) +
+          kEmptyImageData + png.substr(end),
+  };
+  for (const std::string& bytes : withEmpty) {
+    const auto texture = DecodeTexture2D(Bytes(bytes), "Empty.png");
+    ASSERT_EQ(texture->Width(), plain->Width());
+    ASSERT_EQ(texture->Height(), plain->Height());
+    for (int y = 0; y < plain->Height(); ++y)
+      for (int x = 0; x < plain->Width(); ++x)
+        EXPECT_EQ(texture->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
+  }
+
+  const std::string noData = png.substr(0, firstData) + kEmptyImageData + png.substr(end);
+  EXPECT_THROW(DecodeTexture2D(Bytes(noData), "NoData.png"), AssetError);
+  // A damaged chunk length ends the walk; the rest goes to the decoder as it is, and is refused.
+  std::string badLength = png.substr(0, firstData) + kEmptyImageData + png.substr(firstData);
+  badLength[firstData + 13] = '\x01';  // now at least 64 KiB, past the end
+  EXPECT_THROW(DecodeTexture2D(Bytes(badLength), "BadLength.png"), AssetError);
 }
 
 TEST(TextureLoaderTest, UnreadableFilesAreAssetErrorsNamingTheFile) {
