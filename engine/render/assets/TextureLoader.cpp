@@ -30,9 +30,11 @@ uint32_t BigEndian32(const unsigned char* p) {
 // behaviour, though the length is zero. An empty IDAT carries nothing of the zlib stream, so the
 // bytes without it decode to the same picture. Returns the bytes to decode: `png` itself when there
 // is nothing to drop (every real asset), else a copy in `scratch` without the empty IDAT chunks.
-// Chunks are walked only as far as their lengths hold; whatever follows is kept as it is, for stb to
-// judge.
+// A chunk whose length runs past the end of the file is refused here: stb would first grow its
+// buffer to hold what the length claims, so a few bytes could cost gigabytes. The walk ends at IEND
+// (stb reads nothing after it) or where too few bytes are left for a chunk, which stb judges.
 std::span<const unsigned char> WithoutEmptyImageData(std::span<const unsigned char> png,
+                                                     std::string_view name,
                                                      std::vector<unsigned char>& scratch) {
   constexpr size_t kChunkFrame = 12;  // length, type and CRC
   size_t at = sizeof kPngSignature;
@@ -40,8 +42,13 @@ std::span<const unsigned char> WithoutEmptyImageData(std::span<const unsigned ch
   bool copying = false;
   while (png.size() - at >= kChunkFrame) {
     const uint32_t length = BigEndian32(&png[at]);
-    if (length > png.size() - at - kChunkFrame) break;
-    const bool emptyImageData = length == 0 && std::memcmp(&png[at + 4], "IDAT", 4) == 0;
+    const char* type = reinterpret_cast<const char*>(&png[at + 4]);
+    if (length > png.size() - at - kChunkFrame) {
+      throw DecodeError(name, "PNG chunk at byte " + std::to_string(at) + " claims " +
+                                  std::to_string(length) + " bytes, past the end of the file");
+    }
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    const bool emptyImageData = length == 0 && std::memcmp(type, "IDAT", 4) == 0;
     if (emptyImageData) {
       if (!copying) {
         scratch.assign(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(at));
@@ -72,7 +79,7 @@ std::unique_ptr<Texture2D> DecodeTexture2D(std::span<const std::byte> png, std::
   if (png.size() > static_cast<size_t>(INT_MAX)) throw DecodeError(name, "PNG file too large");
   std::vector<unsigned char> scratch;
   const std::span<const unsigned char> bytes =
-      WithoutEmptyImageData({reinterpret_cast<const unsigned char*>(png.data()), png.size()}, scratch);
+      WithoutEmptyImageData({reinterpret_cast<const unsigned char*>(png.data()), png.size()}, name, scratch);
 
   int width = 0;
   int height = 0;

@@ -102,10 +102,26 @@ TEST(TextureLoaderTest, EmptyImageDataChunksDecodeToTheSamePicture) {
 
   const std::string noData = png.substr(0, firstData) + kEmptyImageData + png.substr(end);
   EXPECT_THROW(DecodeTexture2D(Bytes(noData), "NoData.png"), AssetError);
-  // A damaged chunk length ends the walk; the rest goes to the decoder as it is, and is refused.
-  std::string badLength = png.substr(0, firstData) + kEmptyImageData + png.substr(firstData);
-  badLength[firstData + 13] = '\x01';  // now at least 64 KiB, past the end
-  EXPECT_THROW(DecodeTexture2D(Bytes(badLength), "BadLength.png"), AssetError);
+}
+
+// A chunk length past the end of the file is refused before stb grows a buffer to the size it
+// claims (a few bytes asked for 2.7 GB); bytes after IEND are not chunks and are left alone.
+TEST(TextureLoaderTest, ChunkLengthsPastTheEndAreRefusedWithoutAllocatingThem) {
+  const std::string png = Sample().EncodePng(4);
+  const size_t firstData = ChunkAt(png, "IDAT");
+  for (const char* length : {"\x50\0\0\0", "\0\x01\0\0", "\xff\xff\xff\xff"}) {
+    std::string bytes = png;
+    bytes.replace(firstData, 4, length, 4);
+    try {
+      DecodeTexture2D(Bytes(bytes), "Textures/Long.png");
+      ADD_FAILURE() << "loaded";
+    } catch (const AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find("Textures/Long.png"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("past the end"), std::string::npos) << e.what();
+    }
+  }
+  const std::string trailing = png + std::string("\xff\xff\xff\xffJUNK", 8);
+  EXPECT_EQ(DecodeTexture2D(Bytes(trailing), "Trailing.png")->Width(), 2);
 }
 
 TEST(TextureLoaderTest, UnreadableFilesAreAssetErrorsNamingTheFile) {
