@@ -71,4 +71,4 @@ format:
 	@find engine foundation game mine match sound services economy depot apps tests bench tools -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
