@@ -68,6 +68,7 @@ std::string ReadSource(const std::filesystem::path& file, const std::filesystem:
 
 GlRenderer::GlRenderer(const std::filesystem::path& shaderDir, std::filesystem::path fontPath)
     : _dialect(CurrentShaderDialect()), _builder(shaderDir, std::move(fontPath)) {
+  _floatLinear = _dialect == ShaderDialect::Core330 || epoxy_has_gl_extension("GL_OES_texture_float_linear");
   CreatePrograms(shaderDir);
   CreateStaticGeometry();
   _white = GlObject::Make(GlObject::Kind::Texture);
@@ -271,6 +272,36 @@ void GlRenderer::BeginFrame() {
   ++_frame;
 }
 
+namespace {
+
+// The GL description of a texel format: how it is stored and how its texels travel.
+struct GlTexelFormat {
+  GLint Internal;
+  GLenum Format;
+  GLenum Type;
+};
+
+GlTexelFormat GlFormatOf(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::RGBA8:
+      return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case TextureFormat::RGBA16F:
+      return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    case TextureFormat::RGBA32F:
+      return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+}  // namespace
+
+bool GlRenderer::Filterable(TextureFormat format) const {
+  // OpenGL ES 3.0 samples 32-bit float textures only with nearest filtering unless the driver
+  // offers linear filtering of them; a linear filter there makes the texture incomplete, and it
+  // would read as black. Desktop OpenGL filters every format.
+  return format != TextureFormat::RGBA32F || _dialect != ShaderDialect::Es300 || _floatLinear;
+}
+
 void GlRenderer::UploadTextures() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (const Texture2D* texture : _plan.Textures) {
@@ -282,18 +313,18 @@ void GlRenderer::UploadTextures() {
     if (d.Needed) {
       ++_stats.TextureUploads;
       _stats.UploadedTexels += static_cast<std::int64_t>(d.Region.Width) * d.Region.Height;
-      const auto* texels = reinterpret_cast<const std::uint8_t*>(texture->Pixels().data());
+      const GlTexelFormat format = GlFormatOf(texture->Format());
       if (d.Full || added) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels);
+        glTexImage2D(GL_TEXTURE_2D, 0, format.Internal, texture->Width(), texture->Height(), 0, format.Format,
+                     format.Type, texture->TexelData());
         added = true;
       } else {
         // Only the changed rectangle travels: the rows are read out of the whole image in place.
         glPixelStorei(GL_UNPACK_ROW_LENGTH, texture->Width());
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, d.Region.X);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, d.Region.Y);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, d.Region.X, d.Region.Y, d.Region.Width, d.Region.Height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, texels);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, d.Region.X, d.Region.Y, d.Region.Width, d.Region.Height, format.Format,
+                        format.Type, texture->TexelData());
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -302,7 +333,8 @@ void GlRenderer::UploadTextures() {
     if (added || gpu.Filter != texture->Filter() || gpu.Wrap != texture->Wrap()) {
       gpu.Filter = texture->Filter();
       gpu.Wrap = texture->Wrap();
-      const GLint filter = gpu.Filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+      const bool linear = gpu.Filter == FilterMode::Bilinear && Filterable(texture->Format());
+      const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
       const GLint wrap = gpu.Wrap == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

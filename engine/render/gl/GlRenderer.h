@@ -29,6 +29,10 @@ namespace engine {
 // particles, sprites) at construction, any other the first time a batch draws with it. A source
 // that does not build throws ShaderError naming the definition.
 //
+// Textures upload in their own format (RGBA8, RGBA16F as half floats, RGBA32F as floats), so a
+// shader samples float textures' values as they were written, outside 0..1 too; on OpenGL ES a
+// 32-bit float texture is sampled with nearest filtering unless the driver filters it linearly.
+//
 // Mesh programs get a material's properties at the uniforms of the same name (textures on units
 // 0 and up, in the order the definition lists them), instanced properties at attributes of the
 // same name, and the frame's own inputs: uViewProj, uLightViewProj, uLightDir, uLightColor,
@@ -95,6 +99,8 @@ class GlRenderer final : public Renderer {
   void MakeTarget(Target& target, glm::ivec2 size, int samples, bool depth);
   void EnsureShadowMap(int resolution);
   void UploadTextures();
+  // Whether textures of `format` can be sampled with linear filtering on this context.
+  bool Filterable(TextureFormat format) const;
   GpuMesh& MeshFor(const Mesh& mesh);
   void BindTexture(int unit, const Texture2D* texture);
   void DrawShadowPass();
@@ -132,6 +138,7 @@ class GlRenderer final : public Renderer {
   void UploadStreams();
 
   ShaderDialect _dialect;
+  bool _floatLinear = true;
   FrameBuilder _builder;
   FramePlan _plan;
   RenderPreset _preset;

@@ -8,9 +8,10 @@ UploadDecision UploadTracker::Check(const Texture2D& texture) {
   Texture2D& t = const_cast<Texture2D&>(texture);
   auto [it, added] = _entries.try_emplace(&texture);
   Entry& e = it->second;
-  const void* texels = texture.Pixels().data();
+  const void* texels = texture.TexelData();
   const bool same =
-      !added && e.Width == texture.Width() && e.Height == texture.Height() && e.Texels == texels;
+      !added && e.Width == texture.Width() && e.Height == texture.Height() && e.Format == texture.Format() &&
+                    e.Texels == texels;
   e.LastUsed = _frame;
   UploadDecision d;
   if (same && e.Version == texture.UploadVersion()) return d;
@@ -19,7 +20,7 @@ UploadDecision UploadTracker::Check(const Texture2D& texture) {
   if (d.Full) d.Region = TextureRegion{0, 0, texture.Width(), texture.Height()};
   // An Apply that wrote nothing moves the version but leaves nothing to send.
   d.Needed = !d.Region.IsEmpty();
-  e = Entry{texture.UploadVersion(), texture.Width(), texture.Height(), texels, _frame};
+  e = Entry{texture.UploadVersion(), texture.Width(), texture.Height(), texture.Format(), texels, _frame};
   return d;
 }
 

@@ -20,7 +20,7 @@ struct UploadDecision {
 // Which version of each texture a renderer holds, so both renderers consume upload regions by
 // the same rule: a texture is sent when its UploadVersion differs from the one held, and then its
 // region is taken. Textures are known by address; since an address can be reused once a texture
-// dies, an entry also remembers the size and the texel buffer, and a texture that does not match
+// dies, an entry also remembers the size, the format and the texel buffer, and a texture that does not match
 // them is taken for a new one. Entries not used for a while are dropped (their GPU copies with
 // them), which also retires addresses of textures that died.
 class UploadTracker {
@@ -38,6 +38,7 @@ class UploadTracker {
     std::uint64_t Version = 0;
     int Width = 0;
     int Height = 0;
+    TextureFormat Format = TextureFormat::RGBA8;
     const void* Texels = nullptr;
     std::int64_t LastUsed = 0;
   };
