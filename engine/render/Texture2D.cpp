@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/render/HalfFloat.h"
+#include "engine/render/RenderTexture.h"
 
 namespace engine {
 
@@ -153,6 +154,30 @@ void Texture2D::Fill(const glm::vec4& value) {
   const size_t count = static_cast<size_t>(_width) * static_cast<size_t>(_height);
   for (size_t i = 0; i < count; ++i) Store(i, value);
   MarkDirty({0, 0, _width, _height});
+}
+
+const RenderTexture* Texture2D::AsRenderTexture() const {
+  return _isRenderTexture ? static_cast<const RenderTexture*>(this) : nullptr;
+}
+
+void Texture2D::ReadPixels(const RenderTexture& source, const TextureRegion& region, int x, int y) {
+  // The part of the region that lies on the source, then the part of that which lands here.
+  TextureRegion from = static_cast<const Texture2D&>(source).ClampToImage(region);
+  const int toX = x + (from.X - region.X);
+  const int toY = y + (from.Y - region.Y);
+  const TextureRegion to = ClampToImage({toX, toY, from.Width, from.Height});
+  from = {from.X + (to.X - toX), from.Y + (to.Y - toY), to.Width, to.Height};
+  if (from.IsEmpty()) return;
+  if (RenderTextureDevice* device = source.Device()) {
+    SetTexels(to, device->ReadTexels(source, from));
+    return;
+  }
+  std::vector<glm::vec4> values;
+  values.reserve(static_cast<size_t>(from.Width) * static_cast<size_t>(from.Height));
+  for (int row = from.Y; row < from.Y + from.Height; ++row) {
+    for (int col = from.X; col < from.X + from.Width; ++col) values.push_back(source.GetTexel(col, row));
+  }
+  SetTexels(to, values);
 }
 
 const void* Texture2D::TexelData() const {

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class RenderTexture;
+
 // An 8-bit RGBA texel.
 using Color32 = glm::u8vec4;
 
@@ -64,6 +66,7 @@ class Texture2D {
   Texture2D(int width, int height, TextureFormat format, const glm::vec4& fill = glm::vec4(0.0f));
   Texture2D(const Texture2D&) = delete;
   Texture2D& operator=(const Texture2D&) = delete;
+  virtual ~Texture2D() = default;
 
   int Width() const { return _width; }
   int Height() const { return _height; }
@@ -93,6 +96,15 @@ class Texture2D {
   // into `region`; texels of the region outside the image are skipped. Throws
   // std::invalid_argument naming the texture when the count does not match the region.
   void SetTexels(const TextureRegion& region, std::span<const glm::vec4> values);
+
+  // Copies `region` of what `source` holds (its GPU copy where a renderer holds one, see
+  // RenderTexture) into this texture with the region's lower-left texel at (x, y), converting to
+  // this texture's format as SetTexels does; the parts of the region outside `source` or of the
+  // destination outside this texture are skipped. Like any write it is published by Apply.
+  void ReadPixels(const RenderTexture& source, const TextureRegion& region, int x = 0, int y = 0);
+
+  // This texture as a render texture; null for a plain one.
+  const RenderTexture* AsRenderTexture() const;
 
   // The raw texels of the format's layout and their size in bytes (what a renderer uploads).
   const void* TexelData() const;
@@ -126,6 +138,10 @@ class Texture2D {
 
   std::uint64_t ApplyCount() const { return _applyCount; }
   static std::uint64_t TotalApplyCount();
+
+ protected:
+  // Set by RenderTexture, so that renderers can tell one from a plain texture without a cast.
+  bool _isRenderTexture = false;
 
  private:
   void MarkDirty(const TextureRegion& region) { _dirty = _dirty.Union(region); }

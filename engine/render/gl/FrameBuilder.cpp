@@ -17,6 +17,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderRegistry.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/WorldTextLabel.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -211,6 +212,37 @@ const Mesh* FrameBuilder::SharedGeometry(const Mesh* mesh) {
 
 void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
                          const LightingSettings& lighting, FramePlan& plan) {
+  // Views into render textures first, each a plan of its own (kept from frame to frame for their
+  // allocations); then the screen's.
+  size_t targets = 0;
+  if (const RenderRegistry* registry = RenderRegistry::Find(scene)) {
+    for (const Camera* camera : registry->Cameras()) {
+      if (!camera->TargetTexture() || camera->IsDestroying() || !camera->IsActiveAndEnabled()) continue;
+      if (plan.TargetViews.size() <= targets) plan.TargetViews.emplace_back();
+      FramePlan& view = plan.TargetViews[targets++];
+      Reset(view);
+      view.TargetViews.clear();
+      SetupView(*camera, view);
+      view.View.Target = camera->TargetTexture();
+      CollectScene(scene, shadows ? camera : nullptr, lighting, view);
+    }
+  }
+  plan.TargetViews.resize(targets);
+
+  Reset(plan);
+  const Camera* camera = Camera::Main(scene);
+  if (camera && !camera->TargetTexture()) {
+    SetupView(*camera, plan);
+    CollectScene(scene, shadows ? camera : nullptr, lighting, plan);
+  }
+  CollectInterface(scene, screen, plan);
+  for (const FramePlan& view : plan.TargetViews) {
+    AddTexture(view.View.Target, plan);
+    for (const Texture2D* texture : view.Textures) AddTexture(texture, plan);
+  }
+}
+
+void FrameBuilder::Reset(FramePlan& plan) {
   plan.View = ViewSetup{};
   plan.Meshes.clear();
   plan.Shadows.clear();
@@ -221,12 +253,6 @@ void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
   plan.Interface.clear();
   plan.Textures.clear();
   plan.Glyphs = 0;
-
-  if (const Camera* camera = Camera::Main(scene)) {
-    SetupView(*camera, plan);
-    CollectScene(scene, shadows ? camera : nullptr, lighting, plan);
-  }
-  CollectInterface(scene, screen, plan);
 }
 
 void FrameBuilder::SetupView(const Camera& camera, FramePlan& plan) const {

@@ -27,7 +27,8 @@ class WorldTextLabel;
 // Six planes (a, b, c, d) of a view-projection, inside where a·x + b·y + c·z + d >= 0.
 using Frustum = std::array<glm::vec4, 6>;
 
-// Turns a scene into a FramePlan: finds the main camera, culls mesh renderers against its view
+// Turns a scene into a FramePlan: plans the view of every camera with a target texture (as the
+// plan's TargetViews), finds the main camera, culls mesh renderers against its view
 // (and casters against the shadow map's box, those out of view only when their box swept along
 // the light reaches the view), groups what can share a draw into instanced batches, gathers
 // particles, lays out world and interface text, and lists the textures the frame samples.
@@ -102,6 +103,8 @@ class FrameBuilder {
     std::size_t operator()(const BatchKey& key) const;
   };
 
+  // Empties the plan's lists (keeping their allocations), not its target views.
+  static void Reset(FramePlan& plan);
   void SetupView(const Camera& camera, FramePlan& plan) const;
   ShadowReach SetupShadows(const Camera& camera, const LightingSettings& lighting, const ContentRange& content,
                            FramePlan& plan) const;

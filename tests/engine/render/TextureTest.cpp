@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/render/HalfFloat.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 
 namespace {
@@ -205,6 +206,34 @@ TEST(TextureTest, BulkTexelWritesFillTheirRegionRowByRowAndMarkIt) {
   EXPECT_THROW(h.FloatTexels(), std::logic_error);
   EXPECT_THROW(t.HalfTexels(), std::logic_error);
   EXPECT_THROW(Texture2D(1, 1).MutableFloatTexels(), std::logic_error);
+}
+
+// Where no renderer holds a copy, a render texture is its CPU texels: a read copies a region of
+// them to an offset, skipping what falls outside either texture, converting to the destination's
+// format, and leaving the destination to be published by Apply.
+TEST(TextureTest, ReadPixelsCopiesARegionToAnOffsetAcrossFormats) {
+  engine::RenderTexture source(4, 4, TextureFormat::RGBA32F);
+  EXPECT_EQ(source.AsRenderTexture(), &source);
+  EXPECT_EQ(Texture2D(1, 1).AsRenderTexture(), nullptr);
+  EXPECT_EQ(source.Device(), nullptr);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) source.SetTexel(x, y, {static_cast<float>(x) * 0.25f, static_cast<float>(y), -1.0f, 1.0f});
+  }
+  Texture2D bytes(3, 3, Color32(9, 9, 9, 9));
+  bytes.Apply();
+  // Region (1, 1)-(4, 4) of the source, one column past its right edge, placed at (1, 0): the
+  // source's column 4 does not exist and the destination's column 3 neither.
+  bytes.ReadPixels(source, {1, 1, 4, 3}, 1, 0);
+  EXPECT_EQ(bytes.GetPixel(0, 0), Color32(9, 9, 9, 9));
+  EXPECT_EQ(bytes.GetPixel(1, 0), Color32(64, 255, 0, 255)) << "source (1, 1), clamped to 0..255";
+  EXPECT_EQ(bytes.GetPixel(2, 2), Color32(128, 255, 0, 255)) << "source (2, 3)";
+  EXPECT_TRUE(SameRegion(bytes.DirtyRegion(), {1, 0, 2, 3}));
+  EXPECT_EQ(bytes.UploadVersion(), 1u) << "published by the caller's Apply";
+
+  Texture2D halves(4, 4, TextureFormat::RGBA16F);
+  halves.ReadPixels(source, {-2, -2, 3, 3});
+  EXPECT_EQ(halves.GetTexel(2, 2), glm::vec4(0.0f, 0.0f, -1.0f, 1.0f)) << "source (0, 0) lands at (2, 2)";
+  EXPECT_EQ(halves.GetTexel(0, 0), glm::vec4(0.0f));
 }
 
 }  // namespace
