@@ -101,8 +101,8 @@ TEST(RenderTextureTest, TheScreenShowsWhatACameraDrewThisFrame) {
 
   gl.Draw(s.world.GetScene());
   EXPECT_EQ(gl.Pixel(kWidth / 2, kHeight / 2), (std::array<int, 3>{0, 255, 0})) << "the cube, in the middle";
-  const int edge = static_cast<int>(std::lround(kWidth / 2 - 1.8f / (10.0f * std::tan(glm::radians(30.0f))) *
-                                                                kHeight / 2));
+  const int edge = static_cast<int>(
+      std::lround(kWidth / 2 - 1.8f / (10.0f * std::tan(glm::radians(30.0f))) * kHeight / 2));
   EXPECT_EQ(gl.Pixel(edge, kHeight / 2), (std::array<int, 3>{0, 0, 255})) << "the target's background";
 
   // Moved this frame, the cube shows moved this frame.
