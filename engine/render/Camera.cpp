@@ -8,6 +8,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/render/RenderRegistry.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Scene.h"
 
@@ -32,6 +33,9 @@ void Camera::OnDestroy() {
 
 glm::vec2 Camera::PixelSize() const {
   if (_pixelSize.x > 0.0f && _pixelSize.y > 0.0f) return _pixelSize;
+  if (_targetTexture) {
+    return {static_cast<float>(_targetTexture->Width()), static_cast<float>(_targetTexture->Height())};
+  }
   const Input& input = GetRuntime().Input;
   return {static_cast<float>(std::max(input.ScreenWidth(), 1)),
           static_cast<float>(std::max(input.ScreenHeight(), 1))};

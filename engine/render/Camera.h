@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class RenderTexture;
+
 // A half-line from Origin along Direction (unit length).
 struct Ray {
   glm::vec3 Origin{0.0f};
@@ -21,7 +23,14 @@ struct Ray {
 // degrees), or orthographic (half the view's height in world units).
 //
 // Screen points are pixels with the origin at the bottom-left and y up; the pixel size is the
-// engine input's screen size unless set here. The camera's scale plays no part.
+// engine input's screen size unless set here or given by a target texture. The camera's scale
+// plays no part.
+//
+// A camera with a target texture draws into it rather than onto the screen: every such camera
+// that is enabled on an active object renders each frame, in the order they woke, before the
+// screen's view, clearing the texture to its background colour (alpha included) first. The main
+// camera shows on the screen only while it has no target. A camera must not sample its own
+// target; the texture is observed and must outlive the camera's use of it.
 class Camera : public Component {
  public:
   static constexpr const char* kMainCameraTag = "MainCamera";
@@ -47,10 +56,15 @@ class Camera : public Component {
   float Aspect() const;
   // A fixed aspect; 0 or less goes back to following the pixel size.
   void SetAspect(float aspect) { _aspect = aspect; }
-  // The size of the image in pixels: the one set, else the screen's.
+  // The size of the image in pixels: the one set, else the target texture's, else the screen's.
   glm::vec2 PixelSize() const;
-  // A fixed pixel size (render targets, tests); a size with a side of 0 or less follows the screen.
+  // A fixed pixel size (tests); a size with a side of 0 or less follows the target texture or
+  // the screen.
   void SetPixelSize(const glm::vec2& size) { _pixelSize = size; }
+
+  // Null: the camera draws onto the screen (when it is the main camera).
+  RenderTexture* TargetTexture() const { return _targetTexture; }
+  void SetTargetTexture(RenderTexture* texture) { _targetTexture = texture; }
 
   // OpenGL conventions, for renderers: the view looks down -Z, the projection maps to -1..1.
   glm::mat4 ViewMatrix() const;
@@ -82,6 +96,7 @@ class Camera : public Component {
   float _orthographicSize = 5.0f;
   float _aspect = 0.0f;
   glm::vec2 _pixelSize{0.0f};
+  RenderTexture* _targetTexture = nullptr;
   glm::vec4 _backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
 };
 

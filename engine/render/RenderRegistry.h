@@ -7,8 +7,10 @@
 namespace engine {
 
 class Camera;
+class LineRenderer;
 class MeshRenderer;
 class ParticleSystem;
+class TrailRenderer;
 class WorldTextLabel;
 
 // The scene's drawable components in lists of their own, so that planning a frame visits what
@@ -28,15 +30,21 @@ class RenderRegistry final : public SceneSystem {
   void Join(MeshRenderer& renderer) { _meshRenderers.push_back(&renderer); }
   void Join(ParticleSystem& effect) { _particleSystems.push_back(&effect); }
   void Join(WorldTextLabel& label) { _labels.push_back(&label); }
+  void Join(TrailRenderer& trail) { _trails.push_back(&trail); }
+  void Join(LineRenderer& line) { _lines.push_back(&line); }
   void Leave(Camera& camera) { Remove(_cameras, &camera); }
   void Leave(MeshRenderer& renderer) { Remove(_meshRenderers, &renderer); }
   void Leave(ParticleSystem& effect) { Remove(_particleSystems, &effect); }
   void Leave(WorldTextLabel& label) { Remove(_labels, &label); }
+  void Leave(TrailRenderer& trail) { Remove(_trails, &trail); }
+  void Leave(LineRenderer& line) { Remove(_lines, &line); }
 
   const std::vector<Camera*>& Cameras() const { return _cameras; }
   const std::vector<MeshRenderer*>& MeshRenderers() const { return _meshRenderers; }
   const std::vector<ParticleSystem*>& ParticleSystems() const { return _particleSystems; }
   const std::vector<WorldTextLabel*>& Labels() const { return _labels; }
+  const std::vector<TrailRenderer*>& Trails() const { return _trails; }
+  const std::vector<LineRenderer*>& Lines() const { return _lines; }
 
  private:
   // Searched from the back: what leaves is most often what joined last (effects, pieces).
@@ -54,6 +62,8 @@ class RenderRegistry final : public SceneSystem {
   std::vector<MeshRenderer*> _meshRenderers;
   std::vector<ParticleSystem*> _particleSystems;
   std::vector<WorldTextLabel*> _labels;
+  std::vector<TrailRenderer*> _trails;
+  std::vector<LineRenderer*> _lines;
 };
 
 }  // namespace engine

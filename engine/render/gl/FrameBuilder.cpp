@@ -7,16 +7,20 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderRegistry.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/render/WorldTextLabel.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -117,6 +121,68 @@ ShaderValue ResolveValue(const MeshRenderer& renderer, int slot, const ShaderPro
   return v;
 }
 
+// The value a material draws a property with: its own, else the program's default.
+ShaderValue ResolveMaterialValue(const Material& material, const ShaderProperty& p) {
+  ShaderValue v;
+  switch (p.Type) {
+    case ShaderPropertyType::Texture:
+      v.Texture = material.FindTexture(p.Name).value_or(nullptr);
+      break;
+    case ShaderPropertyType::Float:
+      v.Value[0].x = material.FindFloat(p.Name).value_or(p.Default.x);
+      break;
+    case ShaderPropertyType::Int:
+      v.Value[0].x = static_cast<float>(material.FindInt(p.Name).value_or(static_cast<int>(p.Default.x)));
+      break;
+    case ShaderPropertyType::Vector:
+      v.Value[0] = material.FindVector(p.Name).value_or(p.Default);
+      break;
+    case ShaderPropertyType::Color:
+      v.Value[0] = material.FindColor(p.Name).value_or(p.Default);
+      break;
+    case ShaderPropertyType::Matrix:
+      v.Value = material.FindMatrix(p.Name).value_or(glm::mat4(1.0f));
+      break;
+  }
+  return v;
+}
+
+// A ribbon's vertex lists, to be appended to and then set on a mesh.
+struct RibbonBuffers {
+  std::vector<glm::vec3> Vertices, Normals;
+  std::vector<glm::vec2> Uvs;
+  std::vector<glm::vec4> Colors;
+  std::vector<std::uint32_t> Indices;
+};
+
+// A strip through `points` facing the camera: two vertices a point, `widths[i]` apart across the
+// line and square to the view, u = `along[i]` and v 0 and 1 across, two triangles a segment.
+// Where the line runs straight at the camera (no side is defined) the last side is kept.
+void AppendRibbon(std::span<const glm::vec3> points, std::span<const float> widths,
+                  std::span<const glm::vec4> colors, std::span<const float> along, const ViewSetup& view,
+                  RibbonBuffers& out) {
+  const auto base = static_cast<std::uint32_t>(out.Vertices.size());
+  const size_t n = points.size();
+  glm::vec3 side = view.CameraUp;
+  for (size_t i = 0; i < n; ++i) {
+    const glm::vec3& p = points[i];
+    const glm::vec3 tangent = points[std::min(i + 1, n - 1)] - points[i == 0 ? 0 : i - 1];
+    glm::vec3 toCamera = view.CameraPosition - p;
+    toCamera = glm::dot(toCamera, toCamera) > 1e-12f ? glm::normalize(toCamera) : -view.CameraForward;
+    const glm::vec3 across = glm::cross(tangent, toCamera);
+    const float length = glm::length(across);
+    if (length > 1e-8f) side = across / length;
+    const glm::vec3 half = side * (widths[i] * 0.5f);
+    out.Vertices.insert(out.Vertices.end(), {p - half, p + half});
+    out.Normals.insert(out.Normals.end(), {toCamera, toCamera});
+    out.Uvs.insert(out.Uvs.end(), {glm::vec2(along[i], 0.0f), glm::vec2(along[i], 1.0f)});
+    out.Colors.insert(out.Colors.end(), {colors[i], colors[i]});
+    if (i == 0) continue;
+    const std::uint32_t a = base + 2 * static_cast<std::uint32_t>(i - 1);
+    out.Indices.insert(out.Indices.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+  }
+}
+
 std::size_t HashValues(const std::vector<ShaderValue>& values) {
   std::size_t h = 1469598103934665603ull;
   const auto mix = [&](std::size_t x) { h = (h ^ x) * 1099511628211ull; };
@@ -211,6 +277,38 @@ const Mesh* FrameBuilder::SharedGeometry(const Mesh* mesh) {
 
 void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
                          const LightingSettings& lighting, FramePlan& plan) {
+  _ribbonsUsed = 0;
+  // Views into render textures first, each a plan of its own (kept from frame to frame for their
+  // allocations); then the screen's.
+  size_t targets = 0;
+  if (const RenderRegistry* registry = RenderRegistry::Find(scene)) {
+    for (const Camera* camera : registry->Cameras()) {
+      if (!camera->TargetTexture() || camera->IsDestroying() || !camera->IsActiveAndEnabled()) continue;
+      if (plan.TargetViews.size() <= targets) plan.TargetViews.emplace_back();
+      FramePlan& view = plan.TargetViews[targets++];
+      Reset(view);
+      view.TargetViews.clear();
+      SetupView(*camera, view);
+      view.View.Target = camera->TargetTexture();
+      CollectScene(scene, shadows ? camera : nullptr, lighting, view);
+    }
+  }
+  plan.TargetViews.resize(targets);
+
+  Reset(plan);
+  const Camera* camera = Camera::Main(scene);
+  if (camera && !camera->TargetTexture()) {
+    SetupView(*camera, plan);
+    CollectScene(scene, shadows ? camera : nullptr, lighting, plan);
+  }
+  CollectInterface(scene, screen, plan);
+  for (const FramePlan& view : plan.TargetViews) {
+    AddTexture(view.View.Target, plan);
+    for (const Texture2D* texture : view.Textures) AddTexture(texture, plan);
+  }
+}
+
+void FrameBuilder::Reset(FramePlan& plan) {
   plan.View = ViewSetup{};
   plan.Meshes.clear();
   plan.Shadows.clear();
@@ -221,12 +319,6 @@ void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
   plan.Interface.clear();
   plan.Textures.clear();
   plan.Glyphs = 0;
-
-  if (const Camera* camera = Camera::Main(scene)) {
-    SetupView(*camera, plan);
-    CollectScene(scene, shadows ? camera : nullptr, lighting, plan);
-  }
-  CollectInterface(scene, screen, plan);
 }
 
 void FrameBuilder::SetupView(const Camera& camera, FramePlan& plan) const {
@@ -300,6 +392,7 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
   if (shadowCamera) reach = SetupShadows(*shadowCamera, lighting, content, plan);
   BatchShadowCasters(viewFrustum, reach, plan);
   BatchMeshes(plan);
+  BatchLines(*registry, viewFrustum, plan);
   GatherParticles(*registry, plan);
   SortBatches(plan);
   LayOutWorldText(*registry, viewFrustum, plan);
@@ -427,6 +520,132 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
       batch.ViewDepth = std::max(batch.ViewDepth, depth);
       batch.NearDepth = std::min(batch.NearDepth, depth);
     }
+  }
+}
+
+void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan) {
+  if (registry.Trails().empty() && registry.Lines().empty()) return;
+  const ViewSetup& view = plan.View;
+  struct Group {
+    const ShaderDefinition* Program;
+    int Queue;
+    int SortingOrder;
+    int State;
+    std::vector<ShaderValue> Values;  // the program's properties, then its instanced ones
+    RibbonBuffers Ribbons;
+    float Far = -1e30f;
+    float Near = 1e30f;
+  };
+  std::vector<Group> groups;
+  std::vector<glm::vec3> points;
+  std::vector<float> widths, along;
+  std::vector<glm::vec4> colors;
+  std::vector<ShaderValue> values;
+
+  const auto add = [&](const Material* material, int sortingOrder) {
+    if (!material || points.size() < 2) return;
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    float widest = 0.0f;
+    for (size_t i = 0; i < points.size(); ++i) {
+      lo = glm::min(lo, points[i]);
+      hi = glm::max(hi, points[i]);
+      widest = std::max(widest, std::abs(widths[i]));
+    }
+    const glm::vec3 center = (lo + hi) * 0.5f;
+    const glm::vec3 extents = (hi - lo) * 0.5f + glm::vec3(widest * 0.5f);
+    if (!Intersects(viewFrustum, center, extents)) return;
+    const ShaderDefinition& program = _shaders.Find(material->Shader());
+    values.clear();
+    for (const ShaderProperty& p : program.Properties) values.push_back(ResolveMaterialValue(*material, p));
+    // Instanced values join the state here: a group is one mesh drawn as one instance.
+    for (const ShaderProperty& p : program.InstanceProperties) values.push_back(ResolveMaterialValue(*material, p));
+    const int state = InternState(values);
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+      return g.Program == &program && g.Queue == material->RenderQueue() && g.SortingOrder == sortingOrder &&
+             g.State == state;
+    });
+    if (group == groups.end()) {
+      group = groups.insert(groups.end(), Group{&program, material->RenderQueue(), sortingOrder, state, values, {}});
+    }
+    AppendRibbon(points, widths, colors, along, view, group->Ribbons);
+    const float depth = glm::dot(center - view.CameraPosition, view.CameraForward);
+    group->Far = std::max(group->Far, depth);
+    group->Near = std::min(group->Near, depth);
+  };
+  const auto clearPoints = [&] {
+    points.clear();
+    widths.clear();
+    colors.clear();
+    along.clear();
+  };
+
+  for (const TrailRenderer* trail : registry.Trails()) {
+    if (!trail->IsEnabled() || trail->IsDestroying() || !trail->Object().IsActiveInHierarchy()) continue;
+    const std::span<const TrailPoint> kept = trail->Points();
+    if (kept.empty()) continue;
+    clearPoints();
+    // From the object back to the oldest point; u runs 0 at the head to 1 at the tail.
+    const glm::vec3 head = trail->GetTransform().Position();
+    if (trail->Emitting() && glm::distance(head, kept.back().Position) > 1e-6f) {
+      points.push_back(head);
+      widths.push_back(trail->WidthAt(0.0f));
+      colors.push_back(trail->ColorAt(0.0f));
+    }
+    for (size_t i = kept.size(); i-- > 0;) {
+      points.push_back(kept[i].Position);
+      widths.push_back(trail->WidthAt(kept[i].Age));
+      colors.push_back(trail->ColorAt(kept[i].Age));
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+      along.push_back(points.size() > 1 ? static_cast<float>(i) / static_cast<float>(points.size() - 1) : 0.0f);
+    }
+    add(trail->SharedMaterial(), trail->SortingOrder());
+  }
+
+  for (const LineRenderer* line : registry.Lines()) {
+    if (!line->IsEnabled() || line->IsDestroying() || !line->Object().IsActiveInHierarchy()) continue;
+    if (line->PositionCount() < 2) continue;
+    clearPoints();
+    float length = 0.0f;
+    for (int i = 0; i < line->PositionCount(); ++i) {
+      points.push_back(line->WorldPosition(i));
+      if (i > 0) length += glm::distance(points[points.size() - 2], points.back());
+      along.push_back(length);
+    }
+    const float last = static_cast<float>(points.size() - 1);
+    for (size_t i = 0; i < points.size(); ++i) {
+      along[i] = length > 1e-6f ? along[i] / length : static_cast<float>(i) / last;
+      widths.push_back(line->StartWidth() + (line->EndWidth() - line->StartWidth()) * along[i]);
+      colors.push_back(line->StartColor() + (line->EndColor() - line->StartColor()) * along[i]);
+    }
+    add(line->SharedMaterial(), line->SortingOrder());
+  }
+
+  for (Group& g : groups) {
+    if (_ribbonsUsed == _ribbons.size()) _ribbons.push_back(std::make_unique<Mesh>());
+    Mesh& mesh = *_ribbons[_ribbonsUsed++];
+    mesh.Clear();
+    mesh.SetVertices(g.Ribbons.Vertices);
+    mesh.SetNormals(g.Ribbons.Normals);
+    mesh.SetUVs(g.Ribbons.Uvs);
+    mesh.SetColors(g.Ribbons.Colors);
+    mesh.SetTriangles(g.Ribbons.Indices);
+    MeshBatch& batch = plan.Meshes.emplace_back();
+    batch.Geometry = &mesh;
+    batch.SubMesh = 0;
+    batch.Program = g.Program;
+    batch.Queue = g.Queue;
+    batch.SortingOrder = g.SortingOrder;
+    batch.ReceiveShadows = false;
+    const size_t own = g.Program->Properties.size();
+    batch.Properties.assign(g.Values.begin(), g.Values.begin() + static_cast<std::ptrdiff_t>(own));
+    batch.Main.push_back(MeshInstance{glm::mat4(1.0f)});
+    for (size_t k = 0; k < g.Program->InstanceProperties.size(); ++k) {
+      const ShaderValue& v = g.Values[own + k];
+      for (int slot = 0; slot < g.Program->InstanceProperties[k].Slots(); ++slot) batch.InstanceValues.push_back(v.Value[slot]);
+    }
+    batch.ViewDepth = g.Far;
+    batch.NearDepth = g.Near;
   }
 }
 

@@ -27,10 +27,12 @@ class WorldTextLabel;
 // Six planes (a, b, c, d) of a view-projection, inside where a·x + b·y + c·z + d >= 0.
 using Frustum = std::array<glm::vec4, 6>;
 
-// Turns a scene into a FramePlan: finds the main camera, culls mesh renderers against its view
+// Turns a scene into a FramePlan: plans the view of every camera with a target texture (as the
+// plan's TargetViews), finds the main camera, culls mesh renderers against its view
 // (and casters against the shadow map's box, those out of view only when their box swept along
 // the light reaches the view), groups what can share a draw into instanced batches, gathers
-// particles, lays out world and interface text, and lists the textures the frame samples.
+// particles, builds ribbons for trails and lines, lays out world and interface text, and lists the
+// textures the frame samples.
 //
 // What shares a draw (see FramePlan.h): renderers of the same geometry (by content, so copies of
 // one mesh count as one) and the same state the shader reads; in the shadow pass, every caster of
@@ -102,6 +104,8 @@ class FrameBuilder {
     std::size_t operator()(const BatchKey& key) const;
   };
 
+  // Empties the plan's lists (keeping their allocations), not its target views.
+  static void Reset(FramePlan& plan);
   void SetupView(const Camera& camera, FramePlan& plan) const;
   ShadowReach SetupShadows(const Camera& camera, const LightingSettings& lighting, const ContentRange& content,
                            FramePlan& plan) const;
@@ -113,6 +117,9 @@ class FrameBuilder {
                                 const FramePlan& plan);
   void BatchShadowCasters(const Frustum& viewFrustum, const ShadowReach& reach, FramePlan& plan);
   void BatchMeshes(FramePlan& plan);
+  // Trails and lines in view, as camera-facing ribbons: those of the same program, queue, sorting
+  // order and material values are one mesh, so one draw.
+  void BatchLines(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan);
   void GatherParticles(const RenderRegistry& registry, FramePlan& plan);
   void SortBatches(FramePlan& plan);
   void LayOutWorldText(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan);
@@ -147,6 +154,10 @@ class FrameBuilder {
   // Per frame: each mesh seen and the mesh drawn for it; the distinct ones by vertex and index count.
   std::unordered_map<const Mesh*, const Mesh*> _sharedGeometry;
   std::unordered_map<std::uint64_t, std::vector<const Mesh*>> _geometryBySize;
+  // Ribbon meshes of trails and lines, made as frames need them and kept for the next: each view
+  // of a frame takes the next unused ones, since every plan of a frame is built before any draws.
+  std::vector<std::unique_ptr<Mesh>> _ribbons;
+  size_t _ribbonsUsed = 0;
   std::vector<SpriteVertex> _interfaceQuads;
   std::vector<InterfaceRun> _interfaceRuns;
 };

@@ -12,6 +12,7 @@
 namespace engine {
 
 class Mesh;
+class RenderTexture;
 class Texture2D;
 
 // What a frame draws, worked out from the scene on the CPU: both renderers execute the same plan,
@@ -113,6 +114,8 @@ struct SpriteBatch {
 
 struct ViewSetup {
   bool HasCamera = false;
+  // The render texture the view draws into; null for the screen.
+  const RenderTexture* Target = nullptr;
   glm::mat4 View{1.0f};
   glm::mat4 Projection{1.0f};
   glm::mat4 ViewProjection{1.0f};
@@ -120,12 +123,16 @@ struct ViewSetup {
   glm::vec3 CameraRight{1.0f, 0.0f, 0.0f};
   glm::vec3 CameraUp{0.0f, 1.0f, 0.0f};
   glm::vec3 CameraForward{0.0f, 0.0f, 1.0f};
+  // The screen ignores its alpha; a render texture is cleared to it, alpha included.
   glm::vec4 Background{0.0f, 0.0f, 0.0f, 1.0f};
   bool HasShadows = false;
   glm::mat4 LightViewProjection{1.0f};
 };
 
 struct FramePlan {
+  // The views of cameras with a target texture, drawn before this one in this order, each a plan
+  // of its own without interface (and without views of its own).
+  std::vector<FramePlan> TargetViews;
   ViewSetup View;
   // Opaque batches by queue and sorting order, then transparent ones far to near.
   std::vector<MeshBatch> Meshes;
@@ -138,7 +145,8 @@ struct FramePlan {
   // The interface, bottom canvas first, in pixels of the screen.
   std::vector<SpriteVertex> InterfaceVertices;
   std::vector<SpriteBatch> Interface;
-  // Every texture the plan samples, once each: what may need an upload this frame.
+  // Every texture the plan samples, once each: what may need an upload this frame. The screen's
+  // plan lists those of its target views too, and their targets.
   std::vector<const Texture2D*> Textures;
   int Glyphs = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -68,6 +70,7 @@ std::string ReadSource(const std::filesystem::path& file, const std::filesystem:
 
 GlRenderer::GlRenderer(const std::filesystem::path& shaderDir, std::filesystem::path fontPath)
     : _dialect(CurrentShaderDialect()), _builder(shaderDir, std::move(fontPath)) {
+  _floatLinear = _dialect == ShaderDialect::Core330 || epoxy_has_gl_extension("GL_OES_texture_float_linear");
   CreatePrograms(shaderDir);
   CreateStaticGeometry();
   _white = GlObject::Make(GlObject::Kind::Texture);
@@ -271,45 +274,179 @@ void GlRenderer::BeginFrame() {
   ++_frame;
 }
 
+namespace {
+
+// The GL description of a texel format: how it is stored and how its texels travel.
+struct GlTexelFormat {
+  GLint Internal;
+  GLenum Format;
+  GLenum Type;
+};
+
+GlTexelFormat GlFormatOf(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::RGBA8:
+      return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case TextureFormat::RGBA16F:
+      return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    case TextureFormat::RGBA32F:
+      return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+}  // namespace
+
+bool GlRenderer::Filterable(TextureFormat format) const {
+  // OpenGL ES 3.0 samples 32-bit float textures only with nearest filtering unless the driver
+  // offers linear filtering of them; a linear filter there makes the texture incomplete, and it
+  // would read as black. Desktop OpenGL filters every format.
+  return format != TextureFormat::RGBA32F || _dialect != ShaderDialect::Es300 || _floatLinear;
+}
+
 void GlRenderer::UploadTextures() {
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  for (const Texture2D* texture : _plan.Textures) {
-    const UploadDecision d = _uploads.Check(*texture);
-    auto [it, added] = _textures.try_emplace(texture);
-    GpuTexture& gpu = it->second;
-    if (added || !gpu.Texture) gpu.Texture = GlObject::Make(GlObject::Kind::Texture);
-    glBindTexture(GL_TEXTURE_2D, gpu.Texture.Id());
-    if (d.Needed) {
-      ++_stats.TextureUploads;
-      _stats.UploadedTexels += static_cast<std::int64_t>(d.Region.Width) * d.Region.Height;
-      const auto* texels = reinterpret_cast<const std::uint8_t*>(texture->Pixels().data());
-      if (d.Full || added) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels);
-        added = true;
-      } else {
-        // Only the changed rectangle travels: the rows are read out of the whole image in place.
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, texture->Width());
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, d.Region.X);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, d.Region.Y);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, d.Region.X, d.Region.Y, d.Region.Width, d.Region.Height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, texels);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-      }
-    }
-    if (added || gpu.Filter != texture->Filter() || gpu.Wrap != texture->Wrap()) {
-      gpu.Filter = texture->Filter();
-      gpu.Wrap = texture->Wrap();
-      const GLint filter = gpu.Filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-      const GLint wrap = gpu.Wrap == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  for (const Texture2D* texture : _plan.Textures) SyncTexture(*texture);
+}
+
+GlRenderer::GpuTexture& GlRenderer::SyncTexture(const Texture2D& texture) {
+  const UploadDecision d = _uploads.Check(texture);
+  auto [it, added] = _textures.try_emplace(&texture);
+  GpuTexture& gpu = it->second;
+  if (added || !gpu.Texture) gpu.Texture = GlObject::Make(GlObject::Kind::Texture);
+  glBindTexture(GL_TEXTURE_2D, gpu.Texture.Id());
+  if (d.Needed) {
+    ++_stats.TextureUploads;
+    _stats.UploadedTexels += static_cast<std::int64_t>(d.Region.Width) * d.Region.Height;
+    const GlTexelFormat format = GlFormatOf(texture.Format());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (d.Full || added) {
+      glTexImage2D(GL_TEXTURE_2D, 0, format.Internal, texture.Width(), texture.Height(), 0, format.Format,
+                   format.Type, texture.TexelData());
+      added = true;
+    } else {
+      // Only the changed rectangle travels: the rows are read out of the whole image in place.
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, texture.Width());
+      glPixelStorei(GL_UNPACK_SKIP_PIXELS, d.Region.X);
+      glPixelStorei(GL_UNPACK_SKIP_ROWS, d.Region.Y);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, d.Region.X, d.Region.Y, d.Region.Width, d.Region.Height, format.Format,
+                      format.Type, texture.TexelData());
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+      glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     }
   }
+  if (added || gpu.Filter != texture.Filter() || gpu.Wrap != texture.Wrap()) {
+    gpu.Filter = texture.Filter();
+    gpu.Wrap = texture.Wrap();
+    const bool linear = gpu.Filter == FilterMode::Bilinear && Filterable(texture.Format());
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    const GLint wrap = gpu.Wrap == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  }
+  return gpu;
+}
+
+bool GlRenderer::EnsureTargetFramebuffer(const RenderTexture& texture, GpuTexture& gpu) {
+  if (gpu.Framebuffer) return true;
+  if (gpu.TargetFailed) return false;
+  gpu.Framebuffer = GlObject::Make(GlObject::Kind::Framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, gpu.Framebuffer.Id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.Texture.Id(), 0);
+  if (texture.HasDepth()) {
+    gpu.Depth = GlObject::Make(GlObject::Kind::Renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, gpu.Depth.Id());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, texture.Width(), texture.Height());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gpu.Depth.Id());
+  }
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+  // Float colour buffers are optional on OpenGL ES 3.0 (EXT_color_buffer_float): a device without
+  // them cannot draw into this texture. Said once; the texture keeps its uploaded texels.
+  char code[16];
+  std::snprintf(code, sizeof(code), "0x%x", static_cast<unsigned>(status));
+  Log::Error("[GlRenderer.RenderTexture] render texture '" + texture.Name() + "' (" +
+             std::to_string(texture.Width()) + "x" + std::to_string(texture.Height()) + " " +
+             TextureFormatName(texture.Format()) + ") cannot be drawn into on this device (framebuffer status " +
+             code + "); its cameras are skipped");
+  gpu.Framebuffer.Reset();
+  gpu.Depth.Reset();
+  gpu.TargetFailed = true;
+  return false;
+}
+
+std::vector<glm::vec4> GlRenderer::ReadTexels(const RenderTexture& texture, const TextureRegion& region) {
+  GpuTexture& gpu = SyncTexture(texture);
+  std::vector<glm::vec4> values(static_cast<size_t>(region.Width) * static_cast<size_t>(region.Height));
+  if (values.empty()) return values;
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  // A texture that cannot be drawn into can still be read through a framebuffer on most devices;
+  // where even that fails, its CPU texels are what it holds.
+  GlObject scratch;
+  GLuint framebuffer = gpu.Framebuffer.Id();
+  if (!framebuffer) {
+    scratch = GlObject::Make(GlObject::Kind::Framebuffer);
+    framebuffer = scratch.Id();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.Texture.Id(), 0);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    size_t i = 0;
+    for (int y = region.Y; y < region.Y + region.Height; ++y) {
+      for (int x = region.X; x < region.X + region.Width; ++x) values[i++] = texture.GetTexel(x, y);
+    }
+    return values;
+  }
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  if (texture.Format() == TextureFormat::RGBA8) {
+    std::vector<std::uint8_t> bytes(values.size() * 4);
+    glReadPixels(region.X, region.Y, region.Width, region.Height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    for (size_t i = 0; i < values.size(); ++i) {
+      values[i] = glm::vec4(bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]) / 255.0f;
+    }
+  } else {
+    // Halves read as floats: every half is one, and RGBA with FLOAT is the read every float
+    // colour buffer supports, on OpenGL ES too.
+    glReadPixels(region.X, region.Y, region.Width, region.Height, GL_RGBA, GL_FLOAT, values.data());
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return values;
+}
+
+void GlRenderer::Forget(const RenderTexture& texture) {
+  _uploads.Forget(texture);
+  _textures.erase(&texture);
+}
+
+void GlRenderer::DrawTargetViews() {
+  for (const FramePlan& view : _plan.TargetViews) {
+    const RenderTexture& target = *view.View.Target;
+    auto it = _textures.find(&target);
+    if (it == _textures.end() || !EnsureTargetFramebuffer(target, it->second)) continue;
+    _pass = &view;
+    ++_passCount;
+    for (const MeshBatch& b : view.Meshes) MeshFor(*b.Geometry);
+    for (const ShadowBatch& b : view.Shadows) MeshFor(*b.Geometry);
+    UploadStreams();
+    if (view.View.HasShadows) DrawShadowPass();
+    glBindFramebuffer(GL_FRAMEBUFFER, it->second.Framebuffer.Id());
+    glViewport(0, 0, target.Width(), target.Height());
+    const glm::vec4 bg = view.View.Background;
+    glClearColor(bg.r, bg.g, bg.b, bg.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | (target.HasDepth() ? GL_DEPTH_BUFFER_BIT : 0));
+    // Without a depth buffer the depth test passes everything: draws land in plan order.
+    DrawScenePass();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  _pass = &_plan;
 }
 
 GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
@@ -373,16 +510,16 @@ void GlRenderer::BindTexture(int unit, const Texture2D* texture) {
 
 void GlRenderer::UploadStreams() {
   _instanceData.clear();
-  _mainOffsets.assign(_plan.Meshes.size(), 0);
-  _shadowOffsets.assign(_plan.Shadows.size(), 0);
-  if (_plan.View.HasShadows) {
-    for (size_t i = 0; i < _plan.Shadows.size(); ++i) {
+  _mainOffsets.assign(_pass->Meshes.size(), 0);
+  _shadowOffsets.assign(_pass->Shadows.size(), 0);
+  if (_pass->View.HasShadows) {
+    for (size_t i = 0; i < _pass->Shadows.size(); ++i) {
       _shadowOffsets[i] = _instanceData.size() * sizeof(float);
-      AppendInstances(_plan.Shadows[i].Instances, {}, 0, _instanceData);
+      AppendInstances(_pass->Shadows[i].Instances, {}, 0, _instanceData);
     }
   }
-  for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
-    const MeshBatch& b = _plan.Meshes[i];
+  for (size_t i = 0; i < _pass->Meshes.size(); ++i) {
+    const MeshBatch& b = _pass->Meshes[i];
     _mainOffsets[i] = _instanceData.size() * sizeof(float);
     AppendInstances(b.Main, b.InstanceValues, b.Program->InstanceSlots(), _instanceData);
   }
@@ -392,7 +529,7 @@ void GlRenderer::UploadStreams() {
 
   _particleData.clear();
   _particleOffsets.clear();
-  for (const ParticleBatch& b : _plan.Particles) {
+  for (const ParticleBatch& b : _pass->Particles) {
     _particleOffsets.push_back(_particleData.size() / kParticleFloats);
     for (const ParticleInstance& p : b.Particles) {
       _particleData.insert(_particleData.end(), {p.Position.x, p.Position.y, p.Position.z, p.Size, p.Color.r,
@@ -404,17 +541,17 @@ void GlRenderer::UploadStreams() {
                _particleData.empty() ? nullptr : _particleData.data(), GL_STREAM_DRAW);
 
   // World text first, then the interface, in one buffer.
-  const size_t quads = (_plan.WorldTextVertices.size() + _plan.InterfaceVertices.size()) / 4;
+  const size_t quads = (_pass->WorldTextVertices.size() + _pass->InterfaceVertices.size()) / 4;
   glBindBuffer(GL_ARRAY_BUFFER, _spriteBuffer.Id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(SpriteVertex)), nullptr,
                GL_STREAM_DRAW);
-  const size_t worldBytes = _plan.WorldTextVertices.size() * sizeof(SpriteVertex);
+  const size_t worldBytes = _pass->WorldTextVertices.size() * sizeof(SpriteVertex);
   if (worldBytes)
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(worldBytes), _plan.WorldTextVertices.data());
-  if (!_plan.InterfaceVertices.empty()) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(worldBytes), _pass->WorldTextVertices.data());
+  if (!_pass->InterfaceVertices.empty()) {
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(worldBytes),
-                    static_cast<GLsizeiptr>(_plan.InterfaceVertices.size() * sizeof(SpriteVertex)),
-                    _plan.InterfaceVertices.data());
+                    static_cast<GLsizeiptr>(_pass->InterfaceVertices.size() * sizeof(SpriteVertex)),
+                    _pass->InterfaceVertices.data());
   }
   if (quads > _spriteIndexQuads) {
     _spriteIndexQuads = std::max(quads, _spriteIndexQuads * 2);
@@ -448,15 +585,15 @@ void GlRenderer::DrawShadowPass() {
   glViewport(0, 0, _shadowResolution, _shadowResolution);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  if (!_plan.View.HasShadows) return;
+  if (!_pass->View.HasShadows) return;
   // Slope-scaled offset keeps lit surfaces from shadowing themselves.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   _shadowProgram.Use();
   glUniformMatrix4fv(_shadowProgram.Uniform("uLightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(_plan.View.LightViewProjection));
-  for (size_t i = 0; i < _plan.Shadows.size(); ++i) {
-    const ShadowBatch& b = _plan.Shadows[i];
+                     glm::value_ptr(_pass->View.LightViewProjection));
+  for (size_t i = 0; i < _pass->Shadows.size(); ++i) {
+    const ShadowBatch& b = _pass->Shadows[i];
     if (b.Instances.empty()) continue;
     DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i], 0);
     ++_stats.ShadowDrawCalls;
@@ -465,7 +602,7 @@ void GlRenderer::DrawShadowPass() {
 }
 
 void GlRenderer::DrawScenePass() {
-  const ViewSetup& view = _plan.View;
+  const ViewSetup& view = _pass->View;
   const glm::vec3 lightDir = glm::length(_lighting.Direction) > 1e-5f ? glm::normalize(_lighting.Direction)
                                                                       : glm::vec3(0.0f, -1.0f, 0.0f);
   const glm::vec3 lightColor = _lighting.Color * _lighting.Intensity;
@@ -474,17 +611,17 @@ void GlRenderer::DrawScenePass() {
 
   const MeshProgram* current = nullptr;
   bool blending = false;
-  for (size_t i = 0; i < _plan.Meshes.size(); ++i) {
-    const MeshBatch& b = _plan.Meshes[i];
+  for (size_t i = 0; i < _pass->Meshes.size(); ++i) {
+    const MeshBatch& b = _pass->Meshes[i];
     if (b.Main.empty()) continue;
     MeshProgram& program = ProgramFor(*b.Program, b.ReceiveShadows && view.HasShadows);
     const ShaderProgram& p = program.Program;
     if (&program != current) {
       p.Use();
       current = &program;
-      // The frame's own inputs, the same for every mesh program, once a frame per program.
-      if (program.Frame != _frame) {
-        program.Frame = _frame;
+      // The view's own inputs, the same for every mesh program, once a view per program.
+      if (program.Pass != _passCount) {
+        program.Pass = _passCount;
         glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
         glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(view.LightViewProjection));
         glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(lightDir));
@@ -517,7 +654,7 @@ void GlRenderer::DrawScenePass() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   DrawParticles();
-  DrawSprites(_plan.WorldText, 0, view.ViewProjection);
+  DrawSprites(_pass->WorldText, 0, view.ViewProjection);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -549,8 +686,8 @@ void GlRenderer::BindProperties(const MeshProgram& program, const ShaderDefiniti
 }
 
 void GlRenderer::DrawParticles() {
-  if (_plan.Particles.empty()) return;
-  const ViewSetup& view = _plan.View;
+  if (_pass->Particles.empty()) return;
+  const ViewSetup& view = _pass->View;
   _particleProgram.Use();
   glUniformMatrix4fv(_particleProgram.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
   glUniform3fv(_particleProgram.Uniform("uCameraRight"), 1, glm::value_ptr(view.CameraRight));
@@ -558,8 +695,8 @@ void GlRenderer::DrawParticles() {
   glBindVertexArray(_particleVao.Id());
   glBindBuffer(GL_ARRAY_BUFFER, _particleBuffer.Id());
   constexpr GLsizei stride = kParticleFloats * sizeof(float);
-  for (size_t i = 0; i < _plan.Particles.size(); ++i) {
-    const ParticleBatch& b = _plan.Particles[i];
+  for (size_t i = 0; i < _pass->Particles.size(); ++i) {
+    const ParticleBatch& b = _pass->Particles[i];
     if (b.Particles.empty()) continue;
     const size_t base = _particleOffsets[i] * stride;
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, Offset(base));
@@ -595,10 +732,8 @@ void GlRenderer::RenderScene(const Scene& scene) {
   if (shadows) EnsureShadowMap(_preset.ShadowMapResolution);
   _builder.Build(scene, _screen, shadows, _lighting, _plan);
   _stats.Glyphs = _plan.Glyphs;
+  for (const FramePlan& view : _plan.TargetViews) _stats.Glyphs += view.Glyphs;
   UploadTextures();
-  for (const MeshBatch& b : _plan.Meshes) MeshFor(*b.Geometry);
-  for (const ShadowBatch& b : _plan.Shadows) MeshFor(*b.Geometry);
-  UploadStreams();
 
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -607,6 +742,14 @@ void GlRenderer::RenderScene(const Scene& scene) {
   glDepthFunc(GL_LEQUAL);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+  // Render textures first, so that the screen's view samples what they show this frame.
+  DrawTargetViews();
+
+  _pass = &_plan;
+  ++_passCount;
+  for (const MeshBatch& b : _plan.Meshes) MeshFor(*b.Geometry);
+  for (const ShadowBatch& b : _plan.Shadows) MeshFor(*b.Geometry);
+  UploadStreams();
   if (_plan.View.HasShadows) DrawShadowPass();
 
   // The window's framebuffer: black around the game's area, which the scene then fills.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/RenderTexture.h"
 #include "engine/render/gl/FrameBuilder.h"
 #include "engine/render/gl/GlObject.h"
 #include "engine/render/gl/Renderer.h"
@@ -29,12 +30,21 @@ namespace engine {
 // particles, sprites) at construction, any other the first time a batch draws with it. A source
 // that does not build throws ShaderError naming the definition.
 //
+// Cameras with a target texture draw into it before the shadow map and the screen's view (each
+// view with its own shadow pass); a render texture's GPU copy is its colour image and, when it has
+// one, a depth buffer, kept while the texture lives. A float render texture a device cannot draw
+// into (OpenGL ES without EXT_color_buffer_float) is logged once and its cameras skipped.
+//
+// Textures upload in their own format (RGBA8, RGBA16F as half floats, RGBA32F as floats), so a
+// shader samples float textures' values as they were written, outside 0..1 too; on OpenGL ES a
+// 32-bit float texture is sampled with nearest filtering unless the driver filters it linearly.
+//
 // Mesh programs get a material's properties at the uniforms of the same name (textures on units
 // 0 and up, in the order the definition lists them), instanced properties at attributes of the
 // same name, and the frame's own inputs: uViewProj, uLightViewProj, uLightDir, uLightColor,
 // uAmbient, uShadowStrength, uShadowTexel, uShadowMap (unit 15), uOpaque (see Shaders/Lighting.glsl),
 // and RECEIVE_SHADOWS defined in the variant drawn for batches that receive shadows.
-class GlRenderer final : public Renderer {
+class GlRenderer final : public Renderer, public RenderTextureDevice {
  public:
   explicit GlRenderer(const std::filesystem::path& shaderDir,
                       std::filesystem::path fontPath = kDefaultFontPath);
@@ -71,6 +81,10 @@ class GlRenderer final : public Renderer {
   // RenderScene and before the buffers are swapped.
   std::vector<std::uint8_t> ReadPixels() const;
 
+  // Render textures' GPU copies, for Texture2D::ReadPixels; call outside RenderScene.
+  std::vector<glm::vec4> ReadTexels(const RenderTexture& texture, const TextureRegion& region) override;
+  void Forget(const RenderTexture& texture) override;
+
  private:
   struct GpuMesh {
     GlObject Vao, Vertices, Indices;
@@ -82,6 +96,9 @@ class GlRenderer final : public Renderer {
     GlObject Texture;
     FilterMode Filter = FilterMode::Bilinear;
     WrapMode Wrap = WrapMode::Repeat;
+    // Render textures drawn into: the framebuffer holding Texture and its depth buffer.
+    GlObject Framebuffer, Depth;
+    bool TargetFailed = false;
   };
   struct Target {
     GlObject Framebuffer, Color, Depth;
@@ -95,6 +112,13 @@ class GlRenderer final : public Renderer {
   void MakeTarget(Target& target, glm::ivec2 size, int samples, bool depth);
   void EnsureShadowMap(int resolution);
   void UploadTextures();
+  // Creates the texture's GPU copy or sends what changed (see UploadTracker) and its sampler state.
+  GpuTexture& SyncTexture(const Texture2D& texture);
+  // False (logged once) when the device cannot draw into it.
+  bool EnsureTargetFramebuffer(const RenderTexture& texture, GpuTexture& gpu);
+  void DrawTargetViews();
+  // Whether textures of `format` can be sampled with linear filtering on this context.
+  bool Filterable(TextureFormat format) const;
   GpuMesh& MeshFor(const Mesh& mesh);
   void BindTexture(int unit, const Texture2D* texture);
   void DrawShadowPass();
@@ -106,7 +130,7 @@ class GlRenderer final : public Renderer {
     ShaderProgram Program;
     std::vector<GLint> Locations;
     std::vector<int> Units;
-    std::int64_t Frame = -1;  // the frame its frame inputs were last set in
+    std::int64_t Pass = -1;  // the view its view inputs were last set for
   };
   // Each definition is built twice: with RECEIVE_SHADOWS defined for batches that take the shadow
   // map, and without.
@@ -132,6 +156,7 @@ class GlRenderer final : public Renderer {
   void UploadStreams();
 
   ShaderDialect _dialect;
+  bool _floatLinear = true;
   FrameBuilder _builder;
   FramePlan _plan;
   RenderPreset _preset;
@@ -141,11 +166,15 @@ class GlRenderer final : public Renderer {
   glm::ivec4 _presentArea{0};
   FrameStats _stats;
   std::int64_t _frame = 0;
+  // The view being drawn (the screen's plan or one of its target views), and a count of views
+  // drawn, which tells programs when their view inputs are stale.
+  const FramePlan* _pass = &_plan;
+  std::int64_t _passCount = 0;
 
   std::unordered_map<ProgramKey, std::unique_ptr<MeshProgram>, ProgramKeyHash> _programs;
   ShaderProgram _shadowProgram, _particleProgram, _spriteProgram;
 
-  UploadTracker _uploads;
+  UploadTracker _uploads{this};
   std::unordered_map<const Texture2D*, GpuTexture> _textures;
   std::unordered_map<const Mesh*, GpuMesh> _meshes;
   GlObject _white;

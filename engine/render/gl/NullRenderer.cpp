@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTexture.h"
 
 namespace engine {
 
@@ -37,11 +38,34 @@ FrameStats CountPlan(const FramePlan& plan) {
     }
   }
   s.Glyphs = plan.Glyphs;
+  for (const FramePlan& view : plan.TargetViews) {
+    const FrameStats v = CountPlan(view);
+    s.DrawCalls += v.DrawCalls;
+    s.ShadowDrawCalls += v.ShadowDrawCalls;
+    s.Triangles += v.Triangles;
+    s.Instances += v.Instances;
+    s.Particles += v.Particles;
+    s.Glyphs += v.Glyphs;
+  }
   return s;
 }
 
 NullRenderer::NullRenderer(std::filesystem::path fontPath, std::filesystem::path shaderDir)
-    : _builder(std::move(shaderDir), std::move(fontPath)) {}
+    : _builder(std::move(shaderDir), std::move(fontPath)), _uploads(this) {}
+
+std::vector<glm::vec4> NullRenderer::ReadTexels(const RenderTexture& texture, const TextureRegion& region) {
+  // Nothing was drawn: the texture holds what was written to it.
+  std::vector<glm::vec4> values;
+  values.reserve(static_cast<size_t>(region.Width) * static_cast<size_t>(region.Height));
+  for (int y = region.Y; y < region.Y + region.Height; ++y) {
+    for (int x = region.X; x < region.X + region.Width; ++x) values.push_back(texture.GetTexel(x, y));
+  }
+  return values;
+}
+
+void NullRenderer::Forget(const RenderTexture& texture) {
+  _uploads.Forget(texture);
+}
 
 void NullRenderer::Resize(int width, int height) {
   _screen = {std::max(width, 1), std::max(height, 1)};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/render/RenderTexture.h"
 #include "engine/render/gl/FrameBuilder.h"
 #include "engine/render/gl/Renderer.h"
 #include "engine/render/gl/UploadTracker.h"
@@ -11,7 +12,9 @@ namespace engine {
 // The renderer of headless runs and tests: it plans every frame exactly as the GPU renderer does
 // (same culling, batching, text layout) and takes the same texture upload regions, but sends
 // nothing anywhere. Its counts are the ones the GPU renderer reports for the same scene.
-class NullRenderer final : public Renderer {
+//
+// Render textures it meets read back their CPU texels (it draws nothing into them).
+class NullRenderer final : public Renderer, public RenderTextureDevice {
  public:
   // `shaderDir` holds the shader definitions the plan reads (see ShaderLibrary).
   explicit NullRenderer(std::filesystem::path fontPath = kDefaultFontPath,
@@ -27,6 +30,9 @@ class NullRenderer final : public Renderer {
   const FrameStats& Stats() const override { return _stats; }
 
   const FramePlan& LastPlan() const { return _plan; }
+
+  std::vector<glm::vec4> ReadTexels(const RenderTexture& texture, const TextureRegion& region) override;
+  void Forget(const RenderTexture& texture) override;
 
  private:
   FrameBuilder _builder;
