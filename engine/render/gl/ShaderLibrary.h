@@ -40,10 +40,11 @@ struct ShaderProperty {
 // Sources are paths under the shader folder, joined in order after the version line and the
 // defines. Types are "texture", "float", "int", "vector", "color" and "matrix".
 //
-// "skinned": true marks a program that places its vertices by bones (see Skinning.glsl): its
-// vertex source reads each vertex's bone indices and weights at attributes 13 and 14, the
-// instance's first bone in the frame's bone palette at attribute 15, and the palette itself from
-// the uBones texture, which the renderer fills. Skinned renderers need one to draw posed.
+// "skinned": true marks a program that places its vertices by bones (list Skinning.glsl before its
+// vertex source; it is built with SKINNED defined): it reads each vertex's bone indices and
+// weights at attributes 13 and 14, the instance's first bone in the frame's bone palette at
+// attribute 15, and the palette itself from the uBones texture, which the renderer fills.
+// Skinned renderers need one to draw posed ("Skinned/Lit").
 //
 // Properties split batches: renderers whose values differ draw apart. Instanced properties do
 // not: each instance carries its own value, in the order listed, to vertex attributes 8 and up
