@@ -137,9 +137,9 @@ struct ViewSetup {
 };
 
 struct FramePlan {
-  // The most bones one frame's palette holds (what the GPU copy of it fits in everywhere: three
-  // texels a bone in a 1024 x 1024 texture); past it, skinned renderers draw in their bind pose.
-  static constexpr std::size_t kMaxBones = 1024 * 1024 / 3;
+  // The most bones one frame's palette holds (what the GPU copy of it fits in everywhere: 256
+  // bones a row of a texture 1024 rows high); past it, skinned renderers draw in their bind pose.
+  static constexpr std::size_t kMaxBones = 256 * 1024;
 
   ViewSetup View;
   // Opaque batches by queue and sorting order, then transparent ones far to near.

@@ -27,8 +27,10 @@ constexpr GLsizei kBoneVertexBytes = 4 * sizeof(std::uint32_t) + 4 * sizeof(floa
 constexpr int kShadowUnit = 15;
 constexpr int kBoneUnit = 14;
 constexpr int kMaterialUnits = kBoneUnit;
-// Texels a row of the bone palette (three a bone); GL 3.3 guarantees textures of 1024 x 1024.
-constexpr int kPaletteWidth = 1024;
+// Bones a row of the bone palette, three texels each (Skinning.glsl reads it so); GL 3.3
+// guarantees textures of 1024 x 1024.
+constexpr int kPaletteRowBones = 256;
+constexpr int kPaletteWidth = kPaletteRowBones * 3;
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
@@ -488,9 +490,9 @@ void GlRenderer::UploadStreams() {
 }
 
 void GlRenderer::UploadBones() {
-  // Three texels a bone, the rows of its 3 x 4 matrix; rows of the texture follow one another.
-  const size_t texels = _plan.Bones.size() * 3;
-  _boneTexels.resize(texels * 4);
+  // Three texels a bone, the rows of its 3 x 4 matrix, kPaletteRowBones bones a texture row.
+  const size_t bones = _plan.Bones.size();
+  _boneTexels.resize(bones * 12);
   for (size_t b = 0; b < _plan.Bones.size(); ++b) {
     const glm::mat4& m = _plan.Bones[b];
     float* out = &_boneTexels[b * 12];
@@ -501,7 +503,7 @@ void GlRenderer::UploadBones() {
       out[r * 4 + 3] = m[3][r];
     }
   }
-  const int rows = static_cast<int>((texels + kPaletteWidth - 1) / kPaletteWidth);
+  const int rows = static_cast<int>((bones + kPaletteRowBones - 1) / kPaletteRowBones);
   glActiveTexture(GL_TEXTURE0 + kBoneUnit);
   glBindTexture(GL_TEXTURE_2D, _bonePalette.Id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -513,13 +515,13 @@ void GlRenderer::UploadBones() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
-  const int full = static_cast<int>(texels / kPaletteWidth);
-  const int rest = static_cast<int>(texels % kPaletteWidth);
+  const int full = static_cast<int>(bones / kPaletteRowBones);
+  const int rest = static_cast<int>(bones % kPaletteRowBones);
   if (full > 0)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPaletteWidth, full, GL_RGBA, GL_FLOAT, _boneTexels.data());
   if (rest > 0) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, GL_RGBA, GL_FLOAT,
-                    &_boneTexels[static_cast<size_t>(full) * kPaletteWidth * 4]);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest * 3, 1, GL_RGBA, GL_FLOAT,
+                    &_boneTexels[static_cast<size_t>(full) * kPaletteRowBones * 12]);
   }
   glActiveTexture(GL_TEXTURE0);
 }

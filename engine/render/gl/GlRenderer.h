@@ -164,7 +164,7 @@ class GlRenderer final : public Renderer {
   std::vector<float> _particleData;
   std::vector<size_t> _mainOffsets, _shadowOffsets;  // where each batch's instances start, in bytes
   std::vector<size_t> _particleOffsets;
-  // The frame's bone palette: RGBA32F, kPaletteWidth texels a row, as many rows as it took yet.
+  // The frame's bone palette: RGBA32F, 256 bones (768 texels) a row, as many rows as it took yet.
   GlObject _bonePalette;
   int _paletteRows = 0;
   std::vector<float> _boneTexels;

@@ -155,14 +155,17 @@ TEST(GpuSkinningTest, ACrowdOfOneMeshIsOneDrawAndLooksAsDrawnOneByOne) {
   engine::Material& rigidMaterial = s.NewMaterial("Lit");
   // Every character in a pose of its own, so an instance reading another's bones shows. The
   // reference is each one skinned on the processor into a mesh of its own: one draw apiece.
+  // Thirteen of 21 bones overflow the palette's first row of 256 bones.
+  constexpr int kCrowd = 13;
   const char* clips[] = {"idle", "walk", "run", "swing", "hit", "fall"};
   std::vector<engine::SkinnedMeshRenderer*> crowd;
   std::vector<engine::Mesh> cpuMeshes;
-  cpuMeshes.reserve(6);
+  cpuMeshes.reserve(kCrowd);
   std::vector<engine::SceneObject*> reference;
-  for (int i = 0; i < 6; ++i) {
-    const glm::vec3 at{-1.5f + 0.6f * static_cast<float>(i), 0.0f, 0.8f * static_cast<float>(i % 2)};
-    const std::vector<glm::mat4> pose = PoseOf(*miner, clips[i], 0.3f + 0.1f * static_cast<float>(i));
+  for (int i = 0; i < kCrowd; ++i) {
+    const bool front = i < 7;
+    const glm::vec3 at{(front ? -1.8f : -1.5f) + 0.6f * static_cast<float>(front ? i : i - 7), 0.0f, front ? 0.0f : 1.2f};
+    const std::vector<glm::mat4> pose = PoseOf(*miner, clips[i % 6], 0.2f + 0.03f * static_cast<float>(i));
     crowd.push_back(&s.Skinned(mesh, at, skinnedMaterial));
     crowd.back()->SetBoneMatrices(pose);
     reference.push_back(&s.Rigid(cpuMeshes.emplace_back(CpuSkinned(data, pose)), at, rigidMaterial));
@@ -189,12 +192,12 @@ TEST(GpuSkinningTest, ACrowdOfOneMeshIsOneDrawAndLooksAsDrawnOneByOne) {
   // Floor and crowd in the main pass and again in the shadow pass: one draw each.
   EXPECT_EQ(together.DrawCalls - together.ShadowDrawCalls, 2);
   EXPECT_EQ(together.ShadowDrawCalls, 2);
-  EXPECT_EQ(together.Instances, 7);
+  EXPECT_EQ(together.Instances, kCrowd + 1);
   EXPECT_EQ(countNull().DrawCalls, together.DrawCalls);
 
   show(false);
   const engine::FrameStats apart = gl.Draw(s.world.GetScene());
-  EXPECT_EQ(apart.DrawCalls - apart.ShadowDrawCalls, 7);
+  EXPECT_EQ(apart.DrawCalls - apart.ShadowDrawCalls, kCrowd + 1);
   const PixelDiff d = Compare(oneDraw, gl.pixels, 24);
   ASSERT_GT(d.Covered, 3000);
   EXPECT_LT(d.Differing, d.Covered / 500) << d.Differing << " of " << d.Covered << " pixels differ";
