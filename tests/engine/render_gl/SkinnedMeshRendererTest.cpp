@@ -203,6 +203,39 @@ TEST(GpuSkinningTest, ACrowdOfOneMeshIsOneDrawAndLooksAsDrawnOneByOne) {
   EXPECT_LT(d.Differing, d.Covered / 500) << d.Differing << " of " << d.Covered << " pixels differ";
 }
 
+// A skinned program drawing something without bones (a rigid renderer, a skinned renderer not
+// yet given matrices, a mesh without weights) reads the palette's identity: the Lit picture.
+TEST(GpuSkinningTest, WithoutBonesASkinnedProgramDrawsTheMeshAsItIs) {
+  SceneFixture s;
+  engine::Mesh boned = engine::Mesh::Cube();
+  const std::vector<glm::uvec4> far(boned.Vertices().size(), glm::uvec4(3, 1, 0, 0));
+  boned.SetBoneWeights(far, std::vector<glm::vec4>(far.size(), glm::vec4(0.5f, 0.5f, 0.0f, 0.0f)));
+  engine::Mesh plain = engine::Mesh::Cube();
+  engine::Material& lit = s.NewMaterial("Lit", {0.9f, 0.6f, 0.2f, 1.0f});
+  engine::Material& skinned = s.NewMaterial("Skinned/Lit", {0.9f, 0.6f, 0.2f, 1.0f});
+  auto& rigidBoned = s.AddMesh(&boned, lit, {-1.2f, 1.5f, 0.0f});
+  auto& rigidPlain = s.AddMesh(&plain, lit, {1.2f, 1.5f, 0.0f});
+  engine::SceneObject& o = s.world.GetScene().CreateObject("NotPosedYet");
+  o.GetTransform().SetPosition({0.0f, -1.5f, 0.0f});
+  auto& notPosed = o.AddComponent<engine::SkinnedMeshRenderer>();
+  notPosed.SetSharedMesh(&boned);
+  notPosed.SetSharedMaterial(&lit);
+  for (engine::MeshRenderer* r : {&rigidBoned, &rigidPlain}) r->GetTransform().SetLocalEulerAngles({30, 40, 0});
+  o.GetTransform().SetLocalEulerAngles({30, 40, 0});
+
+  GlFixture gl;
+  const auto draw = [&](engine::Material& material) {
+    for (engine::MeshRenderer* r : {&rigidBoned, &rigidPlain, static_cast<engine::MeshRenderer*>(&notPosed)})
+      r->SetSharedMaterial(&material);
+    gl.Draw(s.world.GetScene());
+    return gl.pixels;
+  };
+  const std::vector<std::uint8_t> reference = draw(lit);
+  const PixelDiff d = Compare(draw(skinned), reference, 2);
+  ASSERT_GT(d.Covered, 600);
+  EXPECT_EQ(d.Differing, 0);
+}
+
 // ---- the plan, without a GPU ----
 
 struct PlanFixture : SceneFixture {
@@ -319,6 +352,28 @@ TEST(SkinnedPlanTest, CullingUsesThePosedBoundsNotTheBindPose) {
   const engine::Bounds b = comesBack.LocalBounds();
   EXPECT_NEAR(b.Center.x, -50.0f, 1e-4f);
   EXPECT_NEAR(b.Extents.x, 0.25f, 1e-4f);
+}
+
+TEST(SkinnedPlanTest, BonesPastThePalettesSizeDrawTheBindPoseWithOneWarning) {
+  engine::LogCapture log;
+  PlanFixture s;
+  // One vertex names the last bone a frame can hold: with the identity first, it does not fit.
+  engine::Mesh mesh = engine::Mesh::Cube(0.5f);
+  std::vector<glm::uvec4> indices(mesh.Vertices().size(), glm::uvec4(0));
+  indices[0].x = static_cast<unsigned>(engine::FramePlan::kMaxBones - 1);
+  mesh.SetBoneWeights(indices, std::vector<glm::vec4>(indices.size(), glm::vec4(1, 0, 0, 0)));
+  engine::Material& material = s.NewMaterial("Skinned/Lit");
+  s.Skinned(mesh, material, {0, 0, 0}).SetBoneMatrices(std::vector<glm::mat4>(2, Moved({0, 1, 0})));
+  for (int frame = 0; frame < 2; ++frame) {
+    const engine::FramePlan& plan = s.Plan();
+    ASSERT_EQ(plan.Meshes.size(), 1u);
+    EXPECT_FALSE(plan.Meshes[0].Skinned);
+    EXPECT_EQ(plan.Bones.size(), 1u);
+  }
+  const auto warnings = std::count_if(log.Entries().begin(), log.Entries().end(), [](const engine::LogEntry& e) {
+    return e.Level == engine::LogLevel::Warning && e.Message.find("bones in one frame") != std::string::npos;
+  });
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST(SkinnedPlanTest, AShaderThatDoesNotSkinDrawsTheBindPoseWithOneWarning) {
