@@ -11,6 +11,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
@@ -32,7 +33,10 @@ constexpr float kLinkGap = 0.06f;
 RigViewer::RigViewer() = default;
 RigViewer::~RigViewer() = default;
 
-void RigViewer::BindFields(engine::FieldReader& fields) { fields.Field("_modelPath", _modelPath); }
+void RigViewer::BindFields(engine::FieldReader& fields) {
+  fields.Field("_modelPath", _modelPath);
+  fields.Field("_skinOnCpu", _skinOnCpu);
+}
 
 engine::SceneObject& RigViewer::MakeBox(const char* name, engine::SceneObject* parent, const glm::vec3& position,
                                         const glm::vec3& size, engine::Material& material) {
@@ -60,6 +64,7 @@ void RigViewer::Awake() {
   };
   engine::Material& floorMaterial = material({0.45f, 0.42f, 0.40f, 1.0f});
   engine::Material& bodyMaterial = material({1.0f, 1.0f, 1.0f, 1.0f});
+  if (!_skinOnCpu) bodyMaterial.SetShader("Skinned/Lit");
   engine::Material& leftMaterial = material({0.95f, 0.25f, 0.2f, 1.0f});
   engine::Material& rightMaterial = material({0.2f, 0.85f, 0.35f, 1.0f});
   material({0.85f, 0.55f, 0.2f, 1.0f});  // chain links, see HangChain
@@ -71,14 +76,17 @@ void RigViewer::Awake() {
   _minerRoot = &GetScene().CreateObject("Miner", &GetTransform());
   _minerRoot->GetTransform().SetLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
   engine::SceneObject& body = GetScene().CreateObject("MinerBody", &_minerRoot->GetTransform());
-  auto mesh = std::make_unique<engine::Mesh>();
-  const engine::SkinnedMeshData& data = _miner->Meshes.front();
-  mesh->SetVertices(data.Positions);
-  mesh->SetNormals(data.Normals);
-  mesh->SetColors(data.Colors);
-  mesh->SetTriangles(data.Indices);
-  _minerMesh = body.AddComponent<engine::MeshFilter>().SetMesh(std::move(mesh));
-  body.AddComponent<engine::MeshRenderer>().SetSharedMaterial(&bodyMaterial);
+  auto mesh = std::make_unique<engine::Mesh>(engine::MakeRenderMesh(_miner->Meshes.front()));
+  if (_skinOnCpu) {
+    // Rigid: its vertices are rewritten every frame, and bones would only travel with them.
+    mesh->SetBoneWeights({}, {});
+    _minerMesh = body.AddComponent<engine::MeshFilter>().SetMesh(std::move(mesh));
+    body.AddComponent<engine::MeshRenderer>().SetSharedMaterial(&bodyMaterial);
+  } else {
+    _minerRenderer = &body.AddComponent<engine::SkinnedMeshRenderer>();
+    _minerRenderer->SetMesh(std::move(mesh));
+    _minerRenderer->SetSharedMaterial(&bodyMaterial);
+  }
 
   _targets[0] = &MakeBox("LeftHandTarget", nullptr, glm::vec3(0.0f), glm::vec3(0.09f), leftMaterial);
   _targets[1] = &MakeBox("RightHandTarget", nullptr, glm::vec3(0.0f), glm::vec3(0.09f), rightMaterial);
@@ -188,9 +196,13 @@ void RigViewer::Update() {
   }
   _animator->Update(dt);
 
-  engine::SkinVertices(_miner->Meshes.front(), _animator->SkinningMatrices(), _positions, &_normals);
-  _minerMesh->SetVertices(_positions);
-  _minerMesh->SetNormals(_normals);
+  if (_minerRenderer) {
+    _minerRenderer->SetBoneMatrices(_animator->SkinningMatrices());
+  } else {
+    engine::SkinVertices(_miner->Meshes.front(), _animator->SkinningMatrices(), _positions, &_normals);
+    _minerMesh->SetVertices(_positions);
+    _minerMesh->SetNormals(_normals);
+  }
 }
 
 }  // namespace borehole

@@ -12,6 +12,7 @@ namespace engine {
 class Mesh;
 class Rigidbody;
 class SceneObject;
+class SkinnedMeshRenderer;
 }  // namespace engine
 
 namespace borehole {
@@ -21,7 +22,9 @@ namespace borehole {
 // every few seconds and that is hung again after. It builds its objects itself on Awake and runs on
 // the engine's Update; everything it makes lives under its own object.
 //
-// The miner is skinned on the CPU into an ordinary mesh each frame.
+// The miner is skinned on the GPU: a SkinnedMeshRenderer with the "Skinned/Lit" shader gets the
+// animator's skinning matrices each frame. With "_skinOnCpu" set he is skinned on the processor
+// into an ordinary mesh instead (engine::SkinVertices), the reference the GPU path is held to.
 class RigViewer : public engine::Component {
  public:
   // Seconds between a fresh chain and the blast that breaks it, and from the blast to a new chain.
@@ -40,6 +43,8 @@ class RigViewer : public engine::Component {
   int BlastCount() const { return _blasts; }
   int BrokenJointCount() const;
   int ChainCount() const { return _chains; }
+  // The miner's renderer when he is skinned on the GPU, else null.
+  const engine::SkinnedMeshRenderer* MinerRenderer() const { return _minerRenderer; }
 
  private:
   engine::SceneObject& MakeBox(const char* name, engine::SceneObject* parent, const glm::vec3& position,
@@ -50,11 +55,13 @@ class RigViewer : public engine::Component {
   void MoveTargets(float time);
 
   std::string _modelPath = "Meshes/Characters/Miner.glb";
+  bool _skinOnCpu = false;
   std::unique_ptr<engine::RiggedModel> _miner;
   std::unique_ptr<engine::Animator> _animator;
   std::vector<std::unique_ptr<engine::Material>> _materials;
   engine::SceneObject* _minerRoot = nullptr;
-  engine::Mesh* _minerMesh = nullptr;  // owned by the body's MeshFilter
+  engine::Mesh* _minerMesh = nullptr;  // skinned on the CPU: owned by the body's MeshFilter
+  engine::SkinnedMeshRenderer* _minerRenderer = nullptr;  // skinned on the GPU
   engine::SceneObject* _targets[2] = {nullptr, nullptr};
   engine::SceneObject* _chainRoot = nullptr;
   std::vector<engine::Rigidbody*> _links;

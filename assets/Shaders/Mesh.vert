@@ -25,9 +25,19 @@ out vec4 vShadowPos;
 
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
+#if defined(SKINNED)
+  // Skinned programs list Skinning.glsl before this source: the bones place the vertex in the
+  // object's space first.
+  mat4 skin = SkinMatrix();
+  vec3 position = SkinPosition(skin, aPosition);
+  vec3 normal = mat3(skin) * aNormal;
+#else
+  vec3 position = aPosition;
+  vec3 normal = aNormal;
+#endif
+  vec4 world = model * vec4(position, 1.0);
   // The inverse transpose keeps normals square to their surface under non-uniform scale.
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vNormal = transpose(inverse(mat3(model))) * normal;
   vUv = aUv;
   vColor = aColor * _BaseColor;
   vShadowPos = uLightViewProj * world;

@@ -9,5 +9,10 @@ uniform mat4 uLightViewProj;
 
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+#if defined(SKINNED)
+  // The skinned casters' variant, built with Skinning.glsl before this source.
+  gl_Position = uLightViewProj * model * vec4(SkinPosition(SkinMatrix(), aPosition), 1.0);
+#else
   gl_Position = uLightViewProj * model * vec4(aPosition, 1.0);
+#endif
 }

@@ -1,7 +1,9 @@
 // 100 animated miners drawn in one frame under the software renderer: each frame every animator
-// advances, its 21-bone pose is skinned on the CPU into the character's mesh (the skinned path the
-// engine has today), and the GL renderer draws the lot at 540 × 1170, finished with glFinish. The
-// median and p90 of the frame are reported, besides the animation and skinning time alone.
+// advances and the GL renderer draws the lot at 540 × 1170, finished with glFinish. Skinned on the
+// GPU (gpu:1), every character's 21 skinning matrices go to its SkinnedMeshRenderer and the crowd
+// is one instanced draw of one shared mesh (and one in the shadow pass); skinned on the CPU (gpu:0),
+// each pose is blended into the character's own mesh, which is uploaded again and drawn. The median
+// and p90 of the frame are reported, besides the per-frame CPU work alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/RenderSettings.h"
 #include "engine/scene/SceneObject.h"
@@ -34,16 +37,19 @@ struct Crowd {
   testing_support::TestWorld world;
   std::unique_ptr<engine::RiggedModel> miner;
   engine::Material material{"Lit"};
+  engine::Mesh shared;  // the GPU path's one mesh
   std::vector<std::unique_ptr<engine::Animator>> animators;
-  std::vector<engine::Mesh*> meshes;
+  std::vector<engine::Mesh*> meshes;                      // CPU path: each character's own
+  std::vector<engine::SkinnedMeshRenderer*> renderers;  // GPU path
   std::vector<glm::vec3> positions, normals;
 
-  Crowd() {
+  explicit Crowd(bool onGpu) {
     world.input.SetScreenSize(540, 1170);
     engine::RiggedModelLoad load = engine::LoadRiggedModel(engine::DefaultAssetRoot() / "Meshes/Characters/Miner.glb");
     if (!load.Ok()) throw std::runtime_error(load.Error);
     miner = std::move(load.Model);
     material.SetColor("_BaseColor", glm::vec4(1.0f));
+    if (onGpu) material.SetShader("Skinned/Lit");
     engine::Scene& scene = world.GetScene();
     engine::SceneObject& camera = scene.CreateObject("Camera");
     camera.SetTag("MainCamera");
@@ -51,18 +57,23 @@ struct Crowd {
     camera.GetTransform().SetLocalEulerAngles({20.0f, 0.0f, 0.0f});
     camera.AddComponent<engine::Camera>().SetFarClipPlane(60.0f);
     const engine::SkinnedMeshData& data = miner->Meshes.front();
+    shared = engine::MakeRenderMesh(data);
     const char* clips[] = {"idle", "walk", "run", "swing"};
     for (int i = 0; i < kCharacters; ++i) {
       engine::SceneObject& o = scene.CreateObject("Miner");
       o.GetTransform().SetPosition({static_cast<float>(i % 10) - 4.5f, 0.0f, static_cast<float>(i / 10) * 1.2f - 5.0f});
       o.GetTransform().SetLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
-      auto mesh = std::make_unique<engine::Mesh>();
-      mesh->SetVertices(data.Positions);
-      mesh->SetNormals(data.Normals);
-      mesh->SetColors(data.Colors);
-      mesh->SetTriangles(data.Indices);
-      meshes.push_back(o.AddComponent<engine::MeshFilter>().SetMesh(std::move(mesh)));
-      o.AddComponent<engine::MeshRenderer>().SetSharedMaterial(&material);
+      if (onGpu) {
+        renderers.push_back(&o.AddComponent<engine::SkinnedMeshRenderer>());
+        renderers.back()->SetSharedMesh(&shared);
+        renderers.back()->SetSharedMaterial(&material);
+      } else {
+        // Rigid: its vertices are rewritten every frame, and bones would only travel with them.
+        auto own = std::make_unique<engine::Mesh>(shared);
+        own->SetBoneWeights({}, {});
+        meshes.push_back(o.AddComponent<engine::MeshFilter>().SetMesh(std::move(own)));
+        o.AddComponent<engine::MeshRenderer>().SetSharedMaterial(&material);
+      }
       auto animator = std::make_unique<engine::Animator>(miner->Rig);
       animator->AddState(clips[i % 4], miner->FindClip(clips[i % 4]));
       animator->Update(0.037f * static_cast<float>(i));
@@ -73,6 +84,10 @@ struct Crowd {
   void Animate() {
     for (size_t i = 0; i < animators.size(); ++i) {
       animators[i]->Update(1.0f / 60.0f);
+      if (!renderers.empty()) {
+        renderers[i]->SetBoneMatrices(animators[i]->SkinningMatrices());
+        continue;
+      }
       engine::SkinVertices(miner->Meshes.front(), animators[i]->SkinningMatrices(), positions, &normals);
       meshes[i]->SetVertices(positions);
       meshes[i]->SetNormals(normals);
@@ -86,8 +101,8 @@ void Report(benchmark::State& state, std::vector<double>& ms) {
   state.counters["p90_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
 }
 
-void BM_Animate100SkinnedOnCpu(benchmark::State& state) {
-  Crowd crowd;
+void BM_Animate100Characters(benchmark::State& state) {
+  Crowd crowd(state.range(0) != 0);
   std::vector<double> ms;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -96,7 +111,7 @@ void BM_Animate100SkinnedOnCpu(benchmark::State& state) {
   }
   Report(state, ms);
 }
-BENCHMARK(BM_Animate100SkinnedOnCpu)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Animate100Characters)->ArgName("gpu")->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 void BM_Draw100SkinnedCharacters(benchmark::State& state) {
   std::unique_ptr<engine::SdlWindow> window;
@@ -109,7 +124,7 @@ void BM_Draw100SkinnedCharacters(benchmark::State& state) {
     state.SkipWithError(e.what());
     return;
   }
-  Crowd crowd;
+  Crowd crowd(state.range(0) != 0);
   auto renderer = std::make_unique<engine::GlRenderer>(engine::DefaultAssetRoot() / "Shaders");
   renderer->Resize(540, 1170);
   renderer->SetPreset(engine::LoadRenderPresets(engine::AssetStore(engine::DefaultAssetRoot())).Find(""));
@@ -131,7 +146,7 @@ void BM_Draw100SkinnedCharacters(benchmark::State& state) {
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
   renderer.reset();
 }
-BENCHMARK(BM_Draw100SkinnedCharacters)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw100SkinnedCharacters)->ArgName("gpu")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

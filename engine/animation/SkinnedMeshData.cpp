@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/render/Mesh.h"
+
 namespace engine {
 
 void SkinVertices(const SkinnedMeshData& mesh, std::span<const glm::mat4> skinning,
@@ -23,6 +25,17 @@ void SkinVertices(const SkinnedMeshData& mesh, std::span<const glm::mat4> skinni
       (*normals)[v] = len > 1e-5f ? nrm / len : glm::vec3(0.0f);
     }
   }
+}
+
+Mesh MakeRenderMesh(const SkinnedMeshData& mesh) {
+  Mesh out;
+  out.SetVertices(mesh.Positions);
+  out.SetNormals(mesh.Normals);
+  out.SetUVs(mesh.UVs);
+  out.SetColors(mesh.Colors);
+  out.SetBoneWeights(mesh.BoneIndices, mesh.BoneWeights);
+  out.SetTriangles(mesh.Indices);
+  return out;
 }
 
 }  // namespace engine

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class Mesh;
+
 // A triangle mesh bound to a skeleton: every vertex follows up to four bones, with weights that
 // sum to one. Arrays other than Positions are empty or as long as Positions.
 struct SkinnedMeshData {
@@ -30,5 +32,9 @@ struct SkinnedMeshData {
 // baker or a ragdoll reads vertices from. `normals` may be null (or the mesh may have none).
 void SkinVertices(const SkinnedMeshData& mesh, std::span<const glm::mat4> skinning,
                   std::vector<glm::vec3>& positions, std::vector<glm::vec3>* normals = nullptr);
+
+// The mesh a SkinnedMeshRenderer draws it with (skinned on the GPU): the same vertices, bones and
+// triangles, one sub-mesh. Throws std::out_of_range for a triangle index past the vertices.
+Mesh MakeRenderMesh(const SkinnedMeshData& mesh);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -26,6 +27,9 @@ void Mesh::Clear() {
   _normals.clear();
   _uvs.clear();
   _colors.clear();
+  _boneIndices.clear();
+  _boneWeights.clear();
+  _boneCount = 0;
   _indices.clear();
   _subMeshes.clear();
   _bounds = {};
@@ -49,6 +53,22 @@ void Mesh::SetUVs(std::span<const glm::vec2> uvs) {
 
 void Mesh::SetColors(std::span<const glm::vec4> colors) {
   _colors.assign(colors.begin(), colors.end());
+  Touch();
+}
+
+void Mesh::SetBoneWeights(std::span<const glm::uvec4> indices, std::span<const glm::vec4> weights) {
+  if (indices.size() != weights.size()) {
+    throw std::invalid_argument("Mesh::SetBoneWeights: " + std::to_string(indices.size()) + " bone indices but " +
+                                std::to_string(weights.size()) + " weights");
+  }
+  _boneIndices.assign(indices.begin(), indices.end());
+  _boneWeights.assign(weights.begin(), weights.end());
+  _boneCount = 0;
+  for (size_t v = 0; v < indices.size(); ++v) {
+    for (int k = 0; k < 4; ++k) {
+      if (weights[v][k] > 0.0f) _boneCount = std::max(_boneCount, static_cast<int>(indices[v][k]) + 1);
+    }
+  }
   Touch();
 }
 
@@ -143,7 +163,8 @@ void Mesh::RecalculateNormals() {
 bool Mesh::IsConsistent() const {
   const size_t n = _vertices.size();
   auto fits = [n](size_t size) { return size == 0 || size == n; };
-  if (!fits(_normals.size()) || !fits(_uvs.size()) || !fits(_colors.size())) return false;
+  if (!fits(_normals.size()) || !fits(_uvs.size()) || !fits(_colors.size()) || !fits(_boneWeights.size()))
+    return false;
   for (std::uint32_t i : _indices) {
     if (i >= n) return false;
   }

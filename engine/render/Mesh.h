@@ -27,7 +27,8 @@ struct SubMesh {
   std::uint32_t IndexCount = 0;
 };
 
-// Geometry on the CPU: per-vertex positions, normals, texture coordinates and colours, and one
+// Geometry on the CPU: per-vertex positions, normals, texture coordinates, colours and (for a
+// skinned mesh) bone indices and weights, and one
 // index list of triangles split into sub-meshes. A renderer keeps its GPU copy keyed by Version(),
 // which every change bumps, so only meshes that changed since the last frame are uploaded again.
 //
@@ -50,6 +51,18 @@ class Mesh {
   const std::vector<glm::vec2>& UVs() const { return _uvs; }
   const std::vector<glm::vec4>& Colors() const { return _colors; }
   int VertexCount() const { return static_cast<int>(_vertices.size()); }
+
+  // Skinning: per vertex up to four bones (indices into the skinning matrices a skinned renderer
+  // is given) and their weights, which should sum to one; unused slots have weight 0. Both lists
+  // are empty (a rigid mesh) or as long as the positions. Throws std::invalid_argument when the
+  // two lists differ in length.
+  void SetBoneWeights(std::span<const glm::uvec4> indices, std::span<const glm::vec4> weights);
+  const std::vector<glm::uvec4>& BoneIndices() const { return _boneIndices; }
+  const std::vector<glm::vec4>& BoneWeights() const { return _boneWeights; }
+  bool HasBoneWeights() const { return !_boneWeights.empty(); }
+  // One past the highest bone a vertex names with a weight above 0: how many skinning matrices
+  // drawing it takes (0 for a rigid mesh).
+  int BoneCount() const { return _boneCount; }
 
   // Sets the number of sub-meshes; new ones are empty, dropped ones take their indices along.
   void SetSubMeshCount(int count);
@@ -85,6 +98,9 @@ class Mesh {
   std::vector<glm::vec3> _normals;
   std::vector<glm::vec2> _uvs;
   std::vector<glm::vec4> _colors;
+  std::vector<glm::uvec4> _boneIndices;
+  std::vector<glm::vec4> _boneWeights;
+  int _boneCount = 0;
   std::vector<std::uint32_t> _indices;
   std::vector<SubMesh> _subMeshes;
   Bounds _bounds;

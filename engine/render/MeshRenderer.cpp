@@ -110,9 +110,16 @@ void MeshRenderer::OnDestroy() {
 }
 
 bool MeshRenderer::IsVisible() const {
-  if (!IsActiveAndEnabled()) return false;
+  return IsActiveAndEnabled() && DrawnMesh() != nullptr;
+}
+
+const Mesh* MeshRenderer::DrawnMesh() const {
   const MeshFilter* filter = Object().GetComponent<MeshFilter>();
-  return filter && filter->SharedMesh();
+  return filter ? filter->SharedMesh() : nullptr;
+}
+
+Bounds MeshRenderer::LocalBounds() const {
+  return DrawnMesh()->GetBounds();
 }
 
 void MeshRenderer::BindFields(FieldReader& fields) {

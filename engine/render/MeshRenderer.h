@@ -1,7 +1,9 @@
 #pragma once
 
+#include <glm/mat4x4.hpp>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +13,10 @@
 
 namespace engine {
 
+class Mesh;
 class Scene;
 class Texture2D;
+struct Bounds;
 
 // Draws its object's MeshFilter mesh: sub-mesh i with material slot i.
 //
@@ -61,8 +65,18 @@ class MeshRenderer : public Component {
   int SortingOrder() const { return _sortingOrder; }
   void SetSortingOrder(int order) { _sortingOrder = order; }
 
-  // Drawn this frame: enabled, its object active, and a mesh on its MeshFilter.
+  // Drawn this frame: enabled, its object active, and a mesh to draw.
   bool IsVisible() const;
+
+  // What the frame plan asks of a renderer. A MeshRenderer draws its object's MeshFilter mesh as
+  // it is; a SkinnedMeshRenderer overrides all three.
+  // The mesh drawn, or null.
+  virtual const Mesh* DrawnMesh() const;
+  // The skinning matrices the mesh's bone indices name this frame; empty for a rigid renderer.
+  virtual std::span<const glm::mat4> BoneMatrices() const { return {}; }
+  // A box in the object's local space that everything drawn stays inside (culling); the
+  // drawn mesh's bounds. Only called when DrawnMesh() is not null.
+  virtual Bounds LocalBounds() const;
 
   // Fields: "materials" (inline materials, see MaterialDescription), "castShadows",
   // "receiveShadows", "sortingOrder".

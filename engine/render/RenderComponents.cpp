@@ -5,6 +5,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/TrailRenderer.h"
 #include "engine/render/WorldTextLabel.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -14,6 +15,7 @@ namespace engine {
 void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Register<MeshFilter>("MeshFilter");
   registry.Register<MeshRenderer>("MeshRenderer");
+  registry.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
   registry.Register<Camera>("Camera");
   registry.Register<ParticleSystem>("ParticleSystem");
   registry.Register<WorldTextLabel>("WorldTextLabel");

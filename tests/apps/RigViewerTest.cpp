@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <set>
 #include <string>
@@ -10,6 +11,8 @@
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/RigViewer.h"
 #include "engine/core/Log.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/render/gl/NullRenderer.h"
 #include "engine/scene/SceneObject.h"
 #include "tests/support/TestWorld.h"
 
@@ -44,7 +47,23 @@ TEST(RigViewerTest, TheSceneCyclesItsClipsReachesWithIKAndBreaksTheChain) {
   EXPECT_GE(viewer->BlastCount(), 2);
   EXPECT_GE(brokenSeen, 1);
   EXPECT_GE(viewer->ChainCount(), 2);
-  for (const engine::LogEntry& e : log.Entries()) EXPECT_NE(e.Level, engine::LogLevel::Error) << e.Message;
+
+  // The miner is drawn skinned on the GPU, posed by the animator's last update.
+  const engine::SkinnedMeshRenderer* miner = viewer->MinerRenderer();
+  ASSERT_NE(miner, nullptr);
+  ASSERT_EQ(miner->BoneMatrices().size(), viewer->GetAnimator()->SkinningMatrices().size());
+  EXPECT_TRUE(std::equal(miner->BoneMatrices().begin(), miner->BoneMatrices().end(),
+                         viewer->GetAnimator()->SkinningMatrices().begin()));
+  engine::NullRenderer null;
+  null.BeginFrame();
+  null.RenderScene(scene);
+  null.EndFrame();
+  const auto& batches = null.LastPlan().Meshes;
+  EXPECT_EQ(std::count_if(batches.begin(), batches.end(), [](const engine::MeshBatch& b) { return b.Skinned; }), 1);
+  for (const engine::LogEntry& e : log.Entries()) {
+    EXPECT_NE(e.Level, engine::LogLevel::Error) << e.Message;
+    EXPECT_EQ(e.Message.find("does not skin"), std::string::npos) << e.Message;
+  }
 }
 
 }  // namespace

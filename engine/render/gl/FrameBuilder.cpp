@@ -15,7 +15,6 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderRegistry.h"
@@ -92,7 +91,7 @@ void WorldBounds(const Bounds& local, const glm::mat4& model, glm::vec3& center,
       glm::abs(m[0]) * local.Extents.x + glm::abs(m[1]) * local.Extents.y + glm::abs(m[2]) * local.Extents.z;
 }
 
-using ShadowKey = std::tuple<const Mesh*, std::uint32_t, std::uint32_t>;
+using ShadowKey = std::tuple<const Mesh*, std::uint32_t, std::uint32_t, bool>;
 
 // The value a renderer's slot draws a property with: its block's, else its material's, else the
 // program's default.
@@ -213,7 +212,8 @@ bool SameGeometry(const Mesh& a, const Mesh& b) {
   if (ta.size() != tb.size() || (!ta.empty() && std::memcmp(ta.data(), tb.data(), ta.size_bytes()) != 0))
     return false;
   return SameList(a.Vertices(), b.Vertices()) && SameList(a.Normals(), b.Normals()) &&
-         SameList(a.UVs(), b.UVs()) && SameList(a.Colors(), b.Colors());
+         SameList(a.UVs(), b.UVs()) && SameList(a.Colors(), b.Colors()) &&
+         SameList(a.BoneIndices(), b.BoneIndices()) && SameList(a.BoneWeights(), b.BoneWeights());
 }
 
 // Boxes that share no pixel: rasterisation gives a pixel on a shared edge to one side only.
@@ -235,6 +235,7 @@ std::size_t FrameBuilder::BatchKeyHash::operator()(const BatchKey& k) const {
   mix(static_cast<std::size_t>(k.Queue));
   mix(static_cast<std::size_t>(k.SortingOrder));
   mix(static_cast<std::size_t>(k.ReceiveShadows));
+  mix(static_cast<std::size_t>(k.Skinned));
   mix(static_cast<std::size_t>(k.State));
   return h;
 }
@@ -318,6 +319,7 @@ void FrameBuilder::Reset(FramePlan& plan) {
   plan.InterfaceVertices.clear();
   plan.Interface.clear();
   plan.Textures.clear();
+  plan.Bones.assign(1, glm::mat4(1.0f));
   plan.Glyphs = 0;
 }
 
@@ -408,11 +410,11 @@ FrameBuilder::ContentRange FrameBuilder::GatherCandidates(const RenderRegistry& 
   ContentRange content;
   for (const MeshRenderer* renderer : registry.MeshRenderers()) {
     if (!renderer->IsEnabled() || renderer->IsDestroying() || !renderer->Object().IsActiveInHierarchy()) continue;
-    const MeshFilter* filter = renderer->Object().GetComponent<MeshFilter>();
-    const Mesh* mesh = filter ? filter->SharedMesh() : nullptr;
+    const Mesh* mesh = renderer->DrawnMesh();
     if (!mesh || mesh->SubMeshCount() == 0 || mesh->VertexCount() == 0) continue;
     Candidate c{renderer, mesh, renderer->GetTransform().LocalToWorldMatrix(), {}, {}, false, false};
-    WorldBounds(mesh->GetBounds(), c.Model, c.Center, c.Extents);
+    c.Skinned = mesh->HasBoneWeights() && !renderer->BoneMatrices().empty();
+    WorldBounds(renderer->LocalBounds(), c.Model, c.Center, c.Extents);
     c.InView = Intersects(viewFrustum, c.Center, c.Extents);
     if (c.InView) {
       const float depth = glm::dot(c.Center - view.CameraPosition, view.CameraForward);
@@ -438,27 +440,55 @@ void FrameBuilder::BatchShadowCasters(const Frustum& viewFrustum, const ShadowRe
     const Mesh* mesh = SharedGeometry(c.Geometry);
     const auto& subMeshes = mesh->SubMeshes();
     const int subs = std::min(mesh->SubMeshCount(), c.Renderer->MaterialCount());
-    // The casting sub-meshes, those that follow each other in the index list as one range.
+    // The casting sub-meshes, those that follow each other in the index list as one range. A
+    // skinned caster's sub-mesh casts its posed shadow where its program skins, as it is drawn,
+    // so a range also ends where that changes.
     std::uint32_t start = 0, end = 0;
+    bool rangeSkinned = false;
     const auto flush = [&] {
       if (end == start) return;
-      auto [it, added] = index.try_emplace(ShadowKey{mesh, start, end - start}, plan.Shadows.size());
-      if (added) plan.Shadows.push_back(ShadowBatch{mesh, start, end - start, {}});
-      plan.Shadows[it->second].Instances.push_back(MeshInstance{c.Model});
+      const bool skinned = rangeSkinned && PlaceBones(c, plan);
+      auto [it, added] = index.try_emplace(ShadowKey{mesh, start, end - start, skinned}, plan.Shadows.size());
+      if (added) plan.Shadows.push_back(ShadowBatch{mesh, start, end - start, skinned, {}});
+      plan.Shadows[it->second].Instances.push_back(MeshInstance{c.Model, skinned ? c.BoneOffset : 0u});
     };
     for (int i = 0; i < subs; ++i) {
       const Material* material = c.Renderer->SharedMaterial(i);
       const SubMesh& sub = subMeshes[static_cast<size_t>(i)];
       if (!material || sub.IndexCount == 0 || material->RenderQueue() >= 3000) continue;
-      if (sub.IndexStart != end) {
+      const bool skinned = c.Skinned && _shaders.Find(material->Shader()).Skinned;
+      if (sub.IndexStart != end || skinned != rangeSkinned) {
         flush();
         start = sub.IndexStart;
         end = sub.IndexStart;
+        rangeSkinned = skinned;
       }
       end += sub.IndexCount;
     }
     flush();
   }
+}
+
+bool FrameBuilder::PlaceBones(Candidate& c, FramePlan& plan) {
+  if (!c.Skinned || c.BonesPlaced) return c.Skinned;
+  c.BonesPlaced = true;
+  const std::span<const glm::mat4> bones = c.Renderer->BoneMatrices();
+  const size_t used = static_cast<size_t>(c.Geometry->BoneCount());
+  if (plan.Bones.size() + used > FramePlan::kMaxBones) {
+    if (!_paletteFullWarned) {
+      _paletteFullWarned = true;
+      Log::Warning("[FrameBuilder.PlaceBones] more than " + std::to_string(FramePlan::kMaxBones) +
+                   " bones in one frame: the skinned renderers past them show their bind pose");
+    }
+    c.Skinned = false;
+    return false;
+  }
+  c.BoneOffset = static_cast<std::uint32_t>(plan.Bones.size());
+  // Only the bones the mesh names; those it names past the matrices given stay at the bind pose.
+  const size_t given = std::min(used, bones.size());
+  plan.Bones.insert(plan.Bones.end(), bones.begin(), bones.begin() + static_cast<std::ptrdiff_t>(given));
+  plan.Bones.resize(plan.Bones.size() + (used - given), glm::mat4(1.0f));
+  return true;
 }
 
 int FrameBuilder::InternState(std::vector<ShaderValue>& values) {
@@ -478,7 +508,7 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
   _states.clear();
   _stateIndex.clear();
   std::vector<ShaderValue> values;
-  for (const Candidate& c : _candidates) {
+  for (Candidate& c : _candidates) {
     if (!c.InView) continue;
     const MeshRenderer& renderer = *c.Renderer;
     const Mesh* mesh = SharedGeometry(c.Geometry);
@@ -489,6 +519,13 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
       const Material* material = renderer.SharedMaterial(i);
       if (!material || subMeshes[static_cast<size_t>(i)].IndexCount == 0) continue;
       const ShaderDefinition& program = _shaders.Find(material->Shader());
+      if (c.Skinned && !program.Skinned &&
+          std::find(_unskinnedPrograms.begin(), _unskinnedPrograms.end(), &program) == _unskinnedPrograms.end()) {
+        _unskinnedPrograms.push_back(&program);
+        Log::Warning("[FrameBuilder.BatchMeshes] shader '" + program.Name +
+                     "' does not skin: skinned renderers drawn with it show their bind pose");
+      }
+      const bool skinned = program.Skinned && PlaceBones(c, plan);
       values.clear();
       for (const ShaderProperty& p : program.Properties) values.push_back(ResolveValue(renderer, i, p));
       const BatchKey key{mesh,
@@ -497,6 +534,7 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
                          material->RenderQueue(),
                          renderer.SortingOrder(),
                          renderer.ReceiveShadows(),
+                         skinned,
                          InternState(values)};
       auto [it, added] = _batchIndex.try_emplace(key, plan.Meshes.size());
       if (added) {
@@ -507,12 +545,13 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
         batch.Queue = key.Queue;
         batch.SortingOrder = key.SortingOrder;
         batch.ReceiveShadows = key.ReceiveShadows;
+        batch.Skinned = skinned;
         batch.Properties = values;
         batch.ViewDepth = -1e30f;
         batch.NearDepth = 1e30f;
       }
       MeshBatch& batch = plan.Meshes[it->second];
-      batch.Main.push_back(MeshInstance{c.Model});
+      batch.Main.push_back(MeshInstance{c.Model, skinned ? c.BoneOffset : 0u});
       for (const ShaderProperty& p : program.InstanceProperties) {
         const ShaderValue v = ResolveValue(renderer, i, p);
         for (int slot = 0; slot < p.Slots(); ++slot) batch.InstanceValues.push_back(v.Value[slot]);

@@ -30,9 +30,10 @@ using Frustum = std::array<glm::vec4, 6>;
 // Turns a scene into a FramePlan: plans the view of every camera with a target texture (as the
 // plan's TargetViews), finds the main camera, culls mesh renderers against its view
 // (and casters against the shadow map's box, those out of view only when their box swept along
-// the light reaches the view), groups what can share a draw into instanced batches, gathers
-// particles, builds ribbons for trails and lines, lays out world and interface text, and lists the
-// textures the frame samples.
+// the light reaches the view), groups what can share a draw into instanced batches (skinned
+// renderers with their bones gathered into one palette for the view), gathers particles, builds
+// ribbons for trails and lines, lays out world and interface text, and lists the textures the
+// frame samples.
 //
 // What shares a draw (see FramePlan.h): renderers of the same geometry (by content, so copies of
 // one mesh count as one) and the same state the shader reads; in the shadow pass, every caster of
@@ -78,6 +79,11 @@ class FrameBuilder {
     glm::vec3 Extents;
     bool InView;
     bool InShadow;
+    // Placed by bones: a skinned renderer with matrices and a mesh with bone weights. Its bones
+    // join the plan's palette when it is first batched (PlaceBones).
+    bool Skinned = false;
+    bool BonesPlaced = false;
+    std::uint32_t BoneOffset = 0;
   };
   // Where along the view what is in view begins and ends.
   struct ContentRange {
@@ -97,6 +103,7 @@ class FrameBuilder {
     int Queue;
     int SortingOrder;
     bool ReceiveShadows;
+    bool Skinned;
     int State;
     bool operator==(const BatchKey&) const = default;
   };
@@ -117,6 +124,9 @@ class FrameBuilder {
                                 const FramePlan& plan);
   void BatchShadowCasters(const Frustum& viewFrustum, const ShadowReach& reach, FramePlan& plan);
   void BatchMeshes(FramePlan& plan);
+  // Appends the candidate's bones to the plan's palette once; whether it draws skinned (not when
+  // the palette is full).
+  bool PlaceBones(Candidate& c, FramePlan& plan);
   // Trails and lines in view, as camera-facing ribbons: those of the same program, queue, sorting
   // order and material values are one mesh, so one draw.
   void BatchLines(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan);
@@ -154,6 +164,9 @@ class FrameBuilder {
   // Per frame: each mesh seen and the mesh drawn for it; the distinct ones by vertex and index count.
   std::unordered_map<const Mesh*, const Mesh*> _sharedGeometry;
   std::unordered_map<std::uint64_t, std::vector<const Mesh*>> _geometryBySize;
+  // Programs a skinned renderer was drawn with that do not skin, warned about once each.
+  std::vector<const ShaderDefinition*> _unskinnedPrograms;
+  bool _paletteFullWarned = false;
   // Ribbon meshes of trails and lines, made as frames need them and kept for the next: each view
   // of a frame takes the next unused ones, since every plan of a frame is built before any draws.
   std::vector<std::unique_ptr<Mesh>> _ribbons;

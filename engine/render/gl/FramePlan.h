@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -31,9 +32,12 @@ struct ShaderValue {
   bool operator==(const ShaderValue& o) const { return Texture == o.Texture && Value == o.Value; }
 };
 
-// Per instance: where it stands. Its instanced property values are the batch's InstanceValues.
+// Per instance: where it stands and, in a skinned batch, where its bones start in the plan's
+// Bones (its mesh's bone i is Bones[BoneOffset + i]). Its instanced property values are the
+// batch's InstanceValues.
 struct MeshInstance {
   glm::mat4 Model{1.0f};
+  std::uint32_t BoneOffset = 0;
 };
 
 // Renderers that draw one sub-mesh with the same program, queue, sorting order, shadow receiving
@@ -41,11 +45,16 @@ struct MeshInstance {
 // _BaseColor) do not split batches: two characters of different colours (own material instances, or
 // one material and two property blocks) still share a draw. Properties the program does not read
 // are not looked at. Meshes are grouped by content, not by object: renderers that each own a copy
-// of the same geometry share a draw (Geometry is then one of the copies).
+// of the same geometry share a draw (Geometry is then one of the copies). Skinned renderers of one
+// mesh share a draw too, each instance with its own bones; they never share one with rigid
+// renderers of that mesh.
 struct MeshBatch {
   const Mesh* Geometry = nullptr;
   int SubMesh = 0;
   const ShaderDefinition* Program = nullptr;
+  // Instances placed by their bones (a skinned renderer, a mesh with bone weights and a program
+  // that skins).
+  bool Skinned = false;
   int Queue = 2000;
   int SortingOrder = 0;
   bool ReceiveShadows = true;
@@ -72,11 +81,13 @@ struct MeshBatch {
 
 // The shadow map takes depth only, so a caster's material does not matter there: the casting
 // sub-meshes of one geometry that follow each other in its index list are one range, and every
-// caster of the same geometry and range is one instanced draw, whatever it wears.
+// caster of the same geometry and range is one instanced draw, whatever it wears (skinned casters
+// apart from rigid ones, as they take the skinning depth program).
 struct ShadowBatch {
   const Mesh* Geometry = nullptr;
   std::uint32_t IndexStart = 0;
   std::uint32_t IndexCount = 0;
+  bool Skinned = false;
   // Casters inside the shadow map's box.
   std::vector<MeshInstance> Instances;
 
@@ -130,6 +141,10 @@ struct ViewSetup {
 };
 
 struct FramePlan {
+  // The most bones one view's palette holds (what the GPU copy of it fits in everywhere: 256
+  // bones a row of a texture 1024 rows high); past it, skinned renderers draw in their bind pose.
+  static constexpr std::size_t kMaxBones = 256 * 1024;
+
   // The views of cameras with a target texture, drawn before this one in this order, each a plan
   // of its own without interface (and without views of its own).
   std::vector<FramePlan> TargetViews;
@@ -145,6 +160,9 @@ struct FramePlan {
   // The interface, bottom canvas first, in pixels of the screen.
   std::vector<SpriteVertex> InterfaceVertices;
   std::vector<SpriteBatch> Interface;
+  // The skinning matrices of every skinned instance this view draws, one run per instance (in its
+  // shadow pass and its main pass alike). Bones[0] is the identity: what rigid draws read.
+  std::vector<glm::mat4> Bones;
   // Every texture the plan samples, once each: what may need an upload this frame. The screen's
   // plan lists those of its target views too, and their targets.
   std::vector<const Texture2D*> Textures;

@@ -21,33 +21,57 @@ namespace {
 constexpr int kVertexFloats = 12;   // position 3, normal 3, uv 2, colour 4
 constexpr int kModelFloats = 16;    // an instance's model matrix, before its property values
 constexpr int kParticleFloats = 8;  // position 3 + size, colour 4
-constexpr GLuint kModelAttrib = 4;  // 4..7: the model matrix by columns
-constexpr GLuint kInstanceValueAttrib = 8;  // 8..15: the program's instanced properties
-constexpr GLuint kMaxInstanceSlots = 8;
-// The shadow map's unit, above every unit a material's textures take.
+constexpr GLuint kModelAttrib = kModelAttribute;
+constexpr GLuint kInstanceValueAttrib = kInstanceValueAttribute;
+// A skinned vertex's bones: four indices (uint32) then four weights (float).
+constexpr GLsizei kBoneVertexBytes = 4 * sizeof(std::uint32_t) + 4 * sizeof(float);
+// The shadow map's unit and the bone palette's, above every unit a material's textures take.
 constexpr int kShadowUnit = 15;
+constexpr int kBoneUnit = 14;
+constexpr int kMaterialUnits = kBoneUnit;
+// Bones a row of the bone palette, three texels each (Skinning.glsl reads it so); GL 3.3
+// guarantees textures of 1024 x 1024.
+constexpr int kPaletteRowBones = 256;
+constexpr int kPaletteWidth = kPaletteRowBones * 3;
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
 
-// Points the instance attributes at a run of instances that starts `base` bytes into the instance
-// buffer, each its model matrix and `slots` vec4 of property values.
-void SetInstanceAttributes(size_t base, int slots) {
-  const auto stride = static_cast<GLsizei>((kModelFloats + 4 * slots) * sizeof(float));
-  for (GLuint i = 0; i < 4 + kMaxInstanceSlots; ++i) {
+// Floats of one instance in the instance stream: its model matrix, `slots` vec4 of property
+// values and, skinned, its first bone.
+size_t InstanceFloats(int slots, bool skinned) {
+  return static_cast<size_t>(kModelFloats + 4 * slots + (skinned ? 1 : 0));
+}
+
+// Points the instance attributes of the bound vertex array at a run of instances that starts
+// `base` bytes into the bound instance buffer. Attributes 13 to 15 are instance values for a
+// program with that many slots and a skinned draw's bones otherwise (per vertex from the mesh's
+// bone buffer, set by the caller, and the instance's first bone); when disabled they read their
+// constant values, which place a rigid draw of a skinned program by the palette's identity.
+void SetInstanceAttributes(size_t base, int slots, bool skinned) {
+  const auto stride = static_cast<GLsizei>(InstanceFloats(slots, skinned) * sizeof(float));
+  for (GLuint i = 0; i < 4 + static_cast<GLuint>(kMaxInstanceSlots); ++i) {
     const GLuint attrib = kModelAttrib + i;
+    if (skinned && attrib >= kBoneIndexAttribute) continue;
     if (i >= 4 + static_cast<GLuint>(slots)) {
       glDisableVertexAttribArray(attrib);
       continue;
     }
     glEnableVertexAttribArray(attrib);
+    glVertexAttribDivisor(attrib, 1);
     glVertexAttribPointer(attrib, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + i * 4 * sizeof(float)));
+  }
+  if (skinned) {
+    glEnableVertexAttribArray(kBoneOffsetAttribute);
+    glVertexAttribDivisor(kBoneOffsetAttribute, 1);
+    glVertexAttribPointer(kBoneOffsetAttribute, 1, GL_FLOAT, GL_FALSE, stride,
+                          Offset(base + (static_cast<size_t>(kModelFloats) + 4 * static_cast<size_t>(slots)) * sizeof(float)));
   }
 }
 
 void AppendInstances(const std::vector<MeshInstance>& instances, const std::vector<glm::vec4>& values,
-                     int slots, std::vector<float>& out) {
+                     int slots, bool skinned, std::vector<float>& out) {
   for (size_t i = 0; i < instances.size(); ++i) {
     const float* m = glm::value_ptr(instances[i].Model);
     out.insert(out.end(), m, m + 16);
@@ -55,6 +79,8 @@ void AppendInstances(const std::vector<MeshInstance>& instances, const std::vect
       const glm::vec4& v = values[i * static_cast<size_t>(slots) + static_cast<size_t>(k)];
       out.insert(out.end(), {v.x, v.y, v.z, v.w});
     }
+    // Exact as a float: the palette holds far fewer than 2^24 bones.
+    if (skinned) out.push_back(static_cast<float>(instances[i].BoneOffset));
   }
 }
 
@@ -86,6 +112,13 @@ GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::CreatePrograms(const std::filesystem::path& dir) {
   _shadowProgram = ShaderProgram::FromFiles(dir / "Shadow.vert", dir / "Shadow.frag", _dialect);
+  // The shadow pass of skinned casters: the same depth program placing vertices by their bones.
+  _skinnedShadowProgram = ShaderProgram::FromSources(
+      ReadSource(dir / "Skinning.glsl", dir / "Shadow.vert") + "\n" + ReadSource(dir / "Shadow.vert", dir / "Shadow.vert"),
+      ReadSource(dir / "Shadow.frag", dir / "Shadow.frag"), _dialect, {"SKINNED"},
+      (dir / "Skinning.glsl").string() + " + Shadow.vert");
+  _skinnedShadowProgram.Use();
+  glUniform1i(_skinnedShadowProgram.Uniform("uBones"), kBoneUnit);
   _particleProgram = ShaderProgram::FromFiles(dir / "Particle.vert", dir / "Particle.frag", _dialect);
   _spriteProgram = ShaderProgram::FromFiles(dir / "Sprite.vert", dir / "Sprite.frag", _dialect);
   _particleProgram.Use();
@@ -113,6 +146,7 @@ GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definiti
     location += static_cast<GLuint>(p.Slots());
   }
   std::vector<std::string> defines = definition.Defines;
+  if (definition.Skinned) defines.emplace_back("SKINNED");
   if (receiveShadows) defines.emplace_back("RECEIVE_SHADOWS");
   auto program = std::make_unique<MeshProgram>();
   program->Program =
@@ -124,20 +158,27 @@ GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definiti
     program->Locations.push_back(gl.Uniform(p.Name.c_str()));
     program->Units.push_back(p.Type == ShaderPropertyType::Texture ? unit : -1);
     if (p.Type == ShaderPropertyType::Texture) {
-      if (unit >= kShadowUnit) {
-        throw ShaderError(definition.File.string() + ": more than " + std::to_string(kShadowUnit) +
+      if (unit >= kMaterialUnits) {
+        throw ShaderError(definition.File.string() + ": more than " + std::to_string(kMaterialUnits) +
                           " texture properties");
       }
       glUniform1i(program->Locations.back(), unit++);
     }
   }
   glUniform1i(gl.Uniform("uShadowMap"), kShadowUnit);
+  glUniform1i(gl.Uniform("uBones"), kBoneUnit);
   glUseProgram(0);
   return *_programs.emplace(ProgramKey{&definition, receiveShadows}, std::move(program)).first->second;
 }
 
 void GlRenderer::CreateStaticGeometry() {
   _instanceBuffer = GlObject::Make(GlObject::Kind::Buffer);
+  // What attributes 13 to 15 read when no array feeds them (a rigid draw of a skinned program):
+  // bone 0 of the palette, the identity, with all the weight. Context state, set once.
+  glVertexAttribI4ui(kBoneIndexAttribute, 0, 0, 0, 0);
+  glVertexAttrib4f(kBoneWeightAttribute, 1.0f, 0.0f, 0.0f, 0.0f);
+  glVertexAttrib4f(kBoneOffsetAttribute, 0.0f, 0.0f, 0.0f, 1.0f);
+  _bonePalette = GlObject::Make(GlObject::Kind::Texture);
   _particleBuffer = GlObject::Make(GlObject::Kind::Buffer);
   _spriteBuffer = GlObject::Make(GlObject::Kind::Buffer);
   _spriteIndices = GlObject::Make(GlObject::Kind::Buffer);
@@ -471,7 +512,7 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, Offset(8 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Indices.Id());
-    for (GLuint i = 0; i < 4 + kMaxInstanceSlots; ++i) glVertexAttribDivisor(kModelAttrib + i, 1);
+    for (GLuint i = 0; i < 4 + static_cast<GLuint>(kMaxInstanceSlots); ++i) glVertexAttribDivisor(kModelAttrib + i, 1);
   }
   // Lists the mesh leaves empty get defaults: facing the camera, untextured, white.
   const size_t n = mesh.Vertices().size();
@@ -494,6 +535,22 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
   const auto indices = mesh.Triangles(-1);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
                GL_STATIC_DRAW);
+  // Bones in a buffer of their own, which skinned draws point attributes 13 and 14 at.
+  if (mesh.HasBoneWeights() && mesh.BoneWeights().size() == n) {
+    if (!gpu.Bones) gpu.Bones = GlObject::Make(GlObject::Kind::Buffer);
+    std::vector<std::uint8_t> bones(n * static_cast<size_t>(kBoneVertexBytes));
+    for (size_t i = 0; i < n; ++i) {
+      const glm::uvec4 index = mesh.BoneIndices()[i];
+      const glm::vec4 weight = mesh.BoneWeights()[i];
+      const std::uint32_t indexValues[4] = {index.x, index.y, index.z, index.w};
+      std::memcpy(&bones[i * kBoneVertexBytes], indexValues, sizeof(indexValues));
+      std::memcpy(&bones[i * kBoneVertexBytes + sizeof(indexValues)], glm::value_ptr(weight), 4 * sizeof(float));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.Bones.Id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bones.size()), bones.data(), GL_STATIC_DRAW);
+  } else {
+    gpu.Bones = GlObject{};
+  }
   gpu.Version = mesh.Version();
   gpu.Data = data;
   return gpu;
@@ -515,14 +572,15 @@ void GlRenderer::UploadStreams() {
   if (_pass->View.HasShadows) {
     for (size_t i = 0; i < _pass->Shadows.size(); ++i) {
       _shadowOffsets[i] = _instanceData.size() * sizeof(float);
-      AppendInstances(_pass->Shadows[i].Instances, {}, 0, _instanceData);
+      AppendInstances(_pass->Shadows[i].Instances, {}, 0, _pass->Shadows[i].Skinned, _instanceData);
     }
   }
   for (size_t i = 0; i < _pass->Meshes.size(); ++i) {
     const MeshBatch& b = _pass->Meshes[i];
     _mainOffsets[i] = _instanceData.size() * sizeof(float);
-    AppendInstances(b.Main, b.InstanceValues, b.Program->InstanceSlots(), _instanceData);
+    AppendInstances(b.Main, b.InstanceValues, b.Program->InstanceSlots(), b.Skinned, _instanceData);
   }
+  UploadBones();
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceData.size() * sizeof(float)),
                _instanceData.empty() ? nullptr : _instanceData.data(), GL_STREAM_DRAW);
@@ -568,12 +626,59 @@ void GlRenderer::UploadStreams() {
   }
 }
 
+void GlRenderer::UploadBones() {
+  // Three texels a bone, the rows of its 3 x 4 matrix, kPaletteRowBones bones a texture row.
+  const size_t bones = _pass->Bones.size();
+  _boneTexels.resize(bones * 12);
+  for (size_t b = 0; b < _pass->Bones.size(); ++b) {
+    const glm::mat4& m = _pass->Bones[b];
+    float* out = &_boneTexels[b * 12];
+    for (int r = 0; r < 3; ++r) {
+      out[r * 4 + 0] = m[0][r];
+      out[r * 4 + 1] = m[1][r];
+      out[r * 4 + 2] = m[2][r];
+      out[r * 4 + 3] = m[3][r];
+    }
+  }
+  const int rows = static_cast<int>((bones + kPaletteRowBones - 1) / kPaletteRowBones);
+  glActiveTexture(GL_TEXTURE0 + kBoneUnit);
+  glBindTexture(GL_TEXTURE_2D, _bonePalette.Id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (rows > _paletteRows) {
+    // Grown by doubling, so a crowd that grows a little each frame does not reallocate each frame.
+    _paletteRows = std::max(rows, _paletteRows * 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kPaletteWidth, _paletteRows, 0, GL_RGBA, GL_FLOAT, nullptr);
+    // Read with texelFetch only; float textures filter nowhere on OpenGL ES 3.0.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  const int full = static_cast<int>(bones / kPaletteRowBones);
+  const int rest = static_cast<int>(bones % kPaletteRowBones);
+  if (full > 0)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPaletteWidth, full, GL_RGBA, GL_FLOAT, _boneTexels.data());
+  if (rest > 0) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest * 3, 1, GL_RGBA, GL_FLOAT,
+                    &_boneTexels[static_cast<size_t>(full) * kPaletteRowBones * 12]);
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
 void GlRenderer::DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount,
-                               size_t instances, size_t instanceBytes, int slots) {
+                               size_t instances, size_t instanceBytes, int slots, bool skinned) {
   GpuMesh& gpu = MeshFor(mesh);
   glBindVertexArray(gpu.Vao.Id());
+  if (skinned) {
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.Bones.Id());
+    glEnableVertexAttribArray(kBoneIndexAttribute);
+    glVertexAttribDivisor(kBoneIndexAttribute, 0);
+    glVertexAttribIPointer(kBoneIndexAttribute, 4, GL_UNSIGNED_INT, kBoneVertexBytes, Offset(0));
+    glEnableVertexAttribArray(kBoneWeightAttribute);
+    glVertexAttribDivisor(kBoneWeightAttribute, 0);
+    glVertexAttribPointer(kBoneWeightAttribute, 4, GL_FLOAT, GL_FALSE, kBoneVertexBytes,
+                          Offset(4 * sizeof(std::uint32_t)));
+  }
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
-  SetInstanceAttributes(instanceBytes, slots);
+  SetInstanceAttributes(instanceBytes, slots, skinned);
   glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT,
                           Offset(indexStart * sizeof(std::uint32_t)), static_cast<GLsizei>(instances));
   ++_stats.DrawCalls;
@@ -589,13 +694,21 @@ void GlRenderer::DrawShadowPass() {
   // Slope-scaled offset keeps lit surfaces from shadowing themselves.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
-  _shadowProgram.Use();
-  glUniformMatrix4fv(_shadowProgram.Uniform("uLightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(_pass->View.LightViewProjection));
+  for (const ShaderProgram* program : {&_shadowProgram, &_skinnedShadowProgram}) {
+    program->Use();
+    glUniformMatrix4fv(program->Uniform("uLightViewProj"), 1, GL_FALSE,
+                       glm::value_ptr(_pass->View.LightViewProjection));
+  }
+  const ShaderProgram* current = nullptr;
   for (size_t i = 0; i < _pass->Shadows.size(); ++i) {
     const ShadowBatch& b = _pass->Shadows[i];
     if (b.Instances.empty()) continue;
-    DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i], 0);
+    const ShaderProgram* program = b.Skinned ? &_skinnedShadowProgram : &_shadowProgram;
+    if (program != current) {
+      program->Use();
+      current = program;
+    }
+    DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i], 0, b.Skinned);
     ++_stats.ShadowDrawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -646,7 +759,7 @@ void GlRenderer::DrawScenePass() {
     glUniform1f(p.Uniform("uOpaque"), b.Transparent() ? 0.0f : 1.0f);
     const SubMesh& sub = b.Geometry->SubMeshes()[static_cast<size_t>(b.SubMesh)];
     DrawInstanced(*b.Geometry, sub.IndexStart, sub.IndexCount, b.Main.size(), _mainOffsets[i],
-                  b.Program->InstanceSlots());
+                  b.Program->InstanceSlots(), b.Skinned);
     _stats.Instances += static_cast<int>(b.Main.size());
   }
 

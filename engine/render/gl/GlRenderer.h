@@ -43,7 +43,9 @@ namespace engine {
 // 0 and up, in the order the definition lists them), instanced properties at attributes of the
 // same name, and the frame's own inputs: uViewProj, uLightViewProj, uLightDir, uLightColor,
 // uAmbient, uShadowStrength, uShadowTexel, uShadowMap (unit 15), uOpaque (see Shaders/Lighting.glsl),
-// and RECEIVE_SHADOWS defined in the variant drawn for batches that receive shadows.
+// and RECEIVE_SHADOWS defined in the variant drawn for batches that receive shadows. Skinned
+// programs are built with SKINNED defined and read the view's bone palette, uBones (unit 14; see
+// Shaders/Skinning.glsl); material textures take units 0 to 13.
 class GlRenderer final : public Renderer, public RenderTextureDevice {
  public:
   explicit GlRenderer(const std::filesystem::path& shaderDir,
@@ -88,6 +90,7 @@ class GlRenderer final : public Renderer, public RenderTextureDevice {
  private:
   struct GpuMesh {
     GlObject Vao, Vertices, Indices;
+    GlObject Bones;  // a skinned mesh's bone indices and weights; none for a rigid one
     std::uint64_t Version = 0;
     const void* Data = nullptr;
     std::int64_t LastUsed = 0;
@@ -149,8 +152,11 @@ class GlRenderer final : public Renderer, public RenderTextureDevice {
                       const std::vector<ShaderValue>& values);
   // `instances` instances, their data `instanceBytes` into the instance stream with `slots` vec4
   // of property values each, drawing an index range of `mesh`.
+  // `skinned`: the instances carry their first bone, and the mesh's bones feed the vertices.
   void DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount, size_t instances,
-                     size_t instanceBytes, int slots);
+                     size_t instanceBytes, int slots, bool skinned);
+  // The plan's bone palette into the bone texture (unit 14), which skinned programs read.
+  void UploadBones();
   void DrawParticles();
   void DrawSprites(const std::vector<SpriteBatch>& runs, int quadBase, const glm::mat4& matrix);
   void UploadStreams();
@@ -172,7 +178,7 @@ class GlRenderer final : public Renderer, public RenderTextureDevice {
   std::int64_t _passCount = 0;
 
   std::unordered_map<ProgramKey, std::unique_ptr<MeshProgram>, ProgramKeyHash> _programs;
-  ShaderProgram _shadowProgram, _particleProgram, _spriteProgram;
+  ShaderProgram _shadowProgram, _skinnedShadowProgram, _particleProgram, _spriteProgram;
 
   UploadTracker _uploads{this};
   std::unordered_map<const Texture2D*, GpuTexture> _textures;
@@ -187,6 +193,10 @@ class GlRenderer final : public Renderer, public RenderTextureDevice {
   std::vector<float> _particleData;
   std::vector<size_t> _mainOffsets, _shadowOffsets;  // where each batch's instances start, in bytes
   std::vector<size_t> _particleOffsets;
+  // The frame's bone palette: RGBA32F, 256 bones (768 texels) a row, as many rows as it took yet.
+  GlObject _bonePalette;
+  int _paletteRows = 0;
+  std::vector<float> _boneTexels;
 
   glm::ivec4 Area() const;
 

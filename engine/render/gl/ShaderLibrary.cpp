@@ -28,6 +28,7 @@ struct DefinitionRecord {
   std::vector<std::string> Defines;
   std::vector<PropertyRecord> Properties;
   std::vector<PropertyRecord> Instanced;
+  bool Skinned = false;
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {
     visit("vertex", self.Vertex);
@@ -35,6 +36,7 @@ struct DefinitionRecord {
     visit("defines", self.Defines);
     visit("properties", self.Properties);
     visit("instanced", self.Instanced);
+    visit("skinned", self.Skinned);
   }
 };
 
@@ -112,9 +114,13 @@ ShaderDefinition ShaderLibrary::Parse(std::string_view text, std::string_view so
   d.Defines = std::move(record.Defines);
   d.Properties = Convert(record.Properties, source, "properties");
   d.InstanceProperties = Convert(record.Instanced, source, "instanced");
-  // Vertex attributes 8..15 carry instance values: GL guarantees sixteen.
-  if (d.InstanceSlots() > 8) {
-    throw ShaderDefinitionError(std::string(source) + ": instanced: more than 8 vec4 slots per instance");
+  d.Skinned = record.Skinned;
+  // Vertex attributes 8..15 carry instance values (GL guarantees sixteen), and a skinned program's
+  // bones take the last three of them.
+  const int slots = d.Skinned ? kMaxSkinnedInstanceSlots : kMaxInstanceSlots;
+  if (d.InstanceSlots() > slots) {
+    throw ShaderDefinitionError(std::string(source) + ": instanced: more than " + std::to_string(slots) +
+                                " vec4 slots per instance" + (d.Skinned ? " in a skinned program" : ""));
   }
   return d;
 }

@@ -40,9 +40,17 @@ struct ShaderProperty {
 // Sources are paths under the shader folder, joined in order after the version line and the
 // defines. Types are "texture", "float", "int", "vector", "color" and "matrix".
 //
+// "skinned": true marks a program that places its vertices by bones (list Skinning.glsl before its
+// vertex source; it is built with SKINNED defined): it reads each vertex's bone indices and
+// weights at attributes 13 and 14, the instance's first bone in the frame's bone palette at
+// attribute 15, and the palette itself from the uBones texture, which the renderer fills.
+// Skinned renderers need one to draw posed ("Skinned/Lit").
+//
 // Properties split batches: renderers whose values differ draw apart. Instanced properties do
 // not: each instance carries its own value, in the order listed, to vertex attributes 8 and up
 // (4 to 7 are the model matrix), so a thousand instances in a thousand colours are one draw.
+// Attributes stop at 15, so a program has at most 8 vec4 slots of instanced values, and a skinned
+// one 5.
 struct ShaderDefinition {
   std::string Name;
   std::filesystem::path File;
@@ -51,6 +59,7 @@ struct ShaderDefinition {
   std::vector<std::string> Defines;
   std::vector<ShaderProperty> Properties;
   std::vector<ShaderProperty> InstanceProperties;
+  bool Skinned = false;
   // Order in which definitions were first asked for: a stable order for sorting draws.
   int Index = 0;
 
@@ -65,6 +74,15 @@ class ShaderDefinitionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Vertex attribute locations every mesh program shares (a program reads those it needs).
+inline constexpr unsigned kModelAttribute = 4;          // 4..7: the instance's model matrix, by columns
+inline constexpr unsigned kInstanceValueAttribute = 8;  // 8 on: the program's instanced properties
+inline constexpr unsigned kBoneIndexAttribute = 13;     // skinned programs: up to four bones a vertex
+inline constexpr unsigned kBoneWeightAttribute = 14;    // and their weights
+inline constexpr unsigned kBoneOffsetAttribute = 15;    // the instance's first bone in the palette
+inline constexpr int kMaxInstanceSlots = 8;
+inline constexpr int kMaxSkinnedInstanceSlots = 5;
 
 // Reads shader definitions from a folder on first use and keeps them for its own life (batches
 // point at them). The empty name is "Lit". A name without a definition file draws with "Lit" and

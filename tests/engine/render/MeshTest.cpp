@@ -61,6 +61,29 @@ TEST(MeshTest, RejectsIndicesWithoutVerticesAndPartialTriangles) {
   EXPECT_EQ(m.SubMeshCount(), 0) << "a refused call changes nothing";
 }
 
+// The bones a skinned mesh needs drawn come from the weighted slots only: an unused slot may
+// name any bone.
+TEST(MeshTest, BoneWeightsCountTheBonesTheMeshNamesWithWeight) {
+  Mesh m = FourVertices();
+  const glm::uvec4 indices[] = {{0, 9, 0, 0}, {1, 0, 0, 0}, {4, 2, 0, 0}, {3, 3, 3, 3}};
+  const glm::vec4 weights[] = {{1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0.25f, 0.75f, 0, 0}, {0.25f, 0.25f, 0.25f, 0.25f}};
+  const auto before = m.Version();
+  m.SetBoneWeights(indices, weights);
+  EXPECT_GT(m.Version(), before);
+  EXPECT_TRUE(m.HasBoneWeights());
+  EXPECT_EQ(m.BoneCount(), 5);
+  EXPECT_TRUE(m.IsConsistent());
+
+  EXPECT_THROW(m.SetBoneWeights(std::span(indices).first(2), weights), std::invalid_argument);
+  EXPECT_EQ(m.BoneCount(), 5) << "a refused call changes nothing";
+  // Fewer bone entries than vertices is a mesh that cannot be drawn.
+  m.SetBoneWeights(std::span(indices).first(3), std::span(weights).first(3));
+  EXPECT_FALSE(m.IsConsistent());
+  m.Clear();
+  EXPECT_FALSE(m.HasBoneWeights());
+  EXPECT_EQ(m.BoneCount(), 0);
+}
+
 TEST(MeshTest, BoundsFollowTheVerticesAndNormalsTheWinding) {
   Mesh m = FourVertices();
   EXPECT_EQ(m.GetBounds().Min(), glm::vec3(0, 0, 0));

@@ -29,6 +29,10 @@ TEST(ShaderLibraryTest, ReadsSourcesDefinesAndPropertiesInOrder) {
   EXPECT_EQ(d.PropertyIndex("_MaskMap"), -1);
   // A colour and a matrix: five vec4 per instance.
   EXPECT_EQ(d.InstanceSlots(), 5);
+  EXPECT_FALSE(d.Skinned);
+  EXPECT_TRUE(ShaderLibrary::Parse(R"({"vertex": ["S.glsl", "A.vert"], "fragment": ["B.frag"], "skinned": true})",
+                                   "S.json")
+                  .Skinned);
 }
 
 TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
@@ -47,6 +51,11 @@ TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
            {"name": "_B", "type": "matrix"}, {"name": "_C", "type": "float"}]})",
        "more than 8 vec4 slots"},
       {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "colour": 1})", "colour"},
+      // A skinned program's bones take three of the attributes instance values would.
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "skinned": true, "instanced": [{"name": "_A", "type": "matrix"},
+           {"name": "_B", "type": "vector"}, {"name": "_C", "type": "float"}]})",
+       "more than 5 vec4 slots per instance in a skinned program"},
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "skinned": 1})", "skinned"},
   };
   for (const Case& c : cases) {
     try {
