@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/animation/GltfLoader.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/gl/NullRenderer.h"
 #include "tests/engine/render_gl/GlTestScene.h"
@@ -200,6 +202,62 @@ TEST(GpuSkinningTest, ACrowdOfOneMeshIsOneDrawAndLooksAsDrawnOneByOne) {
   EXPECT_EQ(apart.DrawCalls - apart.ShadowDrawCalls, kCrowd + 1);
   const PixelDiff d = Compare(oneDraw, gl.pixels, 24);
   ASSERT_GT(d.Covered, 3000);
+  EXPECT_LT(d.Differing, d.Covered / 500) << d.Differing << " of " << d.Covered << " pixels differ";
+}
+
+// A camera drawing into a render texture skins with its own view's palette: the screen's view,
+// drawn after it, poses another miner with bones at the same offsets, so a target view reading
+// the screen's palette (or the screen's shadow casters') would show that pose.
+TEST(GpuSkinningTest, ATargetViewSkinsWithItsOwnPaletteShadowIncluded) {
+  const auto miner = LoadMiner();
+  const engine::SkinnedMeshData& data = miner->Meshes.front();
+  const std::vector<glm::mat4> swing = PoseOf(*miner, "swing", 0.35f);
+  const std::vector<glm::mat4> idle = PoseOf(*miner, "idle", 0.1f);
+  const engine::Mesh skinMesh = engine::MakeRenderMesh(data);
+  engine::Mesh cpuMesh = CpuSkinned(data, swing);
+
+  MinerScene s;
+  engine::RenderTexture target(kShotWidth, kShotHeight, engine::TextureFormat::RGBA8);
+  engine::SceneObject& eye = s.world.GetScene().CreateObject("TargetCamera");
+  eye.GetTransform().SetPosition(s.camera->GetTransform().Position());
+  eye.GetTransform().SetLocalRotation(s.camera->GetTransform().Rotation());
+  eye.AddComponent<engine::Camera>().SetTargetTexture(&target);
+  // The screen looks at another miner, far to the side.
+  s.camera->GetTransform().SetPosition(s.camera->GetTransform().Position() + glm::vec3(100.0f, 0.0f, 0.0f));
+  s.AddMesh(&s.cube, s.NewMaterial("Lit"), {100.0f, -0.05f, 0.0f}, {4.0f, 0.1f, 4.0f});
+  engine::Material& skinnedMaterial = s.NewMaterial("Skinned/Lit");
+  s.Skinned(skinMesh, {100.0f, 0.0f, 0.0f}, skinnedMaterial).SetBoneMatrices(idle);
+  engine::SkinnedMeshRenderer& gpu = s.Skinned(skinMesh, glm::vec3(0.0f), skinnedMaterial);
+  engine::SceneObject& cpu = s.Rigid(cpuMesh, glm::vec3(0.0f), s.NewMaterial("Lit"));
+
+  GlFixture gl(engine::GlApi::Core33, kShotWidth, kShotHeight);
+  s.world.Frames(1);
+  const auto targetPixels = [&](bool skinned, const std::vector<glm::mat4>& pose) {
+    gpu.Object().SetActive(skinned);
+    cpu.SetActive(!skinned);
+    gpu.SetBoneMatrices(pose);
+    gl.Draw(s.world.GetScene());
+    engine::Texture2D copy(kShotWidth, kShotHeight, engine::TextureFormat::RGBA8);
+    copy.ReadPixels(target, {0, 0, kShotWidth, kShotHeight});
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < kShotHeight; ++y) {
+      for (int x = 0; x < kShotWidth; ++x) {
+        const glm::vec4 texel = copy.GetTexel(x, y);
+        for (int c = 0; c < 4; ++c) pixels.push_back(static_cast<std::uint8_t>(std::lround(texel[c] * 255.0f)));
+      }
+    }
+    return pixels;
+  };
+  const std::vector<std::uint8_t> gpuPixels = targetPixels(true, swing);
+  const std::vector<std::uint8_t> cpuPixels = targetPixels(false, swing);
+  const std::vector<std::uint8_t> idlePixels = targetPixels(true, idle);
+
+  // The screen's pose would be told apart...
+  const PixelDiff other = Compare(idlePixels, cpuPixels, 24);
+  ASSERT_GT(other.Covered, 3000);
+  ASSERT_GT(other.Differing, 400);
+  // ...and the target shows its own.
+  const PixelDiff d = Compare(gpuPixels, cpuPixels, 24);
   EXPECT_LT(d.Differing, d.Covered / 500) << d.Differing << " of " << d.Covered << " pixels differ";
 }
 
