@@ -26,6 +26,7 @@ void Mesh::Clear() {
   _normals.clear();
   _uvs.clear();
   _colors.clear();
+  for (auto& uvs : _uvChannels) uvs.clear();
   _indices.clear();
   _subMeshes.clear();
   _bounds = {};
@@ -50,6 +51,26 @@ void Mesh::SetUVs(std::span<const glm::vec2> uvs) {
 void Mesh::SetColors(std::span<const glm::vec4> colors) {
   _colors.assign(colors.begin(), colors.end());
   Touch();
+}
+
+namespace {
+void CheckChannel(int channel) {
+  if (channel < 1 || channel >= Mesh::kUVChannels) {
+    throw std::out_of_range("Mesh: texture-coordinate set " + std::to_string(channel) + " is not one of 1 to " +
+                            std::to_string(Mesh::kUVChannels - 1));
+  }
+}
+}  // namespace
+
+void Mesh::SetUVChannel(int channel, std::span<const glm::vec4> uvs) {
+  CheckChannel(channel);
+  _uvChannels[channel - 1].assign(uvs.begin(), uvs.end());
+  Touch();
+}
+
+const std::vector<glm::vec4>& Mesh::UVChannel(int channel) const {
+  CheckChannel(channel);
+  return _uvChannels[channel - 1];
 }
 
 void Mesh::SetSubMeshCount(int count) {
@@ -144,6 +165,9 @@ bool Mesh::IsConsistent() const {
   const size_t n = _vertices.size();
   auto fits = [n](size_t size) { return size == 0 || size == n; };
   if (!fits(_normals.size()) || !fits(_uvs.size()) || !fits(_colors.size())) return false;
+  for (const auto& uvs : _uvChannels) {
+    if (!fits(uvs.size())) return false;
+  }
   for (std::uint32_t i : _indices) {
     if (i >= n) return false;
   }

@@ -8,6 +8,7 @@ namespace engine {
 
 class Camera;
 class MeshRenderer;
+class InstancedMeshRenderer;
 class ParticleSystem;
 class WorldTextLabel;
 
@@ -28,15 +29,18 @@ class RenderRegistry final : public SceneSystem {
   void Join(MeshRenderer& renderer) { _meshRenderers.push_back(&renderer); }
   void Join(ParticleSystem& effect) { _particleSystems.push_back(&effect); }
   void Join(WorldTextLabel& label) { _labels.push_back(&label); }
+  void Join(InstancedMeshRenderer& renderer) { _instancedRenderers.push_back(&renderer); }
   void Leave(Camera& camera) { Remove(_cameras, &camera); }
   void Leave(MeshRenderer& renderer) { Remove(_meshRenderers, &renderer); }
   void Leave(ParticleSystem& effect) { Remove(_particleSystems, &effect); }
   void Leave(WorldTextLabel& label) { Remove(_labels, &label); }
+  void Leave(InstancedMeshRenderer& renderer) { Remove(_instancedRenderers, &renderer); }
 
   const std::vector<Camera*>& Cameras() const { return _cameras; }
   const std::vector<MeshRenderer*>& MeshRenderers() const { return _meshRenderers; }
   const std::vector<ParticleSystem*>& ParticleSystems() const { return _particleSystems; }
   const std::vector<WorldTextLabel*>& Labels() const { return _labels; }
+  const std::vector<InstancedMeshRenderer*>& InstancedRenderers() const { return _instancedRenderers; }
 
  private:
   // Searched from the back: what leaves is most often what joined last (effects, pieces).
@@ -54,6 +58,7 @@ class RenderRegistry final : public SceneSystem {
   std::vector<MeshRenderer*> _meshRenderers;
   std::vector<ParticleSystem*> _particleSystems;
   std::vector<WorldTextLabel*> _labels;
+  std::vector<InstancedMeshRenderer*> _instancedRenderers;
 };
 
 }  // namespace engine

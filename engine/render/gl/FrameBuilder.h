@@ -113,6 +113,8 @@ class FrameBuilder {
                                 const FramePlan& plan);
   void BatchShadowCasters(const Frustum& viewFrustum, const ShadowReach& reach, FramePlan& plan);
   void BatchMeshes(FramePlan& plan);
+  // Every visible InstancedMeshRenderer: one batch of its own.
+  void BatchInstancedRenderers(const RenderRegistry& registry, FramePlan& plan);
   void GatherParticles(const RenderRegistry& registry, FramePlan& plan);
   void SortBatches(FramePlan& plan);
   void LayOutWorldText(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/Mesh.h"
 #include "engine/render/gl/FrameBuilder.h"
 #include "engine/render/gl/GlObject.h"
 #include "engine/render/gl/Renderer.h"
@@ -81,6 +83,8 @@ class GlRenderer final : public Renderer {
     std::uint64_t Version = 0;
     const void* Data = nullptr;
     std::int64_t LastUsed = 0;
+    // Where each texture-coordinate set beyond 0 starts in Vertices, in bytes; 0 when absent.
+    std::array<size_t, Mesh::kUVChannels> ChannelOffsets{};
   };
   struct GpuTexture {
     GlObject Texture;
@@ -131,8 +135,9 @@ class GlRenderer final : public Renderer {
                       const std::vector<ShaderValue>& values);
   // `instances` instances, their data `instanceBytes` into the instance stream with `slots` vec4
   // of property values each, drawing an index range of `mesh`.
+  // `program` (null in the shadow pass) says which texture-coordinate sets to stream per vertex.
   void DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount, size_t instances,
-                     size_t instanceBytes, int slots);
+                     size_t instanceBytes, int slots, const ShaderDefinition* program = nullptr);
   void DrawParticles();
   void DrawSprites(const std::vector<SpriteBatch>& runs, int quadBase, const glm::mat4& matrix);
   void UploadStreams();

@@ -22,12 +22,23 @@ struct PropertyRecord {
   }
 };
 
+struct UVChannelRecord {
+  std::string Name;
+  int Channel = 1;
+  template <class Self, class Visitor>
+  static void Fields(Self& self, Visitor& visit) {
+    visit("name", self.Name);
+    visit("channel", self.Channel);
+  }
+};
+
 struct DefinitionRecord {
   std::vector<std::string> Vertex;
   std::vector<std::string> Fragment;
   std::vector<std::string> Defines;
   std::vector<PropertyRecord> Properties;
   std::vector<PropertyRecord> Instanced;
+  std::vector<UVChannelRecord> UVChannels;
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {
     visit("vertex", self.Vertex);
@@ -35,6 +46,7 @@ struct DefinitionRecord {
     visit("defines", self.Defines);
     visit("properties", self.Properties);
     visit("instanced", self.Instanced);
+    visit("uvChannels", self.UVChannels);
   }
 };
 
@@ -112,9 +124,23 @@ ShaderDefinition ShaderLibrary::Parse(std::string_view text, std::string_view so
   d.Defines = std::move(record.Defines);
   d.Properties = Convert(record.Properties, source, "properties");
   d.InstanceProperties = Convert(record.Instanced, source, "instanced");
-  // Vertex attributes 8..15 carry instance values: GL guarantees sixteen.
+  for (size_t i = 0; i < record.UVChannels.size(); ++i) {
+    const UVChannelRecord& r = record.UVChannels[i];
+    const std::string where = std::string(source) + ": uvChannels[" + std::to_string(i) + "]";
+    if (r.Name.empty()) throw ShaderDefinitionError(where + ".name: a texture-coordinate set needs a name");
+    if (r.Channel < 1 || r.Channel > 7) {
+      throw ShaderDefinitionError(where + ".channel: " + std::to_string(r.Channel) + " is not one of 1 to 7");
+    }
+    d.UVChannels.push_back({r.Name, r.Channel});
+  }
+  // Vertex attributes 8..15 carry instance values and further texture coordinates: GL guarantees
+  // sixteen.
   if (d.InstanceSlots() > 8) {
     throw ShaderDefinitionError(std::string(source) + ": instanced: more than 8 vec4 slots per instance");
+  }
+  if (d.InstanceSlots() + static_cast<int>(d.UVChannels.size()) > 8) {
+    throw ShaderDefinitionError(std::string(source) +
+                                ": uvChannels: instanced slots and texture-coordinate sets take more than 8 attributes");
   }
   return d;
 }
