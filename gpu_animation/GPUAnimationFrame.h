@@ -23,11 +23,11 @@ struct GPUAnimationFrame {
 // (level 0, the nearest, has 0). The mesh is an observer: the data asset that lists the setting
 // owns it.
 struct GPUAnimationMeshLODSetting {
-  const engine::Mesh* LODMesh = nullptr;
+  engine::Mesh* LODMesh = nullptr;
   float ThresholdDistance = 0.0f;
 
   GPUAnimationMeshLODSetting() = default;
-  GPUAnimationMeshLODSetting(const engine::Mesh* mesh, float distance) : LODMesh(mesh), ThresholdDistance(distance) {}
+  GPUAnimationMeshLODSetting(engine::Mesh* mesh, float distance) : LODMesh(mesh), ThresholdDistance(distance) {}
 };
 
 }  // namespace GPUAnimationBaker

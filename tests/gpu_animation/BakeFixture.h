@@ -74,3 +74,37 @@ inline std::unique_ptr<engine::RiggedModel> MakeThreeBoneModel(std::initializer_
 }
 
 }  // namespace gpu_animation_test
+
+#include "gpu_animation/VertexAttributesBaker.h"
+
+namespace gpu_animation_test {
+
+// A data asset of one bone at rest, animations of `frames` frames and a cube per level of detail
+// at `lodDistances`.
+inline std::unique_ptr<GPUAnimationBaker::GPUAnimationDataScriptableObject> MakeDataAsset(
+    const std::vector<int>& frames, const std::vector<float>& lodDistances = {0.0f}) {
+  std::vector<GPUAnimationBaker::GPUAnimationFrame> animations;
+  int total = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    animations.emplace_back("anim" + std::to_string(i), frames[i]);
+    total += frames[i];
+  }
+  const auto [width, height] = GPUAnimationBaker::VertexAttributesBaker::GetTexturePOTRect(total * 3);
+  auto texture = std::make_unique<engine::Texture2D>(width, height, engine::TextureFormat::RGBA16F);
+  for (int t = 0; t < total * 3; ++t) {
+    // Identity rows.
+    texture->SetTexel(t % width, t / width, glm::vec4(t % 3 == 0, t % 3 == 1, t % 3 == 2, 0.0f));
+  }
+  std::vector<GPUAnimationBaker::GPUAnimationDataScriptableObject::LODMesh> lods;
+  for (float distance : lodDistances) {
+    auto mesh = std::make_unique<engine::Mesh>(engine::Mesh::Cube(1.0f + distance * 0.01f));
+    mesh->SetUVChannel(3, std::vector<glm::vec4>(static_cast<size_t>(mesh->VertexCount()), glm::vec4(0, 1, 0, 0)));
+    lods.push_back({std::move(mesh), distance});
+  }
+  return GPUAnimationBaker::GPUAnimationDataScriptableObject::Create(
+      20.0f, static_cast<float>(total) / 20.0f, static_cast<float>(total), width, height, 1, std::move(animations),
+      std::move(lods), std::make_unique<engine::Material>("GPUAnimation/BakedLit"), std::move(texture),
+      {glm::mat4(1.0f)}, "Test");
+}
+
+}  // namespace gpu_animation_test

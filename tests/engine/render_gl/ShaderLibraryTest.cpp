@@ -31,6 +31,20 @@ TEST(ShaderLibraryTest, ReadsSourcesDefinesAndPropertiesInOrder) {
   EXPECT_EQ(d.InstanceSlots(), 5);
 }
 
+// Texture-coordinate sets a program streams per vertex take the attributes after its instanced
+// properties'.
+TEST(ShaderLibraryTest, TextureCoordinateSetsFollowTheInstancedAttributes) {
+  const engine::ShaderDefinition d = ShaderLibrary::Parse(
+      R"({"vertex": ["A.vert"], "fragment": ["B.frag"],
+          "instanced": [{"name": "_BaseColor", "type": "color"}, {"name": "_Speed", "type": "float"}],
+          "uvChannels": [{"name": "aBones", "channel": 3}, {"name": "aIndex", "channel": 2}]})",
+      "T.json");
+  ASSERT_EQ(d.UVChannels.size(), 2u);
+  EXPECT_EQ(d.UVChannels[0].Channel, 3);
+  EXPECT_EQ(d.UVChannelAttribute(0), 10);
+  EXPECT_EQ(d.UVChannelAttribute(1), 11);
+}
+
 TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
   struct Case {
     const char* text;
@@ -47,6 +61,11 @@ TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
            {"name": "_B", "type": "matrix"}, {"name": "_C", "type": "float"}]})",
        "more than 8 vec4 slots"},
       {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "colour": 1})", "colour"},
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "uvChannels": [{"name": "aUv", "channel": 0}]})",
+       "T.json: uvChannels[0].channel: 0 is not one of 1 to 7"},
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "instanced": [{"name": "_A", "type": "matrix"},
+           {"name": "_B", "type": "matrix"}], "uvChannels": [{"name": "aUv", "channel": 3}]})",
+       "uvChannels: instanced slots and texture-coordinate sets take more than 8 attributes"},
   };
   for (const Case& c : cases) {
     try {
