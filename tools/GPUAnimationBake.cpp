@@ -52,6 +52,8 @@ std::vector<GeneratedFile> BakeMinerGPUAnimation(const std::filesystem::path& as
   auto& character = miner.AddComponent<GPUAnimationBaker::AnimatedCharacter>();
   auto& baker = miner.AddComponent<GPUAnimationBaker::AnimatorBaker>();
   baker._dryRun = true;
+  // The crowd is seen from 20 to 60 units away: the full miner up to 24, the others beyond.
+  baker._lodDistanceStep = 24.0f;
   if (!character.Load("Meshes/Characters/Miner.glb")) {
     throw std::runtime_error("cannot bake the miner: " + (errors.Lines.empty() ? std::string() : errors.Lines.back()));
   }
