@@ -25,6 +25,9 @@ namespace {
 // The walk clip's stride matches this ground speed at playback speed 1, the run clip's its own.
 constexpr float kWalkClipSpeed = 1.2f;
 constexpr float kRunClipSpeed = 3.2f;
+// A sphere holding a miner in any pose: centred at half his height, his reach with the pick.
+constexpr float kMinerHalfHeight = 0.95f;
+constexpr float kMinerRadius = 1.6f;
 }  // namespace
 
 void CrowdSpawner::BindFields(engine::FieldReader& fields) {
@@ -139,6 +142,18 @@ void CrowdSpawner::Walk(float dt) {
 void CrowdSpawner::LayOut() {
   const engine::Camera* camera = engine::Camera::Main(GetScene());
   const glm::vec3 eye = camera ? camera->GetTransform().Position() : glm::vec3(0.0f);
+  // The view's six planes (inside where a.x + b.y + c.z + d >= 0): miners out of view are left out
+  // of the instance lists, as the renderer culls objects, so no vertex of theirs is skinned.
+  std::array<glm::vec4, 6> planes{};
+  if (camera) {
+    const glm::mat4 m = camera->ProjectionMatrix() * camera->ViewMatrix();
+    const glm::vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]};
+    const glm::vec4 r1{m[0][1], m[1][1], m[2][1], m[3][1]};
+    const glm::vec4 r2{m[0][2], m[1][2], m[2][2], m[3][2]};
+    const glm::vec4 r3{m[0][3], m[1][3], m[2][3], m[3][3]};
+    planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+  }
   const auto& lods = _data->GPUAnimationMeshLODSettings;
   std::array<float, 8> thresholds{};
   const size_t levels = std::min(lods.size(), thresholds.size());
@@ -173,6 +188,13 @@ void CrowdSpawner::LayOut() {
   const glm::vec3 origin = GetTransform().Position();
   for (const Miner& m : _miners) {
     const glm::vec3 at = origin + glm::vec3(m.Position.x, 0.0f, m.Position.y);
+    if (camera) {
+      // A sphere around the miner, swinging pick included.
+      const glm::vec3 centre = at + glm::vec3(0.0f, kMinerHalfHeight, 0.0f);
+      bool visible = true;
+      for (const glm::vec4& p : planes) visible = visible && glm::dot(glm::vec3(p), centre) + p.w >= -kMinerRadius;
+      if (!visible) continue;
+    }
     const glm::vec3 d = at - eye;
     const float distanceSquared = glm::dot(d, d);
     size_t level = 0;

@@ -24,7 +24,8 @@ namespace Crowd {
 // A tap adds `_tapAdds` more. They are not scene objects: every frame the spawner moves them and
 // lays them out as instances of one InstancedMeshRenderer per level of detail, the level chosen by
 // each miner's squared distance to the main camera against the data asset's thresholds, so the
-// crowd costs one draw per level however many miners there are.
+// crowd costs one draw per level however many miners there are. Miners out of the camera's view
+// are left out of the lists.
 //
 // Per frame, in this order: waves and taps add miners; every miner walks, idles or turns; the
 // instance lists are rebuilt; the label shows the count.
@@ -50,7 +51,7 @@ class CrowdSpawner : public engine::Component {
   void AddMiners(int count);
   int MinerCount() const { return static_cast<int>(_miners.size()); }
   const std::vector<Miner>& Miners() const { return _miners; }
-  // Instances drawn at each level of detail in the last frame.
+  // Instances drawn at each level of detail in the last frame (those in view).
   std::vector<int> InstancesPerLOD() const;
   const GPUAnimationBaker::GPUAnimationDataScriptableObject* Data() const { return _data; }
 

@@ -1,6 +1,7 @@
 #include "gpu_animation/AnimatorBaker.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <fstream>
 
 #include "engine/core/AssetStore.h"
@@ -101,9 +102,33 @@ void AnimatorBaker::Assemble(float totalFrames, float totalDuration) {
                     std::to_string(_result->GPUAnimationMeshLODSettings.size()) + " levels of detail" +
                     (_dryRun ? " (dry run: nothing written)" : ""));
   if (_dryRun) return;
+  // The folder and name come from a template: they may only name a place inside the assets.
+  const auto inside = [](const std::string& path) {
+    const std::filesystem::path p(path);
+    if (path.empty() || p.is_absolute() || p.has_root_name()) return false;
+    for (const auto& part : p) {
+      if (part == "..") return false;
+    }
+    return true;
+  };
+  if (!inside(_outputFolder) || !inside(_outputName) || _outputName.find('/') != std::string::npos) {
+    engine::Log::Error("[AnimatorBaker.Assemble] '" + _outputFolder + "' / '" + _outputName +
+                       "' is not a folder and name inside the assets; nothing written");
+    return;
+  }
   const std::filesystem::path root = GetRuntime().Assets.Root();
+  std::error_code error;
+  const std::filesystem::path canonicalRoot = std::filesystem::weakly_canonical(root, error);
   for (const GPUAnimationFile& file : _files) {
     const std::filesystem::path path = root / file.Path;
+    // A symbolic link on the way may not lead the write out of the assets either.
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    const auto [rootEnd, unused] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), target.begin(), target.end());
+    (void)unused;
+    if (error || rootEnd != canonicalRoot.end()) {
+      engine::Log::Error("[AnimatorBaker.Assemble] " + path.string() + " leads out of the assets; not written");
+      continue;
+    }
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << file.Bytes;

@@ -22,7 +22,7 @@ namespace P = BakedShaderProperties;
 void GPUAnimationControllerMeshInstanced::BindFields(engine::FieldReader& fields) {
   fields.Field("_gpuAnimationDataScriptableObject", _dataPath);
   fields.Field("_currentGPUAnimationFrameIndex", _currentGPUAnimationFrameIndex);
-  fields.Field("_instancedNum", _instancedNum, 0, 1000000);
+  fields.Field("_instancedNum", _instancedNum, 0, 100000);
   // The mesh and material of a template: the asset's level of detail and its runtime material.
   fields.Field("_lodLevel", _lodLevel, 0, 16);
   fields.Field("_isRuntime", _isRuntime);

@@ -69,15 +69,18 @@ TEST_F(CrowdScene, WavesFillThePlazaAndATapAddsAHundred) {
   EXPECT_GT(walking, 500);
 }
 
-// A thousand miners, near and far: one draw per level of detail, each miner on the level its
-// distance from the camera calls for, and a frame rate on the counter.
+// A thousand miners, near and far: one draw per level of detail, each miner in view on the level
+// its distance from the camera calls for, and a frame rate on the counter.
 TEST_F(CrowdScene, FarMinersUseLowerLevelsAndEachLevelIsOneDraw) {
   world.Frames(620);
   ASSERT_EQ(spawner->MinerCount(), 1000);
   const std::vector<int> perLevel = spawner->InstancesPerLOD();
   ASSERT_EQ(perLevel.size(), 3u);
-  for (int count : perLevel) EXPECT_GT(count, 50);
-  EXPECT_EQ(perLevel[0] + perLevel[1] + perLevel[2], 1000);
+  for (int count : perLevel) EXPECT_GT(count, 20);
+  // Those out of the camera's view are left out; most of the plaza is in it.
+  const int inView = perLevel[0] + perLevel[1] + perLevel[2];
+  EXPECT_GT(inView, 400);
+  EXPECT_LT(inView, 1000);
 
   const engine::FrameStats& stats = Draw();
   const auto& plan = null.LastPlan();
@@ -98,7 +101,7 @@ TEST_F(CrowdScene, FarMinersUseLowerLevelsAndEachLevelIsOneDraw) {
     }
   }
   EXPECT_EQ(crowdDraws, 3);
-  EXPECT_EQ(stats.Instances, 1000 + 1);  // the miners and the plaza
+  EXPECT_EQ(stats.Instances, inView + 1);  // the miners in view and the plaza
   const auto* counter = world.GetScene().FindFirstComponent<Crowd::FrameCounter>();
   ASSERT_NE(counter, nullptr);
   EXPECT_NEAR(counter->FramesPerSecond(), 60.0f, 1.0f);

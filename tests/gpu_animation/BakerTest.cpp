@@ -137,6 +137,29 @@ TEST(AnimatorBaker, WithoutACharacterIsAnErrorNotACrash) {
   EXPECT_TRUE(log.ContainsSubstring("[AnimatorBaker.Generate] Character has no animated character"));
 }
 
+// A bake that is not a dry run writes its files into the assets, and only there.
+TEST(AnimatorBaker, WritesItsFilesInsideTheAssetsOnly) {
+  testing_support::TempDir assets;
+  for (const auto& [folder, written] : {std::pair<std::string, bool>{"Baked/Strip", true}, {"../Escaped", false},
+                                        {"/tmp/Escaped", false}}) {
+    gpu_animation_test::BakeFixture bake;
+    bake.world.assets = engine::AssetStore(assets.Path());
+    bake.character->SetModel(gpu_animation_test::MakeThreeBoneModel({0.11f}));
+    bake.baker->_dryRun = false;
+    bake.baker->_outputFolder = folder;
+    bake.baker->_outputName = "Strip";
+    engine::LogCapture log;
+    bake.Bake();
+    ASSERT_NE(bake.baker->Result(), nullptr);
+    const std::filesystem::path file = assets.Path() / folder / "Strip.json";
+    EXPECT_EQ(std::filesystem::exists(file), written) << folder;
+    if (!written) {
+      EXPECT_TRUE(log.ContainsSubstring("is not a folder and name inside the assets")) << folder;
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::weakly_canonical(assets.Path() / folder / "Strip.json")));
+    }
+  }
+}
+
 TEST(VertexAttributesBaker, TextureSizesArePowersOfTwoWidthFirst) {
   const std::pair<int, std::pair<int, int>> cases[] = {
       {1, {1, 1}}, {2, {2, 1}}, {5, {4, 2}}, {64, {8, 8}}, {65, {16, 8}}, {100, {16, 8}}, {0, {1, 1}}};

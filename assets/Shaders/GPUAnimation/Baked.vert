@@ -8,9 +8,10 @@
 // Which frame: the animation's own time is _BakedAnimationTime * _AnimationSpeed +
 // _BakedAnimationTimeOffset seconds; times _BakedAnimationFPS that is a frame number, wrapped into
 // the current animation's _BakedCurrentAnimationFrames frames from
-// _BakedCurrentAnimationInitialFrame. The pose is blended between that frame and the next (the
-// animation's first after its last), so a crowd baked at 20 frames a second moves smoothly. The
-// same choice is GPUAnimationBaker::SampleBakedFrame on the processor.
+// _BakedCurrentAnimationInitialFrame. With FRAME_BLEND defined the pose is blended between that
+// frame and the next (the animation's first after its last), so a crowd baked at 20 frames a
+// second moves smoothly; without, the nearer of the two is shown (half the texel reads). The same
+// choice is GPUAnimationBaker::SampleBakedFrame on the processor.
 //
 // Texel reads are clamped to the texture, so no value of these properties reads outside it.
 layout(location = 0) in vec3 aPosition;
@@ -41,11 +42,13 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadowPos;
 
+// The texture's last texel, and its width as the bake laid it out.
+ivec2 gLast;
+int gWidth;
+
 vec4 BoneTexel(int texel) {
-  ivec2 size = textureSize(_BakedBonesMap, 0);
-  int width = max(int(_BakedTextureWidth), 1);
-  ivec2 at = ivec2(texel % width, texel / width);
-  return texelFetch(_BakedBonesMap, clamp(at, ivec2(0), size - 1), 0);
+  ivec2 at = ivec2(texel % gWidth, texel / gWidth);
+  return texelFetch(_BakedBonesMap, clamp(at, ivec2(0), gLast), 0);
 }
 
 // The skinning matrix of a bone at a frame over the whole bake, from its three stored rows.
@@ -59,6 +62,8 @@ mat4 BoneMatrix(int frame, int bone) {
 }
 
 void main() {
+  gLast = textureSize(_BakedBonesMap, 0) - 1;
+  gWidth = max(int(_BakedTextureWidth), 1);
   mat4 skin = mat4(1.0);
   float frames = _BakedCurrentAnimationFrames.x;
   if (frames >= 1.0 && _BoneCount >= 1.0) {
@@ -72,17 +77,27 @@ void main() {
     int g1 = first + int(f1);
     int b0 = int(aBoneInfluences.x);
     int b1 = int(aBoneInfluences.z);
+#if defined(FRAME_BLEND)
     mat4 m0 = BoneMatrix(g0, b0) * (1.0 - blend) + BoneMatrix(g1, b0) * blend;
+#else
+    mat4 m0 = BoneMatrix(blend < 0.5 ? g0 : g1, b0);
+#endif
     skin = m0 * aBoneInfluences.y;
     if (aBoneInfluences.w > 0.0) {
+#if defined(FRAME_BLEND)
       mat4 m1 = BoneMatrix(g0, b1) * (1.0 - blend) + BoneMatrix(g1, b1) * blend;
+#else
+      mat4 m1 = BoneMatrix(blend < 0.5 ? g0 : g1, b1);
+#endif
       skin += m1 * aBoneInfluences.w;
     }
   }
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * (skin * vec4(aPosition, 1.0));
-  // Skinned as the processor skins normals (by the blended matrix), then placed as Mesh.vert does.
-  vNormal = transpose(inverse(mat3(model))) * (mat3(skin) * aNormal);
+  // Skinned as the processor skins normals (by the blended matrix), then placed. Instances are
+  // turned and moved, scaled alike on every axis if at all, so the model's own 3 x 3 keeps normals
+  // square to their surfaces (the lighting normalises them), without Mesh.vert's inverse per vertex.
+  vNormal = mat3(model) * (mat3(skin) * aNormal);
   vUv = aUv;
   vColor = aColor * _CustomColor;
   vShadowPos = uLightViewProj * world;
