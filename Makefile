@@ -47,7 +47,7 @@ test-asan: deps
 fuzz-build: deps
 	@CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DBOREHOLE_FUZZ=ON -DBOREHOLE_TESTS=OFF -DBOREHOLE_BENCH=OFF $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target config_fuzzer template_fuzzer input_script_fuzzer png_fuzzer obj_fuzzer save_record_fuzzer
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target config_fuzzer template_fuzzer input_script_fuzzer png_fuzzer obj_fuzzer save_record_fuzzer gpu_animation_fuzzer
 
 # Each target for FUZZ_RUNS executions or FUZZ_SECONDS seconds.
 fuzz: fuzz-build

@@ -7,6 +7,7 @@
 #include "tools/DepotPictures.h"
 #include "tools/DiggerMeshes.h"
 #include "tools/MineTextures.h"
+#include "tools/GPUAnimationBake.h"
 #include "tools/MinerRig.h"
 #include "tools/OggVorbis.h"
 #include "tools/SoundSynth.h"
@@ -77,6 +78,11 @@ std::vector<AssetGenerator> MakeGenerators() {
   list.push_back({"miner", "Meshes/Characters/Miner.glb: the rigged miner with clips idle, walk, run, swing, hit, fall",
                   [](const GeneratorInputs&, std::vector<std::string>&) {
                     return std::vector<GeneratedFile>{{"Meshes/Characters/Miner.glb", BuildMinerGlb()}};
+                  }});
+  list.push_back({"gpu-animation",
+                  "GPUAnimation/Miner/*: the miner's clips baked into a bone texture, with three levels of detail",
+                  [](const GeneratorInputs& in, std::vector<std::string>& notes) {
+                    return BakeMinerGPUAnimation(in.AssetRoot, notes);
                   }});
   list.push_back({"ui", "Textures/UI/Panel.png, RetryIcon.png, SpeakerOn.png, SpeakerOff.png: white sprites the interface tints",
                   [](const GeneratorInputs&, std::vector<std::string>&) {

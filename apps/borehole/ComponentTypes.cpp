@@ -1,6 +1,7 @@
 #include "apps/borehole/ComponentTypes.h"
 
 #include "apps/borehole/RigViewer.h"
+#include "crowd/CrowdComponents.h"
 #include "depot/DepotComponents.h"
 #include "economy/EconomyComponents.h"
 #include "engine/physics2d/Physics2DRegistration.h"
@@ -12,6 +13,7 @@
 #include "foundation/HiddenCommand.h"
 #include "foundation/ServiceLocator.h"
 #include "game/GameComponents.h"
+#include "gpu_animation/GPUAnimationComponents.h"
 #include "match/MatchComponents.h"
 #include "mine/MineComponents.h"
 #include "services/ServiceComponents.h"
@@ -40,6 +42,9 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   // The economy's views refer to the UI's labels and images; the depot hosts the economy.
   ViderezeVaziziziv::RegisterEconomyComponents(registry);
   Depot::RegisterDepotComponents(registry);
+  // Baked animation drives mesh renderers; the crowd scene hosts it.
+  GPUAnimationBaker::RegisterGPUAnimationComponents(registry);
+  Crowd::RegisterCrowdComponents(registry);
 }
 
 }  // namespace borehole

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "crowd/CrowdAutoplayPilot.h"
 #include "depot/DepotAutoplayPilot.h"
 #include "game/AutoplayPilot.h"
 
@@ -12,6 +13,7 @@ std::unique_ptr<engine::PointerSource> MakeSceneAutoplay(std::string_view sceneN
                                                          engine::Input& input) {
   if (sceneName == "match") return std::make_unique<Game::AutoplayPilot>(scene, input);
   if (sceneName == "depot") return std::make_unique<Depot::DepotAutoplayPilot>(scene, input);
+  if (sceneName == "crowd") return std::make_unique<Crowd::CrowdAutoplayPilot>(input);
   engine::Log::Warning("[borehole] the scene '" + std::string(sceneName) + "' has no autoplay bot; it runs untouched");
   return nullptr;
 }

@@ -30,6 +30,7 @@ void Mesh::Clear() {
   _boneIndices.clear();
   _boneWeights.clear();
   _boneCount = 0;
+  for (auto& uvs : _uvChannels) uvs.clear();
   _indices.clear();
   _subMeshes.clear();
   _bounds = {};
@@ -70,6 +71,26 @@ void Mesh::SetBoneWeights(std::span<const glm::uvec4> indices, std::span<const g
     }
   }
   Touch();
+}
+
+namespace {
+void CheckChannel(int channel) {
+  if (channel < 1 || channel >= Mesh::kUVChannels) {
+    throw std::out_of_range("Mesh: texture-coordinate set " + std::to_string(channel) + " is not one of 1 to " +
+                            std::to_string(Mesh::kUVChannels - 1));
+  }
+}
+}  // namespace
+
+void Mesh::SetUVChannel(int channel, std::span<const glm::vec4> uvs) {
+  CheckChannel(channel);
+  _uvChannels[channel - 1].assign(uvs.begin(), uvs.end());
+  Touch();
+}
+
+const std::vector<glm::vec4>& Mesh::UVChannel(int channel) const {
+  CheckChannel(channel);
+  return _uvChannels[channel - 1];
 }
 
 void Mesh::SetSubMeshCount(int count) {
@@ -165,6 +186,9 @@ bool Mesh::IsConsistent() const {
   auto fits = [n](size_t size) { return size == 0 || size == n; };
   if (!fits(_normals.size()) || !fits(_uvs.size()) || !fits(_colors.size()) || !fits(_boneWeights.size()))
     return false;
+  for (const auto& uvs : _uvChannels) {
+    if (!fits(uvs.size())) return false;
+  }
   for (std::uint32_t i : _indices) {
     if (i >= n) return false;
   }

@@ -64,6 +64,13 @@ class Mesh {
   // drawing it takes (0 for a rigid mesh).
   int BoneCount() const { return _boneCount; }
 
+  // Texture-coordinate sets 1 to kUVChannels - 1, four floats a vertex, for data a shader reads per
+  // vertex beyond the usual lists (a vertex index, bone indices and weights). Set 0 is UVs().
+  // Throws std::out_of_range for a channel outside 1 .. kUVChannels - 1.
+  static constexpr int kUVChannels = 8;
+  void SetUVChannel(int channel, std::span<const glm::vec4> uvs);
+  const std::vector<glm::vec4>& UVChannel(int channel) const;
+
   // Sets the number of sub-meshes; new ones are empty, dropped ones take their indices along.
   void SetSubMeshCount(int count);
   int SubMeshCount() const { return static_cast<int>(_subMeshes.size()); }
@@ -101,6 +108,7 @@ class Mesh {
   std::vector<glm::uvec4> _boneIndices;
   std::vector<glm::vec4> _boneWeights;
   int _boneCount = 0;
+  std::vector<glm::vec4> _uvChannels[kUVChannels - 1];  // sets 1 and up
   std::vector<std::uint32_t> _indices;
   std::vector<SubMesh> _subMeshes;
   Bounds _bounds;

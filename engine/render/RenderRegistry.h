@@ -9,6 +9,7 @@ namespace engine {
 class Camera;
 class LineRenderer;
 class MeshRenderer;
+class InstancedMeshRenderer;
 class ParticleSystem;
 class TrailRenderer;
 class WorldTextLabel;
@@ -32,12 +33,14 @@ class RenderRegistry final : public SceneSystem {
   void Join(WorldTextLabel& label) { _labels.push_back(&label); }
   void Join(TrailRenderer& trail) { _trails.push_back(&trail); }
   void Join(LineRenderer& line) { _lines.push_back(&line); }
+  void Join(InstancedMeshRenderer& renderer) { _instancedRenderers.push_back(&renderer); }
   void Leave(Camera& camera) { Remove(_cameras, &camera); }
   void Leave(MeshRenderer& renderer) { Remove(_meshRenderers, &renderer); }
   void Leave(ParticleSystem& effect) { Remove(_particleSystems, &effect); }
   void Leave(WorldTextLabel& label) { Remove(_labels, &label); }
   void Leave(TrailRenderer& trail) { Remove(_trails, &trail); }
   void Leave(LineRenderer& line) { Remove(_lines, &line); }
+  void Leave(InstancedMeshRenderer& renderer) { Remove(_instancedRenderers, &renderer); }
 
   const std::vector<Camera*>& Cameras() const { return _cameras; }
   const std::vector<MeshRenderer*>& MeshRenderers() const { return _meshRenderers; }
@@ -45,6 +48,7 @@ class RenderRegistry final : public SceneSystem {
   const std::vector<WorldTextLabel*>& Labels() const { return _labels; }
   const std::vector<TrailRenderer*>& Trails() const { return _trails; }
   const std::vector<LineRenderer*>& Lines() const { return _lines; }
+  const std::vector<InstancedMeshRenderer*>& InstancedRenderers() const { return _instancedRenderers; }
 
  private:
   // Searched from the back: what leaves is most often what joined last (effects, pieces).
@@ -64,6 +68,7 @@ class RenderRegistry final : public SceneSystem {
   std::vector<WorldTextLabel*> _labels;
   std::vector<TrailRenderer*> _trails;
   std::vector<LineRenderer*> _lines;
+  std::vector<InstancedMeshRenderer*> _instancedRenderers;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/InstancedMeshRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -146,6 +147,33 @@ ShaderValue ResolveMaterialValue(const Material& material, const ShaderProperty&
   return v;
 }
 
+// The value a property block over a material (an instanced renderer's) draws a property with.
+ShaderValue ResolveValue(const MaterialProperties& block, const Material& material, const ShaderProperty& p) {
+  ShaderValue v;
+  switch (p.Type) {
+    case ShaderPropertyType::Texture:
+      v.Texture = block.FindTexture(p.Name).value_or(material.FindTexture(p.Name).value_or(nullptr));
+      break;
+    case ShaderPropertyType::Float:
+      v.Value[0].x = block.FindFloat(p.Name).value_or(material.FindFloat(p.Name).value_or(p.Default.x));
+      break;
+    case ShaderPropertyType::Int:
+      v.Value[0].x = static_cast<float>(
+          block.FindInt(p.Name).value_or(material.FindInt(p.Name).value_or(static_cast<int>(p.Default.x))));
+      break;
+    case ShaderPropertyType::Vector:
+      v.Value[0] = block.FindVector(p.Name).value_or(material.FindVector(p.Name).value_or(p.Default));
+      break;
+    case ShaderPropertyType::Color:
+      v.Value[0] = block.FindColor(p.Name).value_or(material.FindColor(p.Name).value_or(p.Default));
+      break;
+    case ShaderPropertyType::Matrix:
+      v.Value = block.FindMatrix(p.Name).value_or(material.FindMatrix(p.Name).value_or(glm::mat4(1.0f)));
+      break;
+  }
+  return v;
+}
+
 // A ribbon's vertex lists, to be appended to and then set on a mesh.
 struct RibbonBuffers {
   std::vector<glm::vec3> Vertices, Normals;
@@ -211,6 +239,9 @@ bool SameGeometry(const Mesh& a, const Mesh& b) {
   const auto tb = b.Triangles(-1);
   if (ta.size() != tb.size() || (!ta.empty() && std::memcmp(ta.data(), tb.data(), ta.size_bytes()) != 0))
     return false;
+  for (int channel = 1; channel < Mesh::kUVChannels; ++channel) {
+    if (!SameList(a.UVChannel(channel), b.UVChannel(channel))) return false;
+  }
   return SameList(a.Vertices(), b.Vertices()) && SameList(a.Normals(), b.Normals()) &&
          SameList(a.UVs(), b.UVs()) && SameList(a.Colors(), b.Colors()) &&
          SameList(a.BoneIndices(), b.BoneIndices()) && SameList(a.BoneWeights(), b.BoneWeights());
@@ -395,6 +426,7 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
   BatchShadowCasters(viewFrustum, reach, plan);
   BatchMeshes(plan);
   BatchLines(*registry, viewFrustum, plan);
+  BatchInstancedRenderers(*registry, plan);
   GatherParticles(*registry, plan);
   SortBatches(plan);
   LayOutWorldText(*registry, viewFrustum, plan);
@@ -685,6 +717,53 @@ void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& vie
     }
     batch.ViewDepth = g.Far;
     batch.NearDepth = g.Near;
+  }
+}
+
+void FrameBuilder::BatchInstancedRenderers(const RenderRegistry& registry, FramePlan& plan) {
+  const ViewSetup& view = plan.View;
+  for (const InstancedMeshRenderer* renderer : registry.InstancedRenderers()) {
+    if (!renderer->IsVisible()) continue;
+    const Mesh& mesh = *renderer->GetMesh();
+    if (mesh.SubMeshes()[static_cast<size_t>(renderer->SubMesh())].IndexCount == 0) continue;
+    const Material& material = *renderer->GetMaterial();
+    const ShaderDefinition& program = _shaders.Find(material.Shader());
+    const MaterialPropertyBlock& block = renderer->PropertyBlock();
+    MeshBatch& batch = plan.Meshes.emplace_back();
+    batch.Geometry = &mesh;
+    batch.SubMesh = renderer->SubMesh();
+    batch.Program = &program;
+    batch.Queue = material.RenderQueue();
+    batch.SortingOrder = renderer->SortingOrder();
+    batch.ReceiveShadows = renderer->ReceiveShadows();
+    for (const ShaderProperty& p : program.Properties) batch.Properties.push_back(ResolveValue(block, material, p));
+    const std::vector<glm::mat4>& matrices = renderer->Matrices();
+    batch.Main.resize(matrices.size());
+    float nearDepth = 1e30f, farDepth = -1e30f;
+    for (size_t i = 0; i < matrices.size(); ++i) {
+      batch.Main[i].Model = matrices[i];
+      const float depth = glm::dot(glm::vec3(matrices[i][3]) - view.CameraPosition, view.CameraForward);
+      nearDepth = std::min(nearDepth, depth);
+      farDepth = std::max(farDepth, depth);
+    }
+    batch.NearDepth = nearDepth;
+    batch.ViewDepth = farDepth;
+    // Instance values, property by property, then interleaved instance by instance.
+    const size_t slots = static_cast<size_t>(program.InstanceSlots());
+    batch.InstanceValues.resize(matrices.size() * slots);
+    size_t slot = 0;
+    for (const ShaderProperty& p : program.InstanceProperties) {
+      const ShaderValue shared = ResolveValue(block, material, p);
+      const std::vector<glm::vec4>* perInstance = renderer->FindInstanceValues(p.Name);
+      const size_t given = perInstance ? std::min(perInstance->size(), matrices.size()) : 0;
+      for (int s = 0; s < p.Slots(); ++s) {
+        for (size_t i = 0; i < matrices.size(); ++i) {
+          batch.InstanceValues[i * slots + slot + static_cast<size_t>(s)] =
+              s == 0 && i < given ? (*perInstance)[i] : shared.Value[s];
+        }
+      }
+      slot += static_cast<size_t>(p.Slots());
+    }
   }
 }
 

@@ -130,6 +130,8 @@ class FrameBuilder {
   // Trails and lines in view, as camera-facing ribbons: those of the same program, queue, sorting
   // order and material values are one mesh, so one draw.
   void BatchLines(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan);
+  // Every visible InstancedMeshRenderer: one batch of its own.
+  void BatchInstancedRenderers(const RenderRegistry& registry, FramePlan& plan);
   void GatherParticles(const RenderRegistry& registry, FramePlan& plan);
   void SortBatches(FramePlan& plan);
   void LayOutWorldText(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan);

@@ -145,6 +145,9 @@ GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definiti
     attributes.emplace_back(p.Name, location);
     location += static_cast<GLuint>(p.Slots());
   }
+  for (size_t i = 0; i < definition.UVChannels.size(); ++i) {
+    attributes.emplace_back(definition.UVChannels[i].Name, static_cast<GLuint>(definition.UVChannelAttribute(i)));
+  }
   std::vector<std::string> defines = definition.Defines;
   if (definition.Skinned) defines.emplace_back("SKINNED");
   if (receiveShadows) defines.emplace_back("RECEIVE_SHADOWS");
@@ -528,6 +531,14 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     const float values[kVertexFloats] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
     std::memcpy(v, values, sizeof(values));
   }
+  // Further texture-coordinate sets follow the interleaved block, one after another.
+  gpu.ChannelOffsets.fill(0);
+  for (int channel = 1; channel < Mesh::kUVChannels; ++channel) {
+    const std::vector<glm::vec4>& uvs = mesh.UVChannel(channel);
+    if (n == 0 || uvs.size() != n) continue;
+    gpu.ChannelOffsets[static_cast<size_t>(channel)] = interleaved.size() * sizeof(float);
+    interleaved.insert(interleaved.end(), &uvs[0].x, &uvs[0].x + 4 * n);
+  }
   glBindVertexArray(gpu.Vao.Id());
   glBindBuffer(GL_ARRAY_BUFFER, gpu.Vertices.Id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
@@ -664,7 +675,8 @@ void GlRenderer::UploadBones() {
 }
 
 void GlRenderer::DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount,
-                               size_t instances, size_t instanceBytes, int slots, bool skinned) {
+                               size_t instances, size_t instanceBytes, int slots, bool skinned,
+                               const ShaderDefinition* program) {
   GpuMesh& gpu = MeshFor(mesh);
   glBindVertexArray(gpu.Vao.Id());
   if (skinned) {
@@ -679,6 +691,21 @@ void GlRenderer::DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::
   }
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Id());
   SetInstanceAttributes(instanceBytes, slots, skinned);
+  if (program && !program->UVChannels.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.Vertices.Id());
+    for (size_t i = 0; i < program->UVChannels.size(); ++i) {
+      const auto attrib = static_cast<GLuint>(program->UVChannelAttribute(i));
+      const size_t offset = gpu.ChannelOffsets[static_cast<size_t>(program->UVChannels[i].Channel)];
+      if (offset == 0) {
+        glDisableVertexAttribArray(attrib);
+        glVertexAttrib4f(attrib, 0.0f, 0.0f, 0.0f, 0.0f);
+        continue;
+      }
+      glEnableVertexAttribArray(attrib);
+      glVertexAttribDivisor(attrib, 0);
+      glVertexAttribPointer(attrib, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), Offset(offset));
+    }
+  }
   glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT,
                           Offset(indexStart * sizeof(std::uint32_t)), static_cast<GLsizei>(instances));
   ++_stats.DrawCalls;
@@ -759,7 +786,7 @@ void GlRenderer::DrawScenePass() {
     glUniform1f(p.Uniform("uOpaque"), b.Transparent() ? 0.0f : 1.0f);
     const SubMesh& sub = b.Geometry->SubMeshes()[static_cast<size_t>(b.SubMesh)];
     DrawInstanced(*b.Geometry, sub.IndexStart, sub.IndexCount, b.Main.size(), _mainOffsets[i],
-                  b.Program->InstanceSlots(), b.Skinned);
+                  b.Program->InstanceSlots(), b.Skinned, b.Program);
     _stats.Instances += static_cast<int>(b.Main.size());
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/gl/FrameBuilder.h"
 #include "engine/render/gl/GlObject.h"
@@ -94,6 +96,8 @@ class GlRenderer final : public Renderer, public RenderTextureDevice {
     std::uint64_t Version = 0;
     const void* Data = nullptr;
     std::int64_t LastUsed = 0;
+    // Where each texture-coordinate set beyond 0 starts in Vertices, in bytes; 0 when absent.
+    std::array<size_t, Mesh::kUVChannels> ChannelOffsets{};
   };
   struct GpuTexture {
     GlObject Texture;
@@ -153,9 +157,10 @@ class GlRenderer final : public Renderer, public RenderTextureDevice {
   // `instances` instances, their data `instanceBytes` into the instance stream with `slots` vec4
   // of property values each, drawing an index range of `mesh`.
   // `skinned`: the instances carry their first bone, and the mesh's bones feed the vertices.
+  // `program` (null in the shadow pass) says which texture-coordinate sets to stream per vertex.
   void DrawInstanced(const Mesh& mesh, std::uint32_t indexStart, std::uint32_t indexCount, size_t instances,
-                     size_t instanceBytes, int slots, bool skinned);
-  // The plan's bone palette into the bone texture (unit 14), which skinned programs read.
+                     size_t instanceBytes, int slots, bool skinned, const ShaderDefinition* program = nullptr);
+  // The view's bone palette into the bone texture (unit 14), which skinned programs read.
   void UploadBones();
   void DrawParticles();
   void DrawSprites(const std::vector<SpriteBatch>& runs, int quadBase, const glm::mat4& matrix);

@@ -22,6 +22,16 @@ struct PropertyRecord {
   }
 };
 
+struct UVChannelRecord {
+  std::string Name;
+  int Channel = 1;
+  template <class Self, class Visitor>
+  static void Fields(Self& self, Visitor& visit) {
+    visit("name", self.Name);
+    visit("channel", self.Channel);
+  }
+};
+
 struct DefinitionRecord {
   std::vector<std::string> Vertex;
   std::vector<std::string> Fragment;
@@ -29,6 +39,7 @@ struct DefinitionRecord {
   std::vector<PropertyRecord> Properties;
   std::vector<PropertyRecord> Instanced;
   bool Skinned = false;
+  std::vector<UVChannelRecord> UVChannels;
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {
     visit("vertex", self.Vertex);
@@ -37,6 +48,7 @@ struct DefinitionRecord {
     visit("properties", self.Properties);
     visit("instanced", self.Instanced);
     visit("skinned", self.Skinned);
+    visit("uvChannels", self.UVChannels);
   }
 };
 
@@ -115,12 +127,27 @@ ShaderDefinition ShaderLibrary::Parse(std::string_view text, std::string_view so
   d.Properties = Convert(record.Properties, source, "properties");
   d.InstanceProperties = Convert(record.Instanced, source, "instanced");
   d.Skinned = record.Skinned;
-  // Vertex attributes 8..15 carry instance values (GL guarantees sixteen), and a skinned program's
-  // bones take the last three of them.
+  for (size_t i = 0; i < record.UVChannels.size(); ++i) {
+    const UVChannelRecord& r = record.UVChannels[i];
+    const std::string where = std::string(source) + ": uvChannels[" + std::to_string(i) + "]";
+    if (r.Name.empty()) throw ShaderDefinitionError(where + ".name: a texture-coordinate set needs a name");
+    if (r.Channel < 1 || r.Channel > 7) {
+      throw ShaderDefinitionError(where + ".channel: " + std::to_string(r.Channel) + " is not one of 1 to 7");
+    }
+    d.UVChannels.push_back({r.Name, r.Channel});
+  }
+  // Vertex attributes 8..15 carry instance values and further texture coordinates (GL guarantees
+  // sixteen), and a skinned program's bones take the last three of them.
   const int slots = d.Skinned ? kMaxSkinnedInstanceSlots : kMaxInstanceSlots;
+  const std::string skinned = d.Skinned ? " in a skinned program" : "";
   if (d.InstanceSlots() > slots) {
     throw ShaderDefinitionError(std::string(source) + ": instanced: more than " + std::to_string(slots) +
-                                " vec4 slots per instance" + (d.Skinned ? " in a skinned program" : ""));
+                                " vec4 slots per instance" + skinned);
+  }
+  if (d.InstanceSlots() + static_cast<int>(d.UVChannels.size()) > slots) {
+    throw ShaderDefinitionError(std::string(source) +
+                                ": uvChannels: instanced slots and texture-coordinate sets take more than " +
+                                std::to_string(slots) + " attributes" + skinned);
   }
   return d;
 }

@@ -27,6 +27,13 @@ struct ShaderProperty {
   int Slots() const { return Type == ShaderPropertyType::Matrix ? 4 : 1; }
 };
 
+// A texture-coordinate set of the mesh (Mesh::UVChannel, 1 and up) that a program reads per vertex
+// as a vec4 attribute of its own name.
+struct ShaderUVChannel {
+  std::string Name;
+  int Channel = 1;
+};
+
 // A shader program as an asset: the files its stages are made of, the defines it is built with and
 // the properties it reads. Materials name it by the definition's path under the shader folder
 // without the extension ("Lit" is Shaders/Lit.json, "Unlit/Texture" Shaders/Unlit/Texture.json).
@@ -51,6 +58,10 @@ struct ShaderProperty {
 // (4 to 7 are the model matrix), so a thousand instances in a thousand colours are one draw.
 // Attributes stop at 15, so a program has at most 8 vec4 slots of instanced values, and a skinned
 // one 5.
+//
+// "uvChannels": [{"name": "aBoneInfluences", "channel": 3}] reads further texture-coordinate sets
+// of the mesh per vertex (a mesh without the set gives zeros). They take the attributes after the
+// instanced properties' and share their slots (eight, or five in a skinned program).
 struct ShaderDefinition {
   std::string Name;
   std::filesystem::path File;
@@ -60,11 +71,14 @@ struct ShaderDefinition {
   std::vector<ShaderProperty> Properties;
   std::vector<ShaderProperty> InstanceProperties;
   bool Skinned = false;
+  std::vector<ShaderUVChannel> UVChannels;
   // Order in which definitions were first asked for: a stable order for sorting draws.
   int Index = 0;
 
   // vec4 slots of one instance's values.
   int InstanceSlots() const;
+  // The attribute of UVChannels[i]: after the instanced properties' (8 + InstanceSlots() + i).
+  int UVChannelAttribute(size_t i) const { return 8 + InstanceSlots() + static_cast<int>(i); }
   // Position in Properties / InstanceProperties, or -1.
   int PropertyIndex(std::string_view name) const;
   int InstancePropertyIndex(std::string_view name) const;

@@ -13,6 +13,7 @@
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/WorldTextLabel.h"
+#include "engine/render/InstancedMeshRenderer.h"
 #include "engine/render/gl/NullRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIImage.h"
@@ -382,3 +383,31 @@ TEST(FrameBatchingTest, CopiesOfAMultiPartBodyCastTheirShadowsInOneDraw) {
 }
 
 }  // namespace
+
+// An instanced renderer is one draw of all its matrices, each instance with the value it was
+// given of an instanced property and the material's value where it was given none.
+TEST(FrameBatchingTest, AnInstancedRendererIsOneDrawWithItsOwnValuesPerInstance) {
+  SceneFixture s;
+  engine::Material& body = s.NewMaterial("Lit", Color(0.5f, 0.5f, 0.5f, 1));
+  engine::SceneObject& o = s.world.GetScene().CreateObject("Swarm");
+  auto& swarm = o.AddComponent<engine::InstancedMeshRenderer>();
+  swarm.SetMesh(&s.cube);
+  swarm.SetMaterial(&body);
+  for (int i = 0; i < 5; ++i) {
+    swarm.Matrices().push_back(glm::translate(glm::mat4(1.0f), glm::vec3(static_cast<float>(i), 0.0f, 0.0f)));
+  }
+  swarm.InstanceValues("_BaseColor") = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1)};
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
+  const engine::FrameStats& stats = DrawNull(null, s.world.GetScene());
+  EXPECT_EQ(stats.DrawCalls - stats.ShadowDrawCalls, 1);
+  EXPECT_EQ(stats.Instances, 5);
+  ASSERT_EQ(null.LastPlan().Meshes.size(), 1u);
+  const engine::MeshBatch& batch = null.LastPlan().Meshes[0];
+  EXPECT_EQ(batch.InstanceValue(1, "_BaseColor"), glm::vec4(0, 1, 0, 1));
+  EXPECT_EQ(batch.InstanceValue(2, "_BaseColor"), glm::vec4(0, 0, 1, 1));
+  EXPECT_EQ(batch.InstanceValue(4, "_BaseColor"), glm::vec4(0.5f, 0.5f, 0.5f, 1));
+  EXPECT_EQ(glm::vec3(batch.Main[3].Model[3]), glm::vec3(3, 0, 0));
+
+  swarm.Matrices().clear();
+  EXPECT_EQ(DrawNull(null, s.world.GetScene()).Instances, 0);
+}

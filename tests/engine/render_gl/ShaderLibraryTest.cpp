@@ -35,6 +35,20 @@ TEST(ShaderLibraryTest, ReadsSourcesDefinesAndPropertiesInOrder) {
                   .Skinned);
 }
 
+// Texture-coordinate sets a program streams per vertex take the attributes after its instanced
+// properties'.
+TEST(ShaderLibraryTest, TextureCoordinateSetsFollowTheInstancedAttributes) {
+  const engine::ShaderDefinition d = ShaderLibrary::Parse(
+      R"({"vertex": ["A.vert"], "fragment": ["B.frag"],
+          "instanced": [{"name": "_BaseColor", "type": "color"}, {"name": "_Speed", "type": "float"}],
+          "uvChannels": [{"name": "aBones", "channel": 3}, {"name": "aIndex", "channel": 2}]})",
+      "T.json");
+  ASSERT_EQ(d.UVChannels.size(), 2u);
+  EXPECT_EQ(d.UVChannels[0].Channel, 3);
+  EXPECT_EQ(d.UVChannelAttribute(0), 10);
+  EXPECT_EQ(d.UVChannelAttribute(1), 11);
+}
+
 TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
   struct Case {
     const char* text;
@@ -56,6 +70,15 @@ TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
            {"name": "_B", "type": "vector"}, {"name": "_C", "type": "float"}]})",
        "more than 5 vec4 slots per instance in a skinned program"},
       {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "skinned": 1})", "skinned"},
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "uvChannels": [{"name": "aUv", "channel": 0}]})",
+       "T.json: uvChannels[0].channel: 0 is not one of 1 to 7"},
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "instanced": [{"name": "_A", "type": "matrix"},
+           {"name": "_B", "type": "matrix"}], "uvChannels": [{"name": "aUv", "channel": 3}]})",
+       "uvChannels: instanced slots and texture-coordinate sets take more than 8 attributes"},
+      // In a skinned program texture-coordinate sets share the five attributes the bones leave.
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "skinned": true, "instanced": [{"name": "_A", "type": "matrix"}],
+           "uvChannels": [{"name": "aUv", "channel": 3}, {"name": "aUv2", "channel": 4}]})",
+       "uvChannels: instanced slots and texture-coordinate sets take more than 5 attributes in a skinned program"},
   };
   for (const Case& c : cases) {
     try {
