@@ -163,7 +163,9 @@ VoxelizedMesh VoxelizeMesh(const VoxelSourceMesh& mesh, float voxelSize) {
       const std::uint32_t* corner = &mesh.Indices[touch.Triangle * 3];
       const glm::vec3 w = ClampedBarycentric(cell.Center, mesh.Positions[corner[0]], mesh.Positions[corner[1]],
                                              mesh.Positions[corner[2]]);
-      const glm::vec2 uv = mesh.UVs[corner[0]] * w.x + mesh.UVs[corner[1]] * w.y + mesh.UVs[corner[2]] * w.z;
+      const glm::vec2 &t0 = mesh.UVs[corner[0]], &t1 = mesh.UVs[corner[1]], &t2 = mesh.UVs[corner[2]];
+      // A flat-coloured triangle keeps its coordinate exactly, so equal colours stay equal.
+      const glm::vec2 uv = t0 == t1 && t1 == t2 ? t0 : t0 * w.x + t1 * w.y + t2 * w.z;
       if (std::find(cell.UVs.begin(), cell.UVs.end(), uv) == cell.UVs.end()) cell.UVs.push_back(uv);
     }
     if (!mesh.Bones.empty()) {
