@@ -178,7 +178,7 @@ class TemplateWriter {
     material["textures"] = Json::array({Json{{"name", "_BaseMap"}, {"value", kVoxelPalettePath}}});
     node["components"] = Json::array({
         Component("DestructibleVoxelParts", fields),
-        Component("MeshFilter", Json{{"mesh", std::string(kPreparedModelFolder) + "/" + _model.Name}, {"group", index}}),
+        Component("MeshFilter", Json{{"mesh", std::string(kPreparedModelFolder) + "/" + _model.Name + ".obj"}, {"group", index}}),
         Component("MeshRenderer", Json{{"materials", Json::array({material})}}),
         Component("BoxCollider", Json{{"_isTrigger", true}, {"_size", Vec(part.Size)}}),
     });

@@ -46,7 +46,7 @@ struct PreparedModelFiles {
 // - a part: `_proxyMeshObj` (the part's own object), `_parentVoxelBone`, `_collider`,
 //   `_meshRenderer`, `_sameLinePartsList`, `_neighborPartsList`, `_neighborBottomPartsList`,
 //   `_voxelsCount`, `_vertexCount`. Its MeshFilter names group k of the OBJ for part k
-//   ({"mesh": "DestructibleVoxelMeshes/<Name>", "group": k}); its box collider (a trigger)
+//   ({"mesh": "DestructibleVoxelMeshes/<Name>.obj", "group": k}); its box collider (a trigger)
 //   fits the part's voxels.
 // - a voxel: `_voxel` ({"GridIndices": [x, y, z], "UVs": [[u, v], ...]}) and
 //   `ApertureFaceDirections` (face numbers).

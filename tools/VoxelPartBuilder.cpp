@@ -322,6 +322,7 @@ void AuthorCutLines(PreparedVoxelModel& model, const std::vector<std::vector<std
 }
 
 void AuthorProxyBlocks(PreparedVoxelModel& model, float inset) {
+  constexpr int kProxyShrinkTries = 3;
   const auto byGrid = IndexByGrid(model);
   for (PreparedBone& bone : model.Bones) {
     bone.HasProxyBlock = false;
@@ -333,24 +334,26 @@ void AuthorProxyBlocks(PreparedVoxelModel& model, float inset) {
         high = glm::max(high, model.Voxels[static_cast<size_t>(v)].Center);
       }
     }
-    const glm::vec3 size = high - low + glm::vec3(model.VoxelSize * (1.0f - 2.0f * inset));
-    if (glm::any(glm::lessThan(size, glm::vec3(model.VoxelSize)))) continue;
-    // The core must lie inside the model's voxels, or it would show where the bone's shape is
-    // not a box (a hand holding a tool).
+    // The core must lie a whole voxel deep inside the model, or it would show (or flicker in
+    // the plane of a voxel's face) where the bone's shape is not a box: a head under a wider
+    // helmet, a hand holding a tool. So the cells it covers, grown by one all round, must all be
+    // voxels; a core that is not is shrunk a voxel all round and tried again.
     const glm::vec3 center = (low + high) * 0.5f;
-    const glm::ivec3 from = glm::ivec3(glm::floor((center - size * 0.5f) / model.VoxelSize));
-    const glm::ivec3 to = glm::ivec3(glm::floor((center + size * 0.5f) / model.VoxelSize - 1e-4f));
-    bool covered = true;
-    for (int x = from.x; x <= to.x && covered; ++x) {
-      for (int y = from.y; y <= to.y && covered; ++y) {
-        for (int z = from.z; z <= to.z && covered; ++z) {
-          covered = byGrid.count({x, y, z}) > 0;
+    for (int shrink = 0; shrink < kProxyShrinkTries && !bone.HasProxyBlock; ++shrink) {
+      const glm::vec3 size = high - low + glm::vec3(model.VoxelSize * (1.0f - 2.0f * (inset + static_cast<float>(shrink))));
+      if (glm::any(glm::lessThan(size, glm::vec3(model.VoxelSize)))) break;
+      const glm::ivec3 from = glm::ivec3(glm::floor((center - size * 0.5f) / model.VoxelSize + 1e-4f)) - 1;
+      const glm::ivec3 to = glm::ivec3(glm::floor((center + size * 0.5f) / model.VoxelSize - 1e-4f)) + 1;
+      bool covered = true;
+      for (int x = from.x; x <= to.x && covered; ++x) {
+        for (int y = from.y; y <= to.y && covered; ++y) {
+          for (int z = from.z; z <= to.z && covered; ++z) covered = byGrid.count({x, y, z}) > 0;
         }
       }
+      if (!covered) continue;
+      bone.HasProxyBlock = true;
+      bone.ProxyBlock = {center, size};
     }
-    if (!covered) continue;
-    bone.HasProxyBlock = true;
-    bone.ProxyBlock = {(low + high) * 0.5f, size};
   }
 }
 

@@ -49,7 +49,7 @@ void GeneratePartMeshes(PreparedVoxelModel& model);
 void AuthorCutLines(PreparedVoxelModel& model, const std::vector<std::vector<std::string>>& boneNames);
 
 // A proxy block for every bone whose voxels' bounds, shrunk by `inset` voxels all round, leave a
-// core of at least one voxel a side that lies wholly inside the model's voxels.
+// core of at least one voxel a side that lies a whole voxel deep inside the model's voxels.
 void AuthorProxyBlocks(PreparedVoxelModel& model, float inset);
 
 }  // namespace tools
