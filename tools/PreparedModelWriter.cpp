@@ -183,6 +183,7 @@ class TemplateWriter {
         Component("BoxCollider", Json{{"_isTrigger", true}, {"_size", Vec(part.Size)}}),
     });
     Json voxels = Json::array();
+    Json voxelRefs = Json::array();
     for (size_t k = 0; k < part.Voxels.size(); ++k) {
       const PreparedVoxel& voxel = _model.Voxels[static_cast<size_t>(part.Voxels[k])];
       Json v = Json::object();
@@ -197,9 +198,14 @@ class TemplateWriter {
           "DestructibleVoxel",
           Json{{"_voxel", Json{{"GridIndices", Json::array({voxel.Grid.x, voxel.Grid.y, voxel.Grid.z})}, {"UVs", uvs}}},
                {"ApertureFaceDirections", faces}})});
+      voxelRefs.push_back(Ref(path + "/Voxels/" + v["name"].get<std::string>()));
       voxels.push_back(v);
     }
-    node["children"] = voxels;
+    Json group = Json::object();
+    group["name"] = "Voxels";
+    group["components"] = Json::array({Component("DestructibleVoxelGroup", Json{{"_destructibleVoxels", voxelRefs}})});
+    group["children"] = voxels;
+    node["children"] = Json::array({group});
     return node;
   }
 
@@ -247,7 +253,7 @@ std::string Number(float value) {
 }
 
 std::string WriteObj(const PreparedVoxelModel& model) {
-  std::string obj = "# " + model.Name + ": one group a part, vertices relative to the part's centre\n";
+  std::string obj = "# " + model.Name + ": one group a part, vertices relative to the part's centre, face marks as colours\n";
   // Normals are the six axes; texture coordinates and positions are shared where they repeat.
   std::map<std::string, int> positions, uvs, normals;
   std::string vLines, vtLines, vnLines, faces;
@@ -263,7 +269,11 @@ std::string WriteObj(const PreparedVoxelModel& model) {
       const glm::vec3& p = part.Vertices[i];
       const glm::vec3& n = part.Normals[i];
       const glm::vec2& t = part.Uvs[i];
-      const int v = index(positions, vLines, "v", Number(p.x) + " " + Number(p.y) + " " + Number(p.z));
+      const glm::vec2& mark = part.Uvs2[i];
+      // The face marks ride as the vertex's colour, after its position.
+      const int v = index(positions, vLines, "v",
+                          Number(p.x) + " " + Number(p.y) + " " + Number(p.z) + " " + Number(mark.x) + " " +
+                              Number(mark.y) + " 0");
       const int vt = index(uvs, vtLines, "vt", Number(t.x) + " " + Number(t.y));
       const int vn = index(normals, vnLines, "vn", Number(n.x) + " " + Number(n.y) + " " + Number(n.z));
       corners[i] = std::to_string(v) + "/" + std::to_string(vt) + "/" + std::to_string(vn);

@@ -24,7 +24,8 @@ struct PreparedModelFiles {
 //                               DestructibleVoxelStaticMesh + DestructibleVoxelSubstance (a prop)
 //     <Bone>                    DestructibleVoxelBone, named and placed as the skeleton's bone
 //       PartNNN                 DestructibleVoxelParts, MeshFilter, MeshRenderer, BoxCollider
-//         V0, V1, ...           DestructibleVoxel (inactive: the part draws and collides for them)
+//         Voxels                DestructibleVoxelGroup (`_destructibleVoxels`: its voxels)
+//           V0, V1, ...         DestructibleVoxel (inactive: the part draws and collides for them)
 //       ProxyBlock              DestructibleVoxelProxyBlock (DestructibleVoxelProxyBlockHead on
 //                               the head) and a kinematic Rigidbody
 //         Block                 the core's cube, scaled to its size
@@ -55,9 +56,10 @@ struct PreparedModelFiles {
 //
 // The OBJ holds one group a part, "PartNNN", in part order, its vertices relative to the part's
 // centre. Texture coordinates look colours up in the palette; inner faces (onto another part) have
-// (0, 0), the palette's inner colour. The second channel of the face generator has no place in
-// OBJ: a shader tells inner faces by that coordinate. Numbers are rounded to 1e-5 so the files
-// repeat byte for byte.
+// (0, 0), the palette's inner colour. The face generator's second channel (the face marks: x 0, 1,
+// 0, 1 over a face's corners, y 3, 3, 2, 2 on outer faces and 1, 1, 0, 0 on inner ones) is each
+// vertex's colour ("v x y z markX markY 0"), which the mesh loader keeps as the mesh's colours.
+// Numbers are rounded to 1e-5 so the files repeat byte for byte.
 PreparedModelFiles WritePreparedModel(const PreparedVoxelModel& model);
 
 }  // namespace tools

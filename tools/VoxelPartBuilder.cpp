@@ -300,7 +300,7 @@ void AuthorCutLines(PreparedVoxelModel& model, const std::vector<std::vector<std
       std::vector<int> ring;
       for (const int p : bone.Parts) {
         for (const int n : model.Parts[static_cast<size_t>(p)].Neighbors) {
-          if (model.Parts[static_cast<size_t>(n)].Bone != b) {
+          if (bone.Parent >= 0 && model.Parts[static_cast<size_t>(n)].Bone == bone.Parent) {
             ring.push_back(p);
             break;
           }

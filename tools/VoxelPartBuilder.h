@@ -41,8 +41,9 @@ void GroupVoxelsIntoParts(const VoxelizedMesh& voxels, const PartGrouping& group
 // one. Faces onto another part are inner faces (they show once that part is gone).
 void GeneratePartMeshes(PreparedVoxelModel& model);
 
-// A cut line for each named bone that has parts: the ring of its parts that touch another bone's
-// parts (where the limb joins the body), or, for a bone touching none, those nearest its joint.
+// A cut line for each named bone that has parts: the ring of its parts that touch its parent
+// bone's parts (where the limb joins the body), or, for a bone that does not touch its parent,
+// those nearest its joint.
 // Every part of such a bone is given the ring as its same-line list, so the ring's last break
 // breaks the bone off, whichever of its parts the check looks at. Each inner list becomes one
 // cut-line list of the model.

@@ -104,10 +104,22 @@ TEST_P(PreparedModelTest, PartsVoxelsAndMeshesAgree) {
     EXPECT_EQ(static_cast<int>(meshes[static_cast<size_t>(parts)]->Triangles().size()),
               part->at("_vertexCount").get<int>() / 4 * 6)
         << path << ": two triangles for every four vertices";
+    // The face marks ride as colours; faces marked inner look the palette's inner colour up.
+    const engine::Mesh& mesh = *meshes[static_cast<size_t>(parts)];
+    ASSERT_EQ(mesh.Colors().size(), mesh.Vertices().size()) << path;
+    for (size_t v = 0; v < mesh.Vertices().size(); ++v) {
+      const float mark = mesh.Colors()[v].y;
+      EXPECT_TRUE(mark == 0 || mark == 1 || mark == 2 || mark == 3) << path;
+      EXPECT_EQ(mark < 2, mesh.UVs()[v] == glm::vec2(0.0f)) << path;
+    }
     ++parts;
 
     int own = 0;
-    for (const engine::Json& child : node->at("children")) {
+    ASSERT_EQ(node->at("children").size(), 1u) << path;
+    const engine::Json* group = tree.Fields(path + "/Voxels", "DestructibleVoxelGroup");
+    ASSERT_NE(group, nullptr) << path;
+    EXPECT_EQ(group->at("_destructibleVoxels").size(), node->at("children").at(0).at("children").size());
+    for (const engine::Json& child : node->at("children").at(0).at("children")) {
       const engine::Json& voxel = child.at("components").at(0);
       ASSERT_EQ(voxel.at("type"), "DestructibleVoxel");
       EXPECT_FALSE(child.at("active").get<bool>());
