@@ -12,7 +12,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kPartShader = "Lit";
+// The voxel parts shader: colours from the palette, inner faces and damage from the face marks
+// and "_HitPointRate".
+constexpr const char* kPartShader = "Voxel/Parts";
 constexpr float kProxyBlockMass = 2.0f;
 
 double Round(float value) {
