@@ -161,7 +161,8 @@ void JsonReader::Read(const Json& json, V& value, const std::string& path) const
   } else if constexpr (std::is_enum_v<V>) {
     if (!json.is_number_integer()) Fail(path, "an integer", json);
     value = static_cast<V>(json.get<std::underlying_type_t<V>>());
-  } else if constexpr (std::is_same_v<V, glm::vec2> || std::is_same_v<V, glm::vec3> || std::is_same_v<V, glm::vec4>) {
+  } else if constexpr (std::is_same_v<V, glm::vec2> || std::is_same_v<V, glm::vec3> || std::is_same_v<V, glm::vec4> ||
+                       std::is_same_v<V, glm::ivec2> || std::is_same_v<V, glm::ivec3> || std::is_same_v<V, glm::ivec4>) {
     constexpr int n = V::length();
     if (!json.is_array() || static_cast<int>(json.size()) != n) {
       Fail(path, n == 2 ? "an array of 2 numbers" : n == 3 ? "an array of 3 numbers" : "an array of 4 numbers", json);
@@ -194,7 +195,8 @@ Json JsonWriter::Write(const V& value) {
     return Json(value);
   } else if constexpr (std::is_enum_v<V>) {
     return Json(static_cast<std::underlying_type_t<V>>(value));
-  } else if constexpr (std::is_same_v<V, glm::vec2> || std::is_same_v<V, glm::vec3> || std::is_same_v<V, glm::vec4>) {
+  } else if constexpr (std::is_same_v<V, glm::vec2> || std::is_same_v<V, glm::vec3> || std::is_same_v<V, glm::vec4> ||
+                       std::is_same_v<V, glm::ivec2> || std::is_same_v<V, glm::ivec3> || std::is_same_v<V, glm::ivec4>) {
     Json a = Json::array();
     for (int i = 0; i < V::length(); ++i) a.push_back(value[i]);
     return a;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "engine/render/Mesh.h"
 #include "engine/scene/Component.h"
@@ -16,6 +17,12 @@ namespace engine {
 // owned one on first use, so editing never changes what other objects draw.
 class MeshFilter : public Component {
  public:
+  // Reads a mesh file named in a template, for the scene's life: the whole file with `group` -1,
+  // else that one of its groups (see LoadMeshGroups). Installed by engine_render_assets; throws
+  // AssetError for a file that cannot be read and std::out_of_range for a group it does not have.
+  using TemplateMeshLoader = Mesh& (*)(Scene& scene, std::string_view path, int group);
+  static void SetTemplateMeshLoader(TemplateMeshLoader loader);
+
   // The mesh drawn, owned or shared; null when there is none.
   Mesh* SharedMesh() const { return _mesh; }
   // Shows a mesh owned elsewhere; drops an owned one.
@@ -26,7 +33,9 @@ class MeshFilter : public Component {
   Mesh& GetMesh();
   bool OwnsMesh() const { return _owned != nullptr && _mesh == _owned.get(); }
 
-  // "primitive": "Quad" or "Cube" builds an owned unit mesh.
+  // "primitive": "Quad" or "Cube" builds an owned unit mesh; "mesh": "Meshes/Body" shows that
+  // file's mesh, shared through the scene's asset cache, and with "group": k only its k-th group
+  // (a file holding the pieces of many objects, each drawing one).
   void BindFields(FieldReader& fields) override;
 
  private:

@@ -64,6 +64,15 @@ void FieldReader::ObjectList(const char* name,
   }
 }
 
+void FieldReader::Object(const char* name, const std::function<void(FieldReader& object)>& readObject) {
+  const Json* member = Member(name);
+  if (!member) return;
+  if (!member->is_object()) Fail(name, "expected an object");
+  FieldReader reader(*member, _context + ", field '" + name + "'", _treeRoot, _assets, _registry);
+  readObject(reader);
+  reader.CheckUnknown();
+}
+
 void FieldReader::Template(const char* name, TemplateRef& ref) {
   const Json* member = Member(name);
   if (!member) return;

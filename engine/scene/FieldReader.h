@@ -136,6 +136,9 @@ class FieldReader {
   // each element is read by `readItem` through a reader of its own, whose unknown members are
   // errors naming "<name>[i]".
   void ObjectList(const char* name, const std::function<void(FieldReader& item, size_t index)>& readItem);
+  // One object that holds references of its own (a record naming objects of the tree), read by
+  // `readObject` through a reader whose unknown members are errors naming "<name>".
+  void Object(const char* name, const std::function<void(FieldReader& object)>& readObject);
 
   void Template(const char* name, TemplateRef& ref);
   // {"text": "Text/Names.csv"}: the file is read now, so a missing one fails the template.

@@ -50,13 +50,33 @@ std::string MaterialLibraryFor(const std::string& objText, bool& hasLibraryLine)
   return library;
 }
 
+// Whether every "v" line carries a colour after its position ("v x y z r g b"). tinyobj fills in
+// white for vertices without one, so a file that has none must not be read with colours at all.
+bool EveryVertexHasColour(const std::string& objText) {
+  std::istringstream lines(objText);
+  std::string line;
+  bool any = false;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (keyword != "v") continue;
+    int numbers = 0;
+    for (double value = 0; words >> value;) ++numbers;
+    if (numbers < 6) return false;
+    any = true;
+  }
+  return any;
+}
+
 std::vector<CornerList> ParseCorners(const std::string& text, std::string_view name,
-                                     tinyobj::ObjReader& reader) {
+                                     tinyobj::ObjReader& reader, bool& hasColours) {
   bool hasLibraryLine = false;
   const std::string library = MaterialLibraryFor(text, hasLibraryLine);
+  hasColours = EveryVertexHasColour(text);
   tinyobj::ObjReaderConfig config;
   config.triangulate = true;
-  config.vertex_color = false;
+  config.vertex_color = hasColours;
   // With no library line tinyobj never reads the made-up library; one is put in front. tinyobj's
   // messages then count lines from that extra line.
   const bool needsLibraryLine = !library.empty() && !hasLibraryLine;
@@ -78,6 +98,9 @@ std::vector<CornerList> ParseCorners(const std::string& text, std::string_view n
   const tinyobj::attrib_t& attrib = reader.GetAttrib();
   for (const tinyobj::real_t value : attrib.vertices) {
     if (!std::isfinite(value)) throw ObjError(name, "vertex coordinate is not a finite number");
+  }
+  for (const tinyobj::real_t value : attrib.colors) {
+    if (hasColours && !std::isfinite(value)) throw ObjError(name, "vertex colour is not a finite number");
   }
   const size_t positions = attrib.vertices.size() / 3;
   const size_t normals = attrib.normals.size() / 3;
@@ -116,10 +139,11 @@ std::vector<CornerList> ParseCorners(const std::string& text, std::string_view n
 }
 
 // Builds one mesh from some of the corner lists, each becoming one sub-mesh.
-std::unique_ptr<Mesh> BuildMesh(const tinyobj::attrib_t& attrib, std::span<const CornerList> lists) {
+std::unique_ptr<Mesh> BuildMesh(const tinyobj::attrib_t& attrib, std::span<const CornerList> lists, bool hasColours) {
   std::vector<glm::vec3> positions;
   std::vector<glm::vec3> normals;
   std::vector<glm::vec2> uvs;
+  std::vector<glm::vec4> colours;
   bool everyCornerHasNormal = true;
   bool anyCornerHasUv = false;
   for (const CornerList& list : lists) {
@@ -140,6 +164,7 @@ std::unique_ptr<Mesh> BuildMesh(const tinyobj::attrib_t& attrib, std::span<const
       if (isNew) {
         const auto v = static_cast<size_t>(index.vertex_index) * 3;
         positions.emplace_back(attrib.vertices[v], attrib.vertices[v + 1], attrib.vertices[v + 2]);
+        if (hasColours) colours.emplace_back(attrib.colors[v], attrib.colors[v + 1], attrib.colors[v + 2], 1.0f);
         if (everyCornerHasNormal) {
           const auto n = static_cast<size_t>(normal) * 3;
           normals.emplace_back(attrib.normals[n], attrib.normals[n + 1], attrib.normals[n + 2]);
@@ -160,6 +185,7 @@ std::unique_ptr<Mesh> BuildMesh(const tinyobj::attrib_t& attrib, std::span<const
   auto mesh = std::make_unique<Mesh>();
   mesh->SetVertices(positions);
   if (anyCornerHasUv) mesh->SetUVs(uvs);
+  if (hasColours) mesh->SetColors(colours);
   mesh->SetSubMeshCount(static_cast<int>(lists.size()));
   for (size_t s = 0; s < triangles.size(); ++s) mesh->SetTriangles(triangles[s], static_cast<int>(s));
   if (everyCornerHasNormal) {
@@ -176,18 +202,20 @@ std::unique_ptr<Mesh> LoadMesh(const AssetStore& assets, std::string_view path) 
   const std::string file = WithAssetExtension(assets, path, ".obj");
   const std::string text = assets.LoadText(file);
   tinyobj::ObjReader reader;
-  const std::vector<CornerList> lists = ParseCorners(text, assets.DisplayName(file), reader);
-  return BuildMesh(reader.GetAttrib(), lists);
+  bool hasColours = false;
+  const std::vector<CornerList> lists = ParseCorners(text, assets.DisplayName(file), reader, hasColours);
+  return BuildMesh(reader.GetAttrib(), lists, hasColours);
 }
 
 std::vector<std::unique_ptr<Mesh>> LoadMeshGroups(const AssetStore& assets, std::string_view path) {
   const std::string file = WithAssetExtension(assets, path, ".obj");
   const std::string text = assets.LoadText(file);
   tinyobj::ObjReader reader;
-  const std::vector<CornerList> lists = ParseCorners(text, assets.DisplayName(file), reader);
+  bool hasColours = false;
+  const std::vector<CornerList> lists = ParseCorners(text, assets.DisplayName(file), reader, hasColours);
   std::vector<std::unique_ptr<Mesh>> meshes;
   meshes.reserve(lists.size());
-  for (const CornerList& list : lists) meshes.push_back(BuildMesh(reader.GetAttrib(), std::span(&list, 1)));
+  for (const CornerList& list : lists) meshes.push_back(BuildMesh(reader.GetAttrib(), std::span(&list, 1), hasColours));
   return meshes;
 }
 

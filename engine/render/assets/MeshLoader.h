@@ -20,7 +20,9 @@ class AssetStore;
 //
 // Vertices are the distinct (position, normal, uv) corners of the faces. When any corner lacks a
 // normal the mesh gets smooth normals instead; texture coordinates are kept when any corner has
-// one (corners without get (0, 0)). Bounds are those of the positions.
+// one (corners without get (0, 0)). When every "v" line carries a colour after its position
+// ("v x y z r g b", as many tools write them) the mesh has those colours with alpha 1, else none.
+// Bounds are those of the positions.
 //
 // Throws AssetError naming the file when it is missing, malformed, refers to an index that does
 // not exist, holds a coordinate that is not a finite number, or has no face.

@@ -11,7 +11,7 @@ namespace engine {
 //
 // Linking this library also installs the MeshRenderer's template texture loader: a texture path
 // named in a template is read once per scene through this cache (bilinear, repeating, so a
-// tiled surface wraps).
+// tiled surface wraps), and the MeshFilter's template mesh loader, through the same cache.
 class RenderAssetsSystem final : public SceneSystem {
  public:
   explicit RenderAssetsSystem(const AssetStore& assets) : _cache(assets) {}

@@ -180,4 +180,19 @@ TEST(MeshLoaderTest, MalformedFilesAreAssetErrorsNamingTheFile) {
   EXPECT_THROW(LoadMesh(assets, "Meshes/Missing.obj"), AssetError);
 }
 
+// Colours after the positions ride along (values as written, not clamped); a file where only some
+// vertices have one gets none, rather than white made up for the others.
+TEST(MeshLoaderTest, VertexColoursAreKeptWhenEveryVertexHasOne) {
+  testing_support::TempDir dir;
+  dir.Write("Meshes/Coloured.obj", "v 0 0 0 0 3 0\nv 1 0 0 1 3 0\nv 0 1 0 0 2 0\nf 1 2 3\n");
+  dir.Write("Meshes/Partly.obj", "v 0 0 0 0 3 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const AssetStore assets(dir.Path());
+  const auto coloured = LoadMesh(assets, "Meshes/Coloured");
+  ASSERT_EQ(coloured->Colors().size(), 3u);
+  EXPECT_EQ(coloured->Colors()[1], glm::vec4(1, 3, 0, 1));
+  EXPECT_EQ(LoadMeshGroups(assets, "Meshes/Coloured").front()->Colors().size(), 3u);
+  EXPECT_TRUE(LoadMesh(assets, "Meshes/Partly")->Colors().empty());
+  EXPECT_TRUE(LoadMesh(assets, "Meshes/Coloured")->IsConsistent());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/assets/RenderAssetsSystem.h"
@@ -78,6 +79,50 @@ TEST_F(RenderAssetsSystemTest, AMissingOrUnreadableTextureIsATemplateErrorNaming
       EXPECT_NE(what.find(file), std::string::npos) << what;
       EXPECT_NE(what.find("'materials'"), std::string::npos) << what;
       EXPECT_NE(what.find("_BaseMap"), std::string::npos) << what;
+    }
+  }
+}
+
+// A file holding the pieces of several objects: each filter names the file and its own group.
+TEST_F(RenderAssetsSystemTest, TemplateMeshesAreFilesOrTheirGroupsSharedThroughTheCache) {
+  dir.Write("Meshes/Pieces.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nv 6 5 5\nv 5 6 5\ng a\nf 1 2 3\ng b\nf 4 5 6\n");
+  dir.Write("Prefabs/Pieces.json", R"({"name": "Pieces", "children": [
+    {"name": "Whole", "components": [{"type": "MeshFilter", "fields": {"mesh": "Meshes/Pieces"}}]},
+    {"name": "B", "components": [{"type": "MeshFilter", "fields": {"mesh": "Meshes/Pieces.obj", "group": 1}}]},
+    {"name": "B2", "components": [{"type": "MeshFilter", "fields": {"mesh": "Meshes/Pieces", "group": 1}}]}]})");
+  engine::Scene& scene = world.GetScene();
+  const engine::SceneObject& pieces = scene.Instantiate("Prefabs/Pieces");
+  auto filter = [&](const char* name) {
+    return pieces.GetTransform().Find(name)->Object().GetComponent<engine::MeshFilter>();
+  };
+  engine::RenderAssetCache& cache = engine::RenderAssetsSystem::Of(scene);
+  EXPECT_EQ(filter("Whole")->SharedMesh(), &cache.GetMesh("Meshes/Pieces"));
+  EXPECT_EQ(filter("Whole")->SharedMesh()->SubMeshCount(), 2);
+  ASSERT_NE(filter("B")->SharedMesh(), nullptr);
+  EXPECT_EQ(filter("B")->SharedMesh(), filter("B2")->SharedMesh()) << "one mesh per group, shared";
+  EXPECT_EQ(filter("B")->SharedMesh()->Vertices().front(), glm::vec3(5, 5, 5));
+  EXPECT_FALSE(filter("B")->OwnsMesh());
+
+  struct Case {
+    const char* Fields;
+    const char* Expect;
+  };
+  const Case cases[] = {
+      {R"({"mesh": "Meshes/Pieces", "group": 2})", "no group 2"},
+      {R"({"mesh": "Meshes/Nope"})", "Meshes/Nope"},
+      {R"({"mesh": "Meshes/Pieces", "primitive": "Cube"})", "not both"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    // Each case a file of its own: the asset store reads a template once.
+    const std::string prefab = "Prefabs/Bad" + std::to_string(index++);
+    dir.Write(prefab + ".json", std::string(R"({"name": "Bad", "components": [{"type": "MeshFilter", "fields": )") +
+                                    c.Fields + "}]}");
+    try {
+      scene.Instantiate(prefab);
+      ADD_FAILURE() << c.Fields << " was accepted";
+    } catch (const engine::TemplateError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Expect), std::string::npos) << e.what();
     }
   }
 }

@@ -1,0 +1,40 @@
+#include "voxel/VoxelComponents.h"
+
+#include "voxel/ActiveRagdollJoint.h"
+#include "voxel/AdsorptionTimer.h"
+#include "voxel/DestructibleVoxel.h"
+#include "voxel/DestructibleVoxelBone.h"
+#include "voxel/DestructibleVoxelGroup.h"
+#include "voxel/DestructibleVoxelParticle.h"
+#include "voxel/DestructibleVoxelParts.h"
+#include "voxel/DestructibleVoxelProxyBlockHead.h"
+#include "voxel/DestructibleVoxelSkinnedMesh.h"
+#include "voxel/DestructibleVoxelStaticMesh.h"
+#include "voxel/DestructibleVoxelSubstance.h"
+#include "voxel/Enemy.h"
+#include "voxel/ParticlePool.h"
+#include "voxel/VoxelPartsPool.h"
+
+namespace MeshVoxelization {
+
+void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
+  // Voxel level first, then parts and bones, then the meshes that wire them, then what wraps a
+  // mesh for a scene; the order only keeps the list readable, templates bind after building all.
+  registry.Register<DestructibleVoxel>("DestructibleVoxel");
+  registry.Register<DestructibleVoxelGroup>("DestructibleVoxelGroup");
+  registry.Register<DestructibleVoxelParts>("DestructibleVoxelParts");
+  registry.Register<DestructibleVoxelBone>("DestructibleVoxelBone");
+  registry.Register<DestructibleVoxelProxyBlock>("DestructibleVoxelProxyBlock");
+  registry.Register<DestructibleVoxelProxyBlockHead>("DestructibleVoxelProxyBlockHead");
+  registry.Register<DestructibleVoxelParticle>("DestructibleVoxelParticle");
+  registry.Register<ActiveRagdollJoint>("ActiveRagdollJoint");
+  registry.Register<DestructibleVoxelStaticMesh>("DestructibleVoxelStaticMesh");
+  registry.Register<DestructibleVoxelSkinnedMesh>("DestructibleVoxelSkinnedMesh");
+  registry.Register<DestructibleVoxelSubstance>("DestructibleVoxelSubstance");
+  registry.Register<Enemy>("Enemy");
+  registry.Register<Game::VoxelPartsPool>("VoxelPartsPool");
+  registry.Register<Game::AdsorptionTimer>("AdsorptionTimer");
+  registry.Register<Game::ParticlePool>("ParticlePool");
+}
+
+}  // namespace MeshVoxelization
