@@ -55,7 +55,8 @@ void DestructibleVoxelParts::SetUp() {
       // The face marks ride in the vertex colours, the one spare per-vertex channel meshes have.
       std::vector<glm::vec4> marks;
       marks.reserve(_mesh.Uvs2.size());
-      for (const glm::vec2& m : _mesh.Uvs2) marks.emplace_back(m.x, m.y, 0.0f, 1.0f);
+      // y is divided by 3 so it stays within a colour's 0..1 (outer marks 3 and 2, inner 1 and 0).
+      for (const glm::vec2& m : _mesh.Uvs2) marks.emplace_back(m.x, m.y / 3.0f, 0.0f, 1.0f);
       mesh->SetColors(marks);
     }
     mesh->SetTriangles(_mesh.Triangles);

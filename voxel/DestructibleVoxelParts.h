@@ -34,8 +34,8 @@ class DestructibleVoxelSkinnedMesh;
 
 // The drawn geometry of one part as the authoring step writes it: the open faces of its voxels
 // (VoxelMeshAttributes appended voxel after voxel). `Uvs2` marks every face as outer or inner
-// (y 3/2 on outer faces, 1/0 on inner ones); meshes carry it in their vertex colours (x, y, 0, 1),
-// which the voxel shader reads.
+// (y 3/2 on outer faces, 1/0 on inner ones); meshes carry it in their vertex colours
+// (x, y / 3, 0, 1), which the voxel shader (Shaders/Voxel/Parts) reads.
 struct VoxelPartsMeshData {
   std::vector<glm::vec3> Vertices;
   std::vector<glm::vec2> Uvs;
