@@ -60,7 +60,7 @@ fuzz-smoke: fuzz-build
 cppcheck: deps
 	cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --enable=warning,performance,portability \
 	  --inline-suppr --suppress=missingIncludeSystem -I . -j $(JOBS) \
-	  engine foundation game mine match sound services economy depot apps tools
+	  engine foundation game mine match sound services economy depot voxel apps tools
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_all

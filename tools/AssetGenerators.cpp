@@ -12,6 +12,8 @@
 #include "tools/SoundSynth.h"
 #include "tools/TextRasterizer.h"
 #include "tools/UiPictures.h"
+#include "tools/PreparedModelWriter.h"
+#include "tools/VoxelModels.h"
 
 namespace tools {
 
@@ -77,6 +79,21 @@ std::vector<AssetGenerator> MakeGenerators() {
   list.push_back({"miner", "Meshes/Characters/Miner.glb: the rigged miner with clips idle, walk, run, swing, hit, fall",
                   [](const GeneratorInputs&, std::vector<std::string>&) {
                     return std::vector<GeneratedFile>{{"Meshes/Characters/Miner.glb", BuildMinerGlb()}};
+                  }});
+  list.push_back({"voxels",
+                  "DestructibleVoxelMeshes/<Name>.json, <Name>.obj and Palette.png: the miner, crate, rock pillar and "
+                  "lantern post as destructible voxel models",
+                  [](const GeneratorInputs& in, std::vector<std::string>&) {
+                    const VoxelModelSet set = BuildVoxelModels(in.AssetRoot / "Meshes/Characters/Miner.glb");
+                    std::vector<GeneratedFile> files;
+                    for (const PreparedVoxelModel& model : set.Models) {
+                      const PreparedModelFiles written = WritePreparedModel(model);
+                      const std::string base = std::string(kPreparedModelFolder) + "/" + model.Name;
+                      files.push_back({base + ".json", written.TemplateJson});
+                      files.push_back({base + ".obj", written.MeshObj});
+                    }
+                    files.push_back({kVoxelPalettePath, set.Palette.Paint().EncodePng(3)});
+                    return files;
                   }});
   list.push_back({"ui", "Textures/UI/Panel.png, RetryIcon.png, SpeakerOn.png, SpeakerOff.png: white sprites the interface tints",
                   [](const GeneratorInputs&, std::vector<std::string>&) {
