@@ -76,7 +76,7 @@ void VoxelArena::Awake() {
   _partsMaterial->SetName("VoxelParts");
   if (!_partsTexture.empty()) {
     try {
-      _partsMaterial->SetTexture("_BaseMap", &engine::RenderAssetsSystem::Of(scene).Cache().GetTexture(_partsTexture));
+      _partsMaterial->SetTexture("_BaseMap", &engine::RenderAssetsSystem::Of(scene).GetTexture(_partsTexture));
     } catch (const engine::AssetError& e) {
       engine::Log::Error(std::string("[VoxelArena.Awake] ") + e.what());
     }
