@@ -5,6 +5,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/physics3d/Physics3DWorld.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "voxel/DestructibleVoxelParticle.h"
@@ -40,6 +42,22 @@ void DestructibleVoxelSkinnedMesh::Initialize(
         bone->OnDestructed.Subscribe([this](DestructibleVoxelBone& lost) { OnDestructedVoxelBoneHandler(lost); }));
   }
   InitializeParts();
+  IgnoreProxyBlockContacts();
+}
+
+void DestructibleVoxelSkinnedMesh::IgnoreProxyBlockContacts() {
+  // A proxy block sits inside its limb, overlapping the parts around it: as two triggers (one on a
+  // kinematic body) they would report touching every step for nothing. Loose blocks and parts
+  // then pass through each other, which nobody sees among the debris.
+  engine::Physics3DWorld& world = engine::Physics3DWorld::Of(GetScene());
+  for (DestructibleVoxelBone* bone : _voxelBones) {
+    const DestructibleVoxelProxyBlock* block = bone->ProxyBlock();
+    engine::Collider* blockCollider = block ? block->Collider() : nullptr;
+    if (!blockCollider || !blockCollider->IsTrigger()) continue;
+    for (DestructibleVoxelParts* parts : _voxelParts) {
+      if (parts->Collider() && parts->Collider()->IsTrigger()) world.IgnoreCollision(*blockCollider, *parts->Collider());
+    }
+  }
 }
 
 void DestructibleVoxelSkinnedMesh::SetRootBone(DestructibleVoxelBone* rootBone) {

@@ -61,6 +61,8 @@ class DestructibleVoxelSkinnedMesh : public DestructibleVoxelMesh {
   void BindFields(engine::FieldReader& fields) override;
 
  private:
+  void IgnoreProxyBlockContacts();
+
   DestructibleVoxelBone* _rootBone = nullptr;
   DestructibleVoxelProxyBlockHead* _headProxyBlock = nullptr;
   std::vector<WeaponAnchorInfo> _weaponAnchorInfos;
