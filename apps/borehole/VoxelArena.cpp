@@ -76,7 +76,8 @@ void VoxelArena::Awake() {
   _partsMaterial->SetName("VoxelParts");
   if (!_partsTexture.empty()) {
     try {
-      _partsMaterial->SetTexture("_BaseMap", &engine::RenderAssetsSystem::Of(scene).GetTexture(_partsTexture));
+      _partsMaterial->SetTexture("_BaseMap",
+                                 &engine::RenderAssetsSystem::Of(scene).GetTexture(_partsTexture));
     } catch (const engine::AssetError& e) {
       engine::Log::Error(std::string("[VoxelArena.Awake] ") + e.what());
     }
@@ -121,12 +122,14 @@ MeshVoxelization::DestructibleVoxelSkinnedMesh& VoxelArena::AddMiner(const Place
   return mesh;
 }
 
-MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& placement, const char* fallbackModel) {
+MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& placement,
+                                                           const char* fallbackModel) {
   const std::string model = placement.Model.empty() ? fallbackModel : placement.Model;
   engine::SceneObject& object =
       MeshVoxelization::DestructibleVoxelMesh::InstantiateMesh(GetScene(), model, &GetTransform());
   object.GetTransform().SetLocalPosition(placement.Position);
-  object.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
+  object.GetTransform().SetLocalRotation(
+      glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
 
   auto* mesh = object.GetComponent<MeshVoxelization::DestructibleVoxelMesh>();
   MeshVoxelization::DestructibleVoxelPartsAttributes parts = mesh->PartsAttributes();
@@ -198,8 +201,8 @@ bool VoxelArena::BlastAtScreenPoint(const glm::vec2& screen) {
 
 void VoxelArena::Blast(const glm::vec3& origin) {
   ++_blasts;
-  engine::Log::Info("[VoxelArena.Blast] at (" + std::to_string(origin.x) + ", " + std::to_string(origin.y) + ", " +
-                    std::to_string(origin.z) + ")");
+  engine::Log::Info("[VoxelArena.Blast] at (" + std::to_string(origin.x) + ", " + std::to_string(origin.y) +
+                    ", " + std::to_string(origin.z) + ")");
   Game::RadialForceData data;
   data.ForcePower = _blastPower;
   data.ForceRadius = _blastRadius;
@@ -242,7 +245,8 @@ void VoxelArena::OnReceivedRadialForceHandler(const Game::RadialForceData& data)
   for (engine::Transform* child : _physicsRoot->GetTransform().Children()) {
     auto* body = child->Object().GetComponent<engine::Rigidbody>();
     if (body && !body->IsKinematic()) {
-      body->AddExplosionForce(data.ForcePower, data.ForceOrigin, data.ForceRadius, data.UpwardsModifier, data.ForceMode);
+      body->AddExplosionForce(data.ForcePower, data.ForceOrigin, data.ForceRadius, data.UpwardsModifier,
+                              data.ForceMode);
     }
   }
 }
@@ -256,7 +260,8 @@ int VoxelArena::BrokenPartsCount() const {
 }
 
 int VoxelArena::DeadCount() const {
-  return static_cast<int>(std::count_if(_meshes.begin(), _meshes.end(), [](const auto* m) { return m->IsDead(); }));
+  return static_cast<int>(
+      std::count_if(_meshes.begin(), _meshes.end(), [](const auto* m) { return m->IsDead(); }));
 }
 
 std::vector<glm::vec3> VoxelArena::Targets() const {
@@ -264,7 +269,8 @@ std::vector<glm::vec3> VoxelArena::Targets() const {
   for (const MeshVoxelization::DestructibleVoxelMesh* mesh : _meshes) {
     if (mesh->IsDead() || mesh->AliveVoxelParts().empty()) continue;
     glm::vec3 sum(0.0f);
-    for (const MeshVoxelization::DestructibleVoxelParts* part : mesh->AliveVoxelParts()) sum += part->WorldCenterPosition();
+    for (const MeshVoxelization::DestructibleVoxelParts* part : mesh->AliveVoxelParts())
+      sum += part->WorldCenterPosition();
     targets.push_back(sum / static_cast<float>(mesh->AliveVoxelParts().size()));
   }
   return targets;

@@ -38,8 +38,9 @@ using Placement = borehole::VoxelArena::Placement;
 class ArenaWorld {
  public:
   ArenaWorld()
-      : assets(BOREHOLE_ASSET_DIR), store(engine::KeyValueStore::OpenInMemory()),
-        runtime{clock, random, input, assets, *store, registry} {
+      : assets(BOREHOLE_ASSET_DIR), store(engine::KeyValueStore::OpenInMemory()), runtime{clock,  random,
+                                                                                          input,  assets,
+                                                                                          *store, registry} {
     borehole::RegisterComponentTypes(registry);
     scene = std::make_unique<engine::Scene>(runtime);
     engine::SceneObject& floor = scene->CreateObject("Floor");
@@ -94,7 +95,8 @@ void RunBlast(benchmark::State& state, bool miner, const char* model) {
     state.PauseTiming();
     auto world = std::make_unique<ArenaWorld>();
     MeshVoxelization::DestructibleVoxelMesh* mesh =
-        miner ? static_cast<MeshVoxelization::DestructibleVoxelMesh*>(&world->arena->AddMiner(Placement{model, {}, 180.0f}))
+        miner ? static_cast<MeshVoxelization::DestructibleVoxelMesh*>(
+                    &world->arena->AddMiner(Placement{model, {}, 180.0f}))
               : &world->arena->AddProp(Placement{model, {}, 0.0f});
     for (int i = 0; i < 30; ++i) world->Frame();  // settled, idle playing
     voxels = mesh->DefaultVoxelsCount();
@@ -104,7 +106,8 @@ void RunBlast(benchmark::State& state, bool miner, const char* model) {
       const auto start = std::chrono::steady_clock::now();
       if (i == 0) world->arena->Blast(at);
       world->Frame();
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       worst = std::max(worst, ms);
       total += ms;
       ++frames;
@@ -120,10 +123,14 @@ void RunBlast(benchmark::State& state, bool miner, const char* model) {
   state.counters["broken_parts"] = broken;
 }
 
-void BM_BlastOnMinerThen120Frames(benchmark::State& state) { RunBlast(state, true, "Miner"); }
+void BM_BlastOnMinerThen120Frames(benchmark::State& state) {
+  RunBlast(state, true, "Miner");
+}
 BENCHMARK(BM_BlastOnMinerThen120Frames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_BlastOnPropThen120Frames(benchmark::State& state) { RunBlast(state, false, "RockPillar"); }
+void BM_BlastOnPropThen120Frames(benchmark::State& state) {
+  RunBlast(state, false, "RockPillar");
+}
 BENCHMARK(BM_BlastOnPropThen120Frames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ArenaIdle8Miners6Props(benchmark::State& state) {
