@@ -18,9 +18,11 @@ glm::vec3 ActiveRagdollJoint::WorldPosition() const {
 
 void ActiveRagdollJoint::Setup() {
   if (!_rigidbody) _rigidbody = Object().GetComponent<engine::Rigidbody>();
-  if (!_configurableJoint && !_isBroken) _configurableJoint = Object().GetComponent<engine::ConfigurableJoint>();
+  if (!_configurableJoint && !_isBroken)
+    _configurableJoint = Object().GetComponent<engine::ConfigurableJoint>();
   if (!_collider) _collider = Object().GetComponent<engine::Collider>();
-  if (!_destructibleVoxelBone) _destructibleVoxelBone = Object().GetComponent<MeshVoxelization::DestructibleVoxelBone>();
+  if (!_destructibleVoxelBone)
+    _destructibleVoxelBone = Object().GetComponent<MeshVoxelization::DestructibleVoxelBone>();
 }
 
 void ActiveRagdollJoint::Break(bool withChildren) {

@@ -16,7 +16,9 @@ engine::Material* DestructibleVoxel::Material() const {
   return _meshRenderer ? _meshRenderer->SharedMaterial() : nullptr;
 }
 
-engine::Mesh* DestructibleVoxel::Mesh() const { return _meshFilter ? _meshFilter->SharedMesh() : nullptr; }
+engine::Mesh* DestructibleVoxel::Mesh() const {
+  return _meshFilter ? _meshFilter->SharedMesh() : nullptr;
+}
 
 void DestructibleVoxel::TakeComponents() {
   if (!_meshFilter) _meshFilter = Object().GetComponent<engine::MeshFilter>();

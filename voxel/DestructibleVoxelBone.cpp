@@ -13,9 +13,10 @@
 
 namespace MeshVoxelization {
 
-void DestructibleVoxelBone::Initialize(DestructibleVoxelSkinnedMesh* destructibleVoxelSkinnedMesh,
-                                       const DestructibleVoxelSkinnedMeshAttributes& destructibleVoxelSkinnedMeshAttributes,
-                                       const DestructibleVoxelBoneAttributes& destructibleVoxelBoneAttributes) {
+void DestructibleVoxelBone::Initialize(
+    DestructibleVoxelSkinnedMesh* destructibleVoxelSkinnedMesh,
+    const DestructibleVoxelSkinnedMeshAttributes& destructibleVoxelSkinnedMeshAttributes,
+    const DestructibleVoxelBoneAttributes& destructibleVoxelBoneAttributes) {
   _ownerDestructibleVoxelSkinnedMesh = destructibleVoxelSkinnedMesh;
   _defaultPartsNum = _currentPartsNum = static_cast<int>(VoxelParts.size());
   _activeRagdollJoint = Object().GetComponent<MeshVoxelization::ActiveRagdollJoint>();
@@ -141,10 +142,11 @@ void DestructibleVoxelBone::AddChildBone(DestructibleVoxelBone* bone) {
 
 bool DestructibleVoxelBone::CanDestructBone() const {
   if (_currentPartsNum <= 0) return true;
-  const float rate = _defaultPartsNum > 0 ? std::clamp(static_cast<float>(_currentPartsNum) /
-                                                           static_cast<float>(_defaultPartsNum),
-                                                       0.0f, 1.0f)
-                                          : 0.0f;
+  const float rate =
+      _defaultPartsNum > 0
+          ? std::clamp(static_cast<float>(_currentPartsNum) / static_cast<float>(_defaultPartsNum), 0.0f,
+                       1.0f)
+          : 0.0f;
   if (_destructibleVoxelBoneAttributes.EnabledDestructBoneWithSingleParts) return rate < 1.0f;
   return rate < _destructibleVoxelBoneAttributes.AutoBreakRateByExistsPartsRate;
 }

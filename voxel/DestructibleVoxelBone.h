@@ -64,7 +64,8 @@ class DestructibleVoxelBone : public engine::Component {
   void DestructAllParts(const DamageData* damageData);
   std::vector<DestructibleVoxelBone*> GetAllBones();
   void RecursiveExec(const std::function<void(DestructibleVoxelBone&)>& func);
-  static void RecursiveExec(DestructibleVoxelBone* targetBone, const std::function<void(DestructibleVoxelBone&)>& func);
+  static void RecursiveExec(DestructibleVoxelBone* targetBone,
+                            const std::function<void(DestructibleVoxelBone&)>& func);
 
   // Authoring: a bone component on `rootTransform`'s object with the whole tree built below it.
   static DestructibleVoxelBone& BuildBone(engine::Transform& rootTransform);
@@ -74,7 +75,9 @@ class DestructibleVoxelBone : public engine::Component {
   void SetEnabledChainDestructibleChildren(bool enabled) { _enabledChainDestructibleChildren = enabled; }
   void SetInitialPartsHitPoint(float hitPoint) { _initialPartsHitPoint = hitPoint; }
 
-  DestructibleVoxelSkinnedMesh* OwnerDestructibleVoxelSkinnedMesh() const { return _ownerDestructibleVoxelSkinnedMesh; }
+  DestructibleVoxelSkinnedMesh* OwnerDestructibleVoxelSkinnedMesh() const {
+    return _ownerDestructibleVoxelSkinnedMesh;
+  }
   bool IsDestructed() const { return _isDestructed; }
   MeshVoxelization::ActiveRagdollJoint* ActiveRagdollJoint() const { return _activeRagdollJoint; }
   float InitialPartsHitPoint() const { return _initialPartsHitPoint; }

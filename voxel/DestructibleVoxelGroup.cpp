@@ -11,7 +11,9 @@
 
 namespace MeshVoxelization {
 
-void DestructibleVoxelGroup::AddVoxel(DestructibleVoxel* voxel) { _destructibleVoxels.push_back(voxel); }
+void DestructibleVoxelGroup::AddVoxel(DestructibleVoxel* voxel) {
+  _destructibleVoxels.push_back(voxel);
+}
 
 void DestructibleVoxelGroup::TrimVoxelFillRate(float fillRate) {
   engine::Random& rng = GetRuntime().Rng;
@@ -32,8 +34,8 @@ VoxelGridMap<DestructibleVoxel> DestructibleVoxelGroup::BuildVoxelGrids() const 
     if (!voxel) continue;
     const glm::ivec3 c = voxel->GridIndices();
     if (!grid.emplace(c, voxel).second) {
-      throw std::invalid_argument("duplicate key (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
-                                  std::to_string(c.z) + ") in group '" + Object().Name() + "'");
+      throw std::invalid_argument("duplicate key (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                                  ", " + std::to_string(c.z) + ") in group '" + Object().Name() + "'");
     }
   }
   return grid;

@@ -45,7 +45,9 @@ void ValidateModel(const engine::SceneObject& root, const std::string& file) {
   root.GetComponentsInChildren(bones);
   const std::set<const DestructibleVoxelParts*> knownParts(parts.begin(), parts.end());
   const std::set<const DestructibleVoxelBone*> knownBones(bones.begin(), bones.end());
-  auto where = [&](const engine::Component& c) { return file + ": object '" + ObjectPathOf(c.Object(), root) + "'"; };
+  auto where = [&](const engine::Component& c) {
+    return file + ": object '" + ObjectPathOf(c.Object(), root) + "'";
+  };
   for (const DestructibleVoxelParts* p : parts) {
     if (p->ParentVoxelBone() && !knownBones.count(p->ParentVoxelBone())) {
       throw engine::TemplateError(where(*p) + ", field '_parentVoxelBone': names a bone outside the model");
@@ -53,14 +55,18 @@ void ValidateModel(const engine::SceneObject& root, const std::string& file) {
     if (p->ParentVoxelBone()) {
       const auto& list = p->ParentVoxelBone()->VoxelParts;
       if (std::find(list.begin(), list.end(), p) == list.end()) {
-        throw engine::TemplateError(where(*p) + ", field '_parentVoxelBone': the bone does not list this part in VoxelParts");
+        throw engine::TemplateError(
+            where(*p) + ", field '_parentVoxelBone': the bone does not list this part in VoxelParts");
       }
     }
-    if (p->VoxelsCount() <= 0) throw engine::TemplateError(where(*p) + ", field '_voxelsCount': a part holds at least one voxel");
-    for (const auto* list : {&p->SameLinePartsList(), &p->NeighborPartsList(), &p->NeighborBottomPartsList()}) {
+    if (p->VoxelsCount() <= 0)
+      throw engine::TemplateError(where(*p) + ", field '_voxelsCount': a part holds at least one voxel");
+    for (const auto* list :
+         {&p->SameLinePartsList(), &p->NeighborPartsList(), &p->NeighborBottomPartsList()}) {
       for (const DestructibleVoxelParts* other : *list) {
         if (!other || !knownParts.count(other)) {
-          throw engine::TemplateError(where(*p) + ": a neighbour or cut-line entry is not a part of this model");
+          throw engine::TemplateError(where(*p) +
+                                      ": a neighbour or cut-line entry is not a part of this model");
         }
       }
     }
@@ -69,7 +75,8 @@ void ValidateModel(const engine::SceneObject& root, const std::string& file) {
     for (size_t i = 0; i < b->VoxelParts.size(); ++i) {
       const DestructibleVoxelParts* p = b->VoxelParts[i];
       if (!p || !knownParts.count(p)) {
-        throw engine::TemplateError(where(*b) + ", field 'VoxelParts[" + std::to_string(i) + "]': not a part of this model");
+        throw engine::TemplateError(where(*b) + ", field 'VoxelParts[" + std::to_string(i) +
+                                    "]': not a part of this model");
       }
       if (p->ParentVoxelBone() != b) {
         throw engine::TemplateError(where(*b) + ", field 'VoxelParts[" + std::to_string(i) +
@@ -96,8 +103,8 @@ engine::SceneObject& DestructibleVoxelMesh::InstantiateMesh(engine::Scene& scene
   const std::string display = std::string(DIR_NAME) + "/" + std::string(name);
   // Names come from scenes and data files: one that would climb out of the models' folder (to
   // another asset, or off the assets folder altogether) is refused before anything is opened.
-  bool refused = name.empty() || name.front() == '/' || name.front() == '\\' || name.find('\\') != std::string_view::npos ||
-                 name.find(':') != std::string_view::npos;
+  bool refused = name.empty() || name.front() == '/' || name.front() == '\\' ||
+                 name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos;
   for (size_t start = 0; !refused && start <= name.size();) {
     const size_t end = std::min(name.find('/', start), name.size());
     const std::string_view component = name.substr(start, end - start);
@@ -105,8 +112,9 @@ engine::SceneObject& DestructibleVoxelMesh::InstantiateMesh(engine::Scene& scene
     start = end + 1;
   }
   if (refused) {
-    throw engine::TemplateError("[DestructibleVoxelMesh.InstantiateMesh] refused model name '" + std::string(name) +
-                                "': it must name a file inside " + std::string(DIR_NAME) + "/");
+    throw engine::TemplateError("[DestructibleVoxelMesh.InstantiateMesh] refused model name '" +
+                                std::string(name) + "': it must name a file inside " + std::string(DIR_NAME) +
+                                "/");
   }
   const engine::AssetStore& assets = scene.GetRuntime().Assets;
   if (!assets.Exists(display)) {
@@ -122,9 +130,11 @@ engine::SceneObject& DestructibleVoxelMesh::InstantiateMesh(engine::Scene& scene
   return root;
 }
 
-void DestructibleVoxelMesh::Initialize(const DestructibleVoxelMeshAttributesBase* destructibleVoxelMeshAttributesBase,
-                                       const DestructibleVoxelPartsAttributes* destructibleVoxelPartsAttributes) {
-  if (destructibleVoxelMeshAttributesBase) _destructibleVoxelMeshAttributesBase = *destructibleVoxelMeshAttributesBase;
+void DestructibleVoxelMesh::Initialize(
+    const DestructibleVoxelMeshAttributesBase* destructibleVoxelMeshAttributesBase,
+    const DestructibleVoxelPartsAttributes* destructibleVoxelPartsAttributes) {
+  if (destructibleVoxelMeshAttributesBase)
+    _destructibleVoxelMeshAttributesBase = *destructibleVoxelMeshAttributesBase;
   if (destructibleVoxelPartsAttributes) _destructibleVoxelPartsAttributes = *destructibleVoxelPartsAttributes;
 }
 
@@ -133,7 +143,8 @@ std::vector<DestructibleVoxelParts*> DestructibleVoxelMesh::FindParts() const {
   std::function<void(const engine::SceneObject&)> walk = [&](const engine::SceneObject& object) {
     if (!object.IsActiveSelf()) return;
     for (const auto& c : object.Components()) {
-      if (auto* p = dynamic_cast<DestructibleVoxelParts*>(c.get()); p && !c->IsDestroying()) found.push_back(p);
+      if (auto* p = dynamic_cast<DestructibleVoxelParts*>(c.get()); p && !c->IsDestroying())
+        found.push_back(p);
     }
     for (const engine::Transform* child : object.GetTransform().Children()) walk(child->Object());
   };
@@ -148,7 +159,8 @@ engine::TemplateRef DestructibleVoxelMesh::ParticleTemplate() const {
   return _destructParticle;
 }
 
-void DestructibleVoxelMesh::InitializeParts(const std::function<void(DestructibleVoxelParts&)>& executeEachParts) {
+void DestructibleVoxelMesh::InitializeParts(
+    const std::function<void(DestructibleVoxelParts&)>& executeEachParts) {
   _voxelParts = FindParts();
   _aliveVoxelParts.clear();
   _partsSubscriptions.clear();
@@ -167,8 +179,10 @@ void DestructibleVoxelMesh::InitializeParts(const std::function<void(Destructibl
   _aliveVoxelPartsCount = static_cast<int>(_voxelParts.size());
 
   const engine::TemplateRef particle = ParticleTemplate();
-  if (_destructibleVoxelMeshAttributesBase.AllowEmitParticleWhenDestructedParts && particle.IsSet() && !_particlesPool) {
-    const int count = std::clamp(_destructibleVoxelMeshAttributesBase.ParticlePoolCont, 0, Utilities::kMaxPoolSize);
+  if (_destructibleVoxelMeshAttributesBase.AllowEmitParticleWhenDestructedParts && particle.IsSet() &&
+      !_particlesPool) {
+    const int count =
+        std::clamp(_destructibleVoxelMeshAttributesBase.ParticlePoolCont, 0, Utilities::kMaxPoolSize);
     _particlesPool = std::make_unique<Utilities::GameObjectPool<DestructibleVoxelParticle>>(
         GetScene(), particle, count, _destructibleVoxelMeshAttributesBase.PhysicsParent,
         [particle](DestructibleVoxelParticle& p) { p.SetSourceTemplate(particle); });
@@ -182,9 +196,11 @@ void DestructibleVoxelMesh::CacheStats() {
   _partsCount = static_cast<int>(parts.size());
 }
 
-void DestructibleVoxelMesh::OnDestructedVoxelPartsHandler(DestructibleVoxelParts& parts, const DamageData* damageData) {
+void DestructibleVoxelMesh::OnDestructedVoxelPartsHandler(DestructibleVoxelParts& parts,
+                                                          const DamageData* damageData) {
   _aliveVoxelsCount -= parts.VoxelsCount();
-  _aliveVoxelParts.erase(std::remove(_aliveVoxelParts.begin(), _aliveVoxelParts.end(), &parts), _aliveVoxelParts.end());
+  _aliveVoxelParts.erase(std::remove(_aliveVoxelParts.begin(), _aliveVoxelParts.end(), &parts),
+                         _aliveVoxelParts.end());
   _aliveVoxelPartsCount = static_cast<int>(_aliveVoxelParts.size());
   if (DestructibleVoxelBone* bone = parts.ParentVoxelBone()) bone->OnDestructedParts(parts);
   OnDestructedParts.Invoke(parts);
@@ -200,15 +216,18 @@ void DestructibleVoxelMesh::OnDestructedVoxelPartsHandler(DestructibleVoxelParts
   }
 }
 
-void DestructibleVoxelMesh::OnDamagedVoxelPartsHandler(DestructibleVoxelParts& parts, const DamageData* damageData) {
+void DestructibleVoxelMesh::OnDamagedVoxelPartsHandler(DestructibleVoxelParts& parts,
+                                                       const DamageData* damageData) {
   EmitDamageParticle(parts, damageData);
 }
 
-void DestructibleVoxelMesh::EmitDamageParticle(DestructibleVoxelParts& parts, const DamageData* /*damageData*/) {
+void DestructibleVoxelMesh::EmitDamageParticle(DestructibleVoxelParts& parts,
+                                               const DamageData* /*damageData*/) {
   EmitParticle(DestructibleVoxelParticleParams(parts.ProxyMeshObj().GetTransform().Position()), -1.0f);
 }
 
-void DestructibleVoxelMesh::EmitParticle(const DestructibleVoxelParticleParams& particleParams, float shapeRadius) {
+void DestructibleVoxelMesh::EmitParticle(const DestructibleVoxelParticleParams& particleParams,
+                                         float shapeRadius) {
   if (!_particlesPool) return;
   DestructibleVoxelParticle* particle = _particlesPool->PickObject();
   if (!particle || particle->IsPlaying()) return;
@@ -233,8 +252,10 @@ void DestructibleVoxelMesh::DestructAllVoxelParts() {
   for (DestructibleVoxelParts* p : parts) {
     if (p->IsDestructed()) continue;
     const glm::vec3 d = RandomUnitVector(rng);
-    const float f = a.DeadDestructedForceBase + rng.Range(a.DeadDestructedForceRandomMin, a.DeadDestructedForceRandomMax);
-    const float t = a.DeadDestructedTorqueBase + rng.Range(a.DeadDestructedTorqueRandomMin, a.DeadDestructedTorqueRandomMax);
+    const float f =
+        a.DeadDestructedForceBase + rng.Range(a.DeadDestructedForceRandomMin, a.DeadDestructedForceRandomMax);
+    const float t = a.DeadDestructedTorqueBase +
+                    rng.Range(a.DeadDestructedTorqueRandomMin, a.DeadDestructedTorqueRandomMax);
     DamageData data;
     data.Force = d * f;
     data.ForceMode = engine::ForceMode::Impulse;
@@ -260,8 +281,9 @@ void DestructibleVoxelMesh::BindFields(engine::FieldReader& fields) {
   fields.Template("_destructParticle", _destructParticle);
   fields.Field("_vertexCount", _vertexCount);
   fields.Field("_partsCount", _partsCount);
-  fields.Object("_destructibleVoxelMeshAttributesBase",
-                [this](engine::FieldReader& record) { BindMeshAttributes(record, _destructibleVoxelMeshAttributesBase); });
+  fields.Object("_destructibleVoxelMeshAttributesBase", [this](engine::FieldReader& record) {
+    BindMeshAttributes(record, _destructibleVoxelMeshAttributesBase);
+  });
 }
 
 void BindMeshAttributes(engine::FieldReader& fields, DestructibleVoxelMeshAttributesBase& record) {

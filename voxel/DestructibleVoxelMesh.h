@@ -74,8 +74,9 @@ class DestructibleVoxelMesh : public engine::Component {
   void OnDestructedVoxelPartsHandler(DestructibleVoxelParts& parts, const DamageData* damageData);
 
   float VoxelPartsRate() const {
-    return _defaultVoxelsCount > 0 ? static_cast<float>(_aliveVoxelsCount) / static_cast<float>(_defaultVoxelsCount)
-                                   : 0.0f;
+    return _defaultVoxelsCount > 0
+               ? static_cast<float>(_aliveVoxelsCount) / static_cast<float>(_defaultVoxelsCount)
+               : 0.0f;
   }
   const std::vector<DestructibleVoxelParts*>& VoxelParts() const { return _voxelParts; }
   const std::vector<DestructibleVoxelParts*>& AliveVoxelParts() const { return _aliveVoxelParts; }
@@ -85,8 +86,12 @@ class DestructibleVoxelMesh : public engine::Component {
   int AliveVoxelPartsCount() const { return _aliveVoxelPartsCount; }
   int CachedVertexCount() const { return _vertexCount; }
   int CachedPartsCount() const { return _partsCount; }
-  const DestructibleVoxelMeshAttributesBase& MeshAttributes() const { return _destructibleVoxelMeshAttributesBase; }
-  const DestructibleVoxelPartsAttributes& PartsAttributes() const { return _destructibleVoxelPartsAttributes; }
+  const DestructibleVoxelMeshAttributesBase& MeshAttributes() const {
+    return _destructibleVoxelMeshAttributesBase;
+  }
+  const DestructibleVoxelPartsAttributes& PartsAttributes() const {
+    return _destructibleVoxelPartsAttributes;
+  }
   Utilities::GameObjectPool<DestructibleVoxelParticle>* ParticlesPool() const { return _particlesPool.get(); }
   void SetDestructParticle(engine::TemplateRef particle) { _destructParticle = std::move(particle); }
 

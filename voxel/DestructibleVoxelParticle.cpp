@@ -12,7 +12,9 @@ void DestructibleVoxelParticle::Awake() {
   if (_particleSystem) _defaultRadius = _particleSystem->ShapeRadius();
 }
 
-bool DestructibleVoxelParticle::IsPlaying() const { return _particleSystem && _particleSystem->IsPlaying(); }
+bool DestructibleVoxelParticle::IsPlaying() const {
+  return _particleSystem && _particleSystem->IsPlaying();
+}
 
 void DestructibleVoxelParticle::SetScale(float scale) {
   engine::Transform& t = GetTransform();

@@ -36,7 +36,9 @@ engine::SceneObject& DestructibleVoxelParts::ProxyMeshObj() const {
   return _proxyMeshObj ? *_proxyMeshObj : Object();
 }
 
-void DestructibleVoxelParts::Awake() { SetUp(); }
+void DestructibleVoxelParts::Awake() {
+  SetUp();
+}
 
 void DestructibleVoxelParts::SetUp() {
   if (_setUp) return;
@@ -55,7 +57,8 @@ void DestructibleVoxelParts::SetUp() {
       // The face marks ride in the vertex colours, the one spare per-vertex channel meshes have.
       std::vector<glm::vec4> marks;
       marks.reserve(_mesh.Uvs2.size());
-      for (const glm::vec2& m : _mesh.Uvs2) marks.emplace_back(m.x, m.y, 0.0f, 1.0f);
+      // y is divided by 3 so it stays within a colour's 0..1 (outer marks 3 and 2, inner 1 and 0).
+      for (const glm::vec2& m : _mesh.Uvs2) marks.emplace_back(m.x, m.y / 3.0f, 0.0f, 1.0f);
       mesh->SetColors(marks);
     }
     mesh->SetTriangles(_mesh.Triangles);
@@ -88,9 +91,10 @@ void DestructibleVoxelParts::BindFields(engine::FieldReader& fields) {
   }
 }
 
-void DestructibleVoxelParts::Initialize(DestructibleVoxelMesh* voxelMesh,
-                                        const DestructibleVoxelMeshAttributesBase& destructibleVoxelMeshAttributesBase,
-                                        const DestructibleVoxelPartsAttributes& destructibleVoxelPartsAttributes) {
+void DestructibleVoxelParts::Initialize(
+    DestructibleVoxelMesh* voxelMesh,
+    const DestructibleVoxelMeshAttributesBase& destructibleVoxelMeshAttributesBase,
+    const DestructibleVoxelPartsAttributes& destructibleVoxelPartsAttributes) {
   // The owner may be woken before its parts (it sits above them in the tree).
   SetUp();
   engine::Random& rng = GetRuntime().Rng;
@@ -210,7 +214,8 @@ void DestructibleVoxelParts::Destruct(const DamageData* damageData) {
 void DestructibleVoxelParts::UpdateDamageView(float overrideRate) {
   if (!_meshRenderer) return;
   if (!_materialInstance) _materialInstance = &_meshRenderer->GetMaterial(0);
-  const float rate = overrideRate >= 0.0f ? overrideRate : (_maxHitPoint > 0.0f ? _hitPoint / _maxHitPoint : 0.0f);
+  const float rate =
+      overrideRate >= 0.0f ? overrideRate : (_maxHitPoint > 0.0f ? _hitPoint / _maxHitPoint : 0.0f);
   _materialInstance->SetFloat("_HitPointRate", rate);
 }
 
@@ -235,7 +240,9 @@ void DestructibleVoxelParts::SetVisibility(bool flag) {
   if (_meshRenderer) _meshRenderer->SetEnabled(flag);
 }
 
-bool DestructibleVoxelParts::IsVisible() const { return _meshRenderer && _meshRenderer->IsEnabled(); }
+bool DestructibleVoxelParts::IsVisible() const {
+  return _meshRenderer && _meshRenderer->IsEnabled();
+}
 
 void DestructibleVoxelParts::ConvertColliderToBoxCollider() {
   engine::SceneObject& body = ProxyMeshObj();
@@ -305,8 +312,8 @@ void DestructibleVoxelParts::OnDestructedNearestParts(DestructibleVoxelParts& de
 void DestructibleVoxelParts::BeginAutoDestructTimerWhenEmptyNearestParts(const DamageData* damageData) {
   _cachedDamageData = damageData ? std::optional<DamageData>(*damageData) : std::nullopt;
   const float interval = _destructibleVoxelPartsAttributes.AutoDestructIntervalWhenEmptyNearestParts;
-  _autoDestructTimerWhenEmptyNearestParts = std::make_unique<Utilities::Timer>(GetRuntime().Time,
-                                                                               std::max(interval, 1e-6f));
+  _autoDestructTimerWhenEmptyNearestParts =
+      std::make_unique<Utilities::Timer>(GetRuntime().Time, std::max(interval, 1e-6f));
   _autoDestructTimerWhenEmptyNearestParts->OnCompleted.Add([this] { OnCompletedAutoDestructTimer(); });
   _autoDestructTimerWhenEmptyNearestParts->Start();
 }
@@ -342,12 +349,13 @@ void DestructibleVoxelParts::MoveTo(const glm::vec3& position) {
   ProxyMeshObj().GetTransform().SetPosition(position);
 }
 
-void DestructibleVoxelParts::StartAdsorptionJoint(DestructibleVoxelSkinnedMesh* /*targetOwnerVoxelSkinnedMesh*/,
-                                                  ActiveRagdollJoint* targetJoint) {
+void DestructibleVoxelParts::StartAdsorptionJoint(
+    DestructibleVoxelSkinnedMesh* /*targetOwnerVoxelSkinnedMesh*/, ActiveRagdollJoint* targetJoint) {
   if (!_destructibleVoxelPartsAttributes.EnabledAdsorption || !targetJoint) return;
-  const float duration = std::max(GetRuntime().Rng.Range(_destructibleVoxelPartsAttributes.AdsorptionMoveMinDuration,
-                                                         _destructibleVoxelPartsAttributes.AdsorptionMoveMaxDuration),
-                                  1e-6f);
+  const float duration =
+      std::max(GetRuntime().Rng.Range(_destructibleVoxelPartsAttributes.AdsorptionMoveMinDuration,
+                                      _destructibleVoxelPartsAttributes.AdsorptionMoveMaxDuration),
+               1e-6f);
   if (_adsorptionMoveTimer) Retire(_adsorptionMoveTimer);
   _adsorptionMoveTimer = std::make_unique<Utilities::Timer>(GetRuntime().Time, duration);
   _adsorptionMoveTimer->OnStarted.Add([this] { EnabledPhysics(false); });

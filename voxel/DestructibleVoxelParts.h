@@ -34,8 +34,8 @@ class DestructibleVoxelSkinnedMesh;
 
 // The drawn geometry of one part as the authoring step writes it: the open faces of its voxels
 // (VoxelMeshAttributes appended voxel after voxel). `Uvs2` marks every face as outer or inner
-// (y 3/2 on outer faces, 1/0 on inner ones); meshes carry it in their vertex colours (x, y, 0, 1),
-// which the voxel shader reads.
+// (y 3/2 on outer faces, 1/0 on inner ones); meshes carry it in their vertex colours
+// (x, y / 3, 0, 1), which the voxel shader (Shaders/Voxel/Parts) reads.
 struct VoxelPartsMeshData {
   std::vector<glm::vec3> Vertices;
   std::vector<glm::vec2> Uvs;
@@ -107,8 +107,11 @@ class DestructibleVoxelParts : public engine::Component {
   ActiveRagdollJoint* FindParentJoint(int iterateNum) const;
 
   void SetVoxelBone(DestructibleVoxelBone* voxelBone) { _parentVoxelBone = voxelBone; }
-  void SetSameLinePartsList(std::vector<DestructibleVoxelParts*> list) { _sameLinePartsList = std::move(list); }
-  void SetNeighborPartsList(std::vector<DestructibleVoxelParts*> list, std::vector<DestructibleVoxelParts*> bottomList);
+  void SetSameLinePartsList(std::vector<DestructibleVoxelParts*> list) {
+    _sameLinePartsList = std::move(list);
+  }
+  void SetNeighborPartsList(std::vector<DestructibleVoxelParts*> list,
+                            std::vector<DestructibleVoxelParts*> bottomList);
   void SetOwnerVoxelMesh(DestructibleVoxelMesh* voxelMesh) { _ownerDestructibleVoxelMesh = voxelMesh; }
 
   // ---- flight to another body ----
@@ -116,7 +119,8 @@ class DestructibleVoxelParts : public engine::Component {
   void StopBeginAdsorptionIntervalTimer();
   // Advances the waiting timer one fixed-step tick; whether it has completed.
   bool ManualUpdateAdsorptionIntervalTimer();
-  void StartAdsorptionJoint(DestructibleVoxelSkinnedMesh* targetOwnerVoxelSkinnedMesh, ActiveRagdollJoint* targetJoint);
+  void StartAdsorptionJoint(DestructibleVoxelSkinnedMesh* targetOwnerVoxelSkinnedMesh,
+                            ActiveRagdollJoint* targetJoint);
   void StopAdsorption(ActiveRagdollJoint* targetJoint);
 
   // ---- neighbour watch ----
@@ -145,7 +149,9 @@ class DestructibleVoxelParts : public engine::Component {
   engine::SceneObject& ProxyMeshObj() const;
   const std::vector<DestructibleVoxelParts*>& SameLinePartsList() const { return _sameLinePartsList; }
   const std::vector<DestructibleVoxelParts*>& NeighborPartsList() const { return _neighborPartsList; }
-  const std::vector<DestructibleVoxelParts*>& NeighborBottomPartsList() const { return _neighborBottomPartsList; }
+  const std::vector<DestructibleVoxelParts*>& NeighborBottomPartsList() const {
+    return _neighborBottomPartsList;
+  }
   engine::MeshRenderer* MeshRenderer() const { return _meshRenderer; }
 
   // A hit that did not break the part (the record is null for a plain amount).

@@ -18,7 +18,8 @@ namespace MeshVoxelization {
 class DestructibleVoxelProxyBlockHead : public DestructibleVoxelProxyBlock {
  public:
   // The head on the object two levels above `obj` when `obj` is tagged "DestructibleVoxelProxyBlock".
-  static bool TryGetComponentByTag(const engine::SceneObject& obj, DestructibleVoxelProxyBlockHead*& proxyBlockHead);
+  static bool TryGetComponentByTag(const engine::SceneObject& obj,
+                                   DestructibleVoxelProxyBlockHead*& proxyBlockHead);
 
   // Called every fixed step by the skinned mesh. The blend starts from the rest pose each step.
   void LookAtCamera();

@@ -5,6 +5,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/physics3d/Physics3DWorld.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "voxel/DestructibleVoxelParticle.h"
@@ -19,15 +21,18 @@ void DestructibleVoxelSkinnedMesh::Initialize(
     const DestructibleVoxelBoneAttributes* destructibleVoxelBoneAttributes,
     const DestructibleVoxelPartsAttributes* destructibleVoxelPartsAttributes) {
   SetRootBone(nullptr);
-  if (destructibleVoxelSkinnedMeshAttributes) _destructibleVoxelSkinnedMeshAttributes = *destructibleVoxelSkinnedMeshAttributes;
+  if (destructibleVoxelSkinnedMeshAttributes)
+    _destructibleVoxelSkinnedMeshAttributes = *destructibleVoxelSkinnedMeshAttributes;
   if (destructibleVoxelBoneAttributes) _destructibleVoxelBoneAttributes = *destructibleVoxelBoneAttributes;
-  DestructibleVoxelMesh::Initialize(&_destructibleVoxelSkinnedMeshAttributes, destructibleVoxelPartsAttributes);
+  DestructibleVoxelMesh::Initialize(&_destructibleVoxelSkinnedMeshAttributes,
+                                    destructibleVoxelPartsAttributes);
 
   _voxelBones.clear();
   std::function<void(engine::SceneObject&)> walk = [&](engine::SceneObject& object) {
     if (!object.IsActiveSelf()) return;
     for (const auto& c : object.Components()) {
-      if (auto* bone = dynamic_cast<DestructibleVoxelBone*>(c.get()); bone && !c->IsDestroying()) _voxelBones.push_back(bone);
+      if (auto* bone = dynamic_cast<DestructibleVoxelBone*>(c.get()); bone && !c->IsDestroying())
+        _voxelBones.push_back(bone);
     }
     for (engine::Transform* child : object.GetTransform().Children()) walk(child->Object());
   };
@@ -36,10 +41,27 @@ void DestructibleVoxelSkinnedMesh::Initialize(
   _boneSubscriptions.clear();
   for (DestructibleVoxelBone* bone : _voxelBones) {
     bone->Initialize(this, _destructibleVoxelSkinnedMeshAttributes, _destructibleVoxelBoneAttributes);
-    _boneSubscriptions.push_back(
-        bone->OnDestructed.Subscribe([this](DestructibleVoxelBone& lost) { OnDestructedVoxelBoneHandler(lost); }));
+    _boneSubscriptions.push_back(bone->OnDestructed.Subscribe(
+        [this](DestructibleVoxelBone& lost) { OnDestructedVoxelBoneHandler(lost); }));
   }
   InitializeParts();
+  IgnoreProxyBlockContacts();
+}
+
+void DestructibleVoxelSkinnedMesh::IgnoreProxyBlockContacts() {
+  // A proxy block sits inside its limb, overlapping the parts around it: as two triggers (one on a
+  // kinematic body) they would report touching every step for nothing. Loose blocks and parts
+  // then pass through each other, which nobody sees among the debris.
+  engine::Physics3DWorld& world = engine::Physics3DWorld::Of(GetScene());
+  for (DestructibleVoxelBone* bone : _voxelBones) {
+    const DestructibleVoxelProxyBlock* block = bone->ProxyBlock();
+    engine::Collider* blockCollider = block ? block->Collider() : nullptr;
+    if (!blockCollider || !blockCollider->IsTrigger()) continue;
+    for (DestructibleVoxelParts* parts : _voxelParts) {
+      if (parts->Collider() && parts->Collider()->IsTrigger())
+        world.IgnoreCollision(*blockCollider, *parts->Collider());
+    }
+  }
 }
 
 void DestructibleVoxelSkinnedMesh::SetRootBone(DestructibleVoxelBone* rootBone) {
@@ -57,7 +79,8 @@ void DestructibleVoxelSkinnedMesh::SetRootBone(DestructibleVoxelBone* rootBone) 
   engine::Log::Warning("invalid root voxel bone");
 }
 
-void DestructibleVoxelSkinnedMesh::PrepareSplitter(const std::vector<DestructibleVoxelBoneTransformSplitterList>& lists) {
+void DestructibleVoxelSkinnedMesh::PrepareSplitter(
+    const std::vector<DestructibleVoxelBoneTransformSplitterList>& lists) {
   for (const DestructibleVoxelBoneTransformSplitterList& list : lists) {
     DestructibleVoxelBoneSplitterList bones;
     for (engine::Transform* t : list.ConsiderBones) {
@@ -67,7 +90,8 @@ void DestructibleVoxelSkinnedMesh::PrepareSplitter(const std::vector<Destructibl
   }
 }
 
-const WeaponAnchorInfo* DestructibleVoxelSkinnedMesh::GetWeaponAnchorInfo(WeaponAnchorTypes weaponAnchorType) const {
+const WeaponAnchorInfo* DestructibleVoxelSkinnedMesh::GetWeaponAnchorInfo(
+    WeaponAnchorTypes weaponAnchorType) const {
   const auto index = static_cast<size_t>(weaponAnchorType);
   return index < _weaponAnchorInfos.size() ? &_weaponAnchorInfos[index] : nullptr;
 }
@@ -100,7 +124,8 @@ bool DestructibleVoxelSkinnedMesh::EnabledDestructAllParts(const DestructibleVox
   return bone && bone->CanDestructBone() && bone->EnabledChainDestructibleChildren();
 }
 
-void DestructibleVoxelSkinnedMesh::TryDestructAllParts(DestructibleVoxelParts& parts, const DamageData* damageData) {
+void DestructibleVoxelSkinnedMesh::TryDestructAllParts(DestructibleVoxelParts& parts,
+                                                       const DamageData* damageData) {
   if (!_destructibleVoxelSkinnedMeshAttributes.EnabledChainDestructibleChildBones) return;
   if (!EnabledDestructAllParts(parts, damageData)) return;
   parts.ParentVoxelBone()->DestructAllParts(damageData);
@@ -150,7 +175,8 @@ void DestructibleVoxelSkinnedMesh::FixedUpdate() {
   if (_isDead || _destructibleVoxelBoneSplitterLists.empty() || _voxelParts.empty()) return;
   const int limit = _destructibleVoxelSkinnedMeshAttributes.CheckSameLineNumLimit;
   for (int i = 0; i < limit; ++i) {
-    _currentCheckSameLinePartsIndex = (_currentCheckSameLinePartsIndex + 1) % static_cast<int>(_voxelParts.size());
+    _currentCheckSameLinePartsIndex =
+        (_currentCheckSameLinePartsIndex + 1) % static_cast<int>(_voxelParts.size());
     DestructibleVoxelParts* parts = _voxelParts[static_cast<size_t>(_currentCheckSameLinePartsIndex)];
     if (!parts->IsSameLineDestructed()) continue;
     for (const DestructibleVoxelBoneSplitterList& list : _destructibleVoxelBoneSplitterLists) {
@@ -176,14 +202,15 @@ void DestructibleVoxelSkinnedMesh::BindFields(engine::FieldReader& fields) {
     item.Field("WeaponAnchorType", info.WeaponAnchorType);
     item.Ref("TargetTransform", info.TargetTransform);
     if (static_cast<size_t>(info.WeaponAnchorType) != index) {
-      item.Fail("WeaponAnchorType", "the entry at index " + std::to_string(index) + " must have anchor type " +
-                                        std::to_string(index));
+      item.Fail("WeaponAnchorType", "the entry at index " + std::to_string(index) +
+                                        " must have anchor type " + std::to_string(index));
     }
     _weaponAnchorInfos.push_back(info);
   });
   fields.Object("_destructibleVoxelSkinnedMeshAttributes", [this](engine::FieldReader& record) {
     BindMeshAttributes(record, _destructibleVoxelSkinnedMeshAttributes);
-    record.Field("EnabledChainDestructibleChildBones", _destructibleVoxelSkinnedMeshAttributes.EnabledChainDestructibleChildBones);
+    record.Field("EnabledChainDestructibleChildBones",
+                 _destructibleVoxelSkinnedMeshAttributes.EnabledChainDestructibleChildBones);
     record.Field("EnabledCricicalBones", _destructibleVoxelSkinnedMeshAttributes.EnabledCricicalBones);
     record.RefList("CriticalBones", _destructibleVoxelSkinnedMeshAttributes.CriticalBones);
   });

@@ -31,7 +31,9 @@ class DestructibleVoxelSkinnedMesh : public DestructibleVoxelMesh {
 
   // With null, keeps the present root or takes the first direct child bone.
   void SetRootBone(DestructibleVoxelBone* rootBone);
-  void SetVoxelProxyBlockHead(DestructibleVoxelProxyBlockHead* headProxyBlock) { _headProxyBlock = headProxyBlock; }
+  void SetVoxelProxyBlockHead(DestructibleVoxelProxyBlockHead* headProxyBlock) {
+    _headProxyBlock = headProxyBlock;
+  }
   void PrepareSplitter(const std::vector<DestructibleVoxelBoneTransformSplitterList>& lists);
 
   // The anchor of that type (index = its number), or null when the list has no such entry.
@@ -48,7 +50,9 @@ class DestructibleVoxelSkinnedMesh : public DestructibleVoxelMesh {
 
   DestructibleVoxelBone* RootBone() const { return _rootBone; }
   const std::vector<DestructibleVoxelBone*>& VoxelBones() const { return _voxelBones; }
-  const std::vector<DestructibleVoxelBoneSplitterList>& SplitterLists() const { return _destructibleVoxelBoneSplitterLists; }
+  const std::vector<DestructibleVoxelBoneSplitterList>& SplitterLists() const {
+    return _destructibleVoxelBoneSplitterLists;
+  }
   int CurrentCheckSameLinePartsIndex() const { return _currentCheckSameLinePartsIndex; }
   const DestructibleVoxelSkinnedMeshAttributes& SkinnedMeshAttributes() const {
     return _destructibleVoxelSkinnedMeshAttributes;
@@ -61,6 +65,8 @@ class DestructibleVoxelSkinnedMesh : public DestructibleVoxelMesh {
   void BindFields(engine::FieldReader& fields) override;
 
  private:
+  void IgnoreProxyBlockContacts();
+
   DestructibleVoxelBone* _rootBone = nullptr;
   DestructibleVoxelProxyBlockHead* _headProxyBlock = nullptr;
   std::vector<WeaponAnchorInfo> _weaponAnchorInfos;

@@ -4,10 +4,13 @@
 
 namespace MeshVoxelization {
 
-void DestructibleVoxelStaticMesh::Initialize(const DestructibleVoxelStaticMeshAttributes* destructibleVoxelStaticMeshAttributes,
-                                             const DestructibleVoxelPartsAttributes* destructibleVoxelPartsAttributes) {
-  if (destructibleVoxelStaticMeshAttributes) _destructibleVoxelStaticMeshAttributes = *destructibleVoxelStaticMeshAttributes;
-  DestructibleVoxelMesh::Initialize(&_destructibleVoxelStaticMeshAttributes, destructibleVoxelPartsAttributes);
+void DestructibleVoxelStaticMesh::Initialize(
+    const DestructibleVoxelStaticMeshAttributes* destructibleVoxelStaticMeshAttributes,
+    const DestructibleVoxelPartsAttributes* destructibleVoxelPartsAttributes) {
+  if (destructibleVoxelStaticMeshAttributes)
+    _destructibleVoxelStaticMeshAttributes = *destructibleVoxelStaticMeshAttributes;
+  DestructibleVoxelMesh::Initialize(&_destructibleVoxelStaticMeshAttributes,
+                                    destructibleVoxelPartsAttributes);
   InitializeParts();
 }
 

@@ -11,7 +11,8 @@
 namespace MeshVoxelization {
 
 void DestructibleVoxelSubstance::Awake() {
-  if (!_destructibleVoxelStaticMesh) _destructibleVoxelStaticMesh = Object().GetComponentInChildren<DestructibleVoxelStaticMesh>();
+  if (!_destructibleVoxelStaticMesh)
+    _destructibleVoxelStaticMesh = Object().GetComponentInChildren<DestructibleVoxelStaticMesh>();
   if (!_destructibleVoxelStaticMesh) {
     engine::Log::Warning("[DestructibleVoxelSubstance.Awake] no static mesh on '" + Object().Name() + "'");
     return;
@@ -20,22 +21,26 @@ void DestructibleVoxelSubstance::Awake() {
       _destructibleVoxelStaticMeshAttributes.value_or(_destructibleVoxelStaticMesh->StaticMeshAttributes());
   // Loose parts and dust collect under the scene's debris root when it has one.
   if (!attributes.PhysicsParent) {
-    if (auto* root = Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>()) attributes.PhysicsParent = &root->GetTransform();
+    if (auto* root = Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>())
+      attributes.PhysicsParent = &root->GetTransform();
   }
-  _destructibleVoxelStaticMesh->Initialize(&attributes, _destructibleVoxelPartsAttributes ? &*_destructibleVoxelPartsAttributes
-                                                                                          : nullptr);
+  _destructibleVoxelStaticMesh->Initialize(
+      &attributes, _destructibleVoxelPartsAttributes ? &*_destructibleVoxelPartsAttributes : nullptr);
   _deadSubscription = _destructibleVoxelStaticMesh->OnDead.Subscribe(
       [this](DestructibleVoxelMesh& mesh) { OnDeadMeshHandler(mesh); });
 }
 
-void DestructibleVoxelSubstance::OnDestroy() { _deadSubscription.Reset(); }
+void DestructibleVoxelSubstance::OnDestroy() {
+  _deadSubscription.Reset();
+}
 
 void DestructibleVoxelSubstance::Dead() {
   if (_destructibleVoxelStaticMesh) _destructibleVoxelStaticMesh->Dead();
 }
 
 void DestructibleVoxelSubstance::OnDeadMeshHandler(DestructibleVoxelMesh& destructibleVoxelMesh) {
-  engine::Log::Info("[DestructibleVoxelSubstance.OnDeadMeshHandler] " + destructibleVoxelMesh.Object().Name());
+  engine::Log::Info("[DestructibleVoxelSubstance.OnDeadMeshHandler] " +
+                    destructibleVoxelMesh.Object().Name());
 }
 
 void DestructibleVoxelSubstance::BindFields(engine::FieldReader& fields) {

@@ -11,7 +11,8 @@
 namespace MeshVoxelization {
 
 void Enemy::Awake() {
-  if (!_destructibleVoxelMesh) _destructibleVoxelMesh = Object().GetComponentInChildren<DestructibleVoxelSkinnedMesh>();
+  if (!_destructibleVoxelMesh)
+    _destructibleVoxelMesh = Object().GetComponentInChildren<DestructibleVoxelSkinnedMesh>();
   if (!_destructibleVoxelMesh) {
     engine::Log::Warning("[Enemy.Awake] no skinned voxel mesh on '" + Object().Name() + "'");
     return;
@@ -19,11 +20,14 @@ void Enemy::Awake() {
   DestructibleVoxelSkinnedMeshAttributes attributes =
       _destructibleVoxelMeshAttributes.value_or(_destructibleVoxelMesh->SkinnedMeshAttributes());
   if (!attributes.PhysicsParent) {
-    if (auto* root = Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>()) attributes.PhysicsParent = &root->GetTransform();
+    if (auto* root = Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>())
+      attributes.PhysicsParent = &root->GetTransform();
   }
-  _destructibleVoxelMesh->Initialize(&attributes, _destructibleVoxelBoneAttributes ? &*_destructibleVoxelBoneAttributes : nullptr,
-                                     _destructibleVoxelPartsAttributes ? &*_destructibleVoxelPartsAttributes : nullptr);
-  _deadSubscription = _destructibleVoxelMesh->OnDead.Subscribe([this](DestructibleVoxelMesh&) { _isDead = true; });
+  _destructibleVoxelMesh->Initialize(
+      &attributes, _destructibleVoxelBoneAttributes ? &*_destructibleVoxelBoneAttributes : nullptr,
+      _destructibleVoxelPartsAttributes ? &*_destructibleVoxelPartsAttributes : nullptr);
+  _deadSubscription =
+      _destructibleVoxelMesh->OnDead.Subscribe([this](DestructibleVoxelMesh&) { _isDead = true; });
 }
 
 void Enemy::BindFields(engine::FieldReader& fields) {
@@ -31,7 +35,8 @@ void Enemy::BindFields(engine::FieldReader& fields) {
   fields.Object("_destructibleVoxelSkinnedMeshAttributes", [this](engine::FieldReader& record) {
     _destructibleVoxelMeshAttributes.emplace();
     BindMeshAttributes(record, *_destructibleVoxelMeshAttributes);
-    record.Field("EnabledChainDestructibleChildBones", _destructibleVoxelMeshAttributes->EnabledChainDestructibleChildBones);
+    record.Field("EnabledChainDestructibleChildBones",
+                 _destructibleVoxelMeshAttributes->EnabledChainDestructibleChildBones);
     record.Field("EnabledCricicalBones", _destructibleVoxelMeshAttributes->EnabledCricicalBones);
     record.RefList("CriticalBones", _destructibleVoxelMeshAttributes->CriticalBones);
   });

@@ -23,7 +23,8 @@ void VoxelPartsPool::Update() {
   for (size_t i = _destructedVoxelPartsInfoList.size(); i-- > 0;) {
     const DestructedVoxelPartsInfo info = _destructedVoxelPartsInfoList[i];
     if (!info.VoxelParts->ManualUpdateAdsorptionIntervalTimer()) continue;
-    _destructedVoxelPartsInfoList.erase(_destructedVoxelPartsInfoList.begin() + static_cast<std::ptrdiff_t>(i));
+    _destructedVoxelPartsInfoList.erase(_destructedVoxelPartsInfoList.begin() +
+                                        static_cast<std::ptrdiff_t>(i));
     EndedAdsorptionTimer(*info.VoxelParts, info.OwnerCharacter);
   }
 }

@@ -26,7 +26,8 @@ class VoxelPartsPool : public engine::Component {
   // Replaces the living characters the parts may fly to.
   void Initialize(std::vector<MeshVoxelization::IVoxelCharacter*> characters);
   // Starts the part's waiting timer and keeps it until that is over.
-  void AddParts(MeshVoxelization::IVoxelCharacter* ownerCharacter, MeshVoxelization::DestructibleVoxelParts* destructedParts);
+  void AddParts(MeshVoxelization::IVoxelCharacter* ownerCharacter,
+                MeshVoxelization::DestructibleVoxelParts* destructedParts);
   // The step for one part whose wait is over: the flight to the first other character, if it lives.
   void EndedAdsorptionTimer(MeshVoxelization::DestructibleVoxelParts& voxelParts,
                             MeshVoxelization::IVoxelCharacter* ownerCharacter);

@@ -1,6 +1,7 @@
 #include "apps/borehole/ComponentTypes.h"
 
 #include "apps/borehole/RigViewer.h"
+#include "apps/borehole/VoxelArena.h"
 #include "crowd/CrowdComponents.h"
 #include "depot/DepotComponents.h"
 #include "economy/EconomyComponents.h"
@@ -18,6 +19,7 @@
 #include "mine/MineComponents.h"
 #include "services/ServiceComponents.h"
 #include "sound/SoundComponents.h"
+#include "voxel/VoxelComponents.h"
 
 namespace borehole {
 
@@ -39,6 +41,10 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   Game::RegisterGameComponents(registry);
   // The rig viewer scene's driver, built on the engine's animation and 3D physics only.
   registry.Register<RigViewer>("RigViewer");
+  // Destructible voxel models (their templates hold the render and 3D physics types and
+  // foundation's effects, registered above) and the arena scene that breaks them.
+  MeshVoxelization::RegisterVoxelComponents(registry);
+  registry.Register<VoxelArena>("VoxelArena");
   // The economy's views refer to the UI's labels and images; the depot hosts the economy.
   ViderezeVaziziziv::RegisterEconomyComponents(registry);
   Depot::RegisterDepotComponents(registry);

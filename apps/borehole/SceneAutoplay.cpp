@@ -1,5 +1,7 @@
 #include "apps/borehole/SceneAutoplay.h"
 
+#include "apps/borehole/ArenaAutoplay.h"
+
 #include <string>
 
 #include "engine/core/Log.h"
@@ -14,6 +16,7 @@ std::unique_ptr<engine::PointerSource> MakeSceneAutoplay(std::string_view sceneN
   if (sceneName == "match") return std::make_unique<Game::AutoplayPilot>(scene, input);
   if (sceneName == "depot") return std::make_unique<Depot::DepotAutoplayPilot>(scene, input);
   if (sceneName == "crowd") return std::make_unique<Crowd::CrowdAutoplayPilot>(input);
+  if (sceneName == "arena") return std::make_unique<ArenaAutoplay>(scene, input);
   engine::Log::Warning("[borehole] the scene '" + std::string(sceneName) + "' has no autoplay bot; it runs untouched");
   return nullptr;
 }

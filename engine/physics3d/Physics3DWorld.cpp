@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/physics3d/BulletMath.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/ConfigurableJoint.h"
@@ -67,10 +68,21 @@ uint32_t SlotOf(std::uint64_t handle) {
 // a body would otherwise always overlap the body's own solids).
 class Physics3DWorld::Filter final : public btOverlapFilterCallback {
  public:
+  explicit Filter(const Physics3DWorld& world) : _world(world) {}
+
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
     if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
         !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask)) {
       return false;
+    }
+    if (!_world._ignoredPairs.empty()) {
+      const auto* o0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+      const auto* o1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+      if (o0 && o1 && o0->getUserIndex() == kTagCollider && o1->getUserIndex() == kTagCollider) {
+        const auto* c0 = static_cast<const Collider*>(o0->getUserPointer());
+        const auto* c1 = static_cast<const Collider*>(o1->getUserPointer());
+        if (_world._ignoredPairs.count(PairKey(c0->_slot, c1->_slot))) return false;
+      }
     }
     const Rigidbody* body0 = BodyOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
     return body0 == nullptr || body0 != BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
@@ -85,6 +97,8 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
     }
     return nullptr;
   }
+
+  const Physics3DWorld& _world;
 };
 
 Physics3DWorld::Physics3DWorld(Scene& scene)
@@ -95,7 +109,7 @@ Physics3DWorld::Physics3DWorld(Scene& scene)
       _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
                                                        _configuration.get())),
-      _filter(std::make_unique<Filter>()) {
+      _filter(std::make_unique<Filter>(*this)) {
   _world->setGravity(ToBt(_gravity));
   _world->getPairCache()->setOverlapFilterCallback(_filter.get());
 }
@@ -339,10 +353,69 @@ void Physics3DWorld::RemoveCollider(Collider& c) {
     Notify(e.Trigger ? Kind::TriggerExit : Kind::CollisionExit, HandleOf(*other), handle, nullptr, false);
   }
 
+  // Its ignored pairs go with it: the slot will be someone else's.
+  if (auto partners = _ignoredPartners.find(slot); partners != _ignoredPartners.end()) {
+    for (const uint32_t other : partners->second) {
+      _ignoredPairs.erase(PairKey(slot, other));
+      auto& theirs = _ignoredPartners[other];
+      theirs.erase(std::remove(theirs.begin(), theirs.end(), slot), theirs.end());
+      if (theirs.empty()) _ignoredPartners.erase(other);
+    }
+    _ignoredPartners.erase(slot);
+  }
+
   _slots[slot].Owner = nullptr;
   ++_slots[slot].Generation;
   _freeSlots.push_back(slot);
   --_colliderCount;
+}
+
+void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+  assert(!_stepping);
+  if (a._world != this || b._world != this || &a == &b) return;
+  for (const Collider* c : {&a, &b}) {
+    if (!c->_isTrigger && c->_body) {
+      Log::Warning("[Physics3DWorld.IgnoreCollision] '" + c->Object().Name() +
+                   "' is a solid part of a body; its contacts cannot be ignored alone");
+      return;
+    }
+  }
+  const std::uint64_t key = PairKey(a._slot, b._slot);
+  auto unlink = [this](uint32_t from, uint32_t to) {
+    auto it = _ignoredPartners.find(from);
+    if (it == _ignoredPartners.end()) return;
+    it->second.erase(std::remove(it->second.begin(), it->second.end(), to), it->second.end());
+    if (it->second.empty()) _ignoredPartners.erase(it);
+  };
+  if (!ignore) {
+    if (_ignoredPairs.erase(key)) {
+      unlink(a._slot, b._slot);
+      unlink(b._slot, a._slot);
+      // The broadphase asks about a pair only when the two start to overlap: one of them goes
+      // out and in again so that a pair overlapping now is found at the next step.
+      if (a._object && a._inWorld) {
+        btBroadphaseProxy* handle = a._object->getBroadphaseHandle();
+        const int group = handle->m_collisionFilterGroup;
+        const int mask = handle->m_collisionFilterMask;
+        _world->removeCollisionObject(a._object.get());
+        _world->addCollisionObject(a._object.get(), group, mask);
+      }
+    }
+    return;
+  }
+  if (!_ignoredPairs.insert(key).second) return;
+  _ignoredPartners[a._slot].push_back(b._slot);
+  _ignoredPartners[b._slot].push_back(a._slot);
+  // A pair the broadphase already holds is dropped now; the filter keeps it from coming back.
+  if (a._object && b._object && a._inWorld && b._inWorld) {
+    _world->getPairCache()->removeOverlappingPair(a._object->getBroadphaseHandle(), b._object->getBroadphaseHandle(),
+                                                  _dispatcher.get());
+  }
+  _pairs.erase(key);
+}
+
+bool Physics3DWorld::IsIgnoringCollision(const Collider& a, const Collider& b) const {
+  return a._world == this && b._world == this && _ignoredPairs.count(PairKey(a._slot, b._slot)) > 0;
 }
 
 Rigidbody* Physics3DWorld::FindHostBody(const Collider& c) const {

@@ -7,6 +7,8 @@
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/physics3d/Collision.h"
@@ -72,6 +74,15 @@ class Physics3DWorld final : public SceneSystem {
 
   // Observer; valid as long as this world.
   btDiscreteDynamicsWorld& BulletWorld() { return *_world; }
+
+  // Unity's Physics.IgnoreCollision: no contacts (collisions or triggers) between the two from
+  // the next step on, until undone; kept while either is disabled or re-attached (a trigger flag
+  // changed), forgotten when either is destroyed. For colliders that are Bullet objects of their
+  // own: triggers, and solid colliders without a body (a solid part of a body is pushed by the
+  // body as a whole and cannot be told apart here; such a call is ignored with a warning). A
+  // pair already touching ends without an exit notice. Both must have woken.
+  void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+  bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
 
  private:
   friend class Rigidbody;
@@ -155,6 +166,10 @@ class Physics3DWorld final : public SceneSystem {
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _world;
   std::unique_ptr<Filter> _filter;
+  // Pairs of collider slots that never touch (IgnoreCollision), and each slot's partners there so
+  // a removed collider's entries go with it.
+  std::unordered_set<std::uint64_t> _ignoredPairs;
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> _ignoredPartners;
   bool _stepping = false;
   std::vector<Rigidbody*> _bodies;
   std::vector<Slot> _slots;

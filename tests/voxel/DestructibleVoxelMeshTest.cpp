@@ -167,7 +167,8 @@ TEST_F(StaticMeshTest, APropDiesWhenItsVoxelsFallToTheThresholdAndFlingsItsParts
     EXPECT_LE(speed, 21.0f + 1e-3f);
   }
   bool logged = false;
-  for (const auto& e : log.Entries()) logged |= e.Message == "[DestructibleVoxelSubstance.OnDeadMeshHandler] Prop";
+  for (const auto& e : log.Entries())
+    logged |= e.Message == "[DestructibleVoxelSubstance.OnDeadMeshHandler] Prop";
   EXPECT_TRUE(logged);
 }
 
@@ -176,7 +177,9 @@ struct TestCharacter final : MeshVoxelization::IVoxelCharacter {
   DestructibleVoxelSkinnedMesh* Mesh = nullptr;
   MeshVoxelization::ActiveRagdollJoint* Joint = nullptr;
   DestructibleVoxelSkinnedMesh* ControlDestructibleVoxelSkinnedMesh() const override { return Mesh; }
-  MeshVoxelization::ActiveRagdollJoint* PickAliveJoint() override { return Joint && !Joint->IsBroken() ? Joint : nullptr; }
+  MeshVoxelization::ActiveRagdollJoint* PickAliveJoint() override {
+    return Joint && !Joint->IsBroken() ? Joint : nullptr;
+  }
 };
 
 class DebrisPoolTest : public VoxelWorld, public ::testing::WithParamInterface<bool> {
@@ -281,14 +284,16 @@ TEST_F(InstantiateMeshTest, LoadsAPreparedModelFromItsFolder) {
   auto* voxel = voxelObject->Object().GetComponent<MeshVoxelization::DestructibleVoxel>();
   ASSERT_NE(voxel, nullptr);
   EXPECT_EQ(voxel->GridIndices(), glm::ivec3(0, 0, 0));
-  const glm::vec4 uv = voxelObject->Object().GetComponent<engine::MeshRenderer>()->PropertyBlock().GetVector("_VoxelUV");
+  const glm::vec4 uv =
+      voxelObject->Object().GetComponent<engine::MeshRenderer>()->PropertyBlock().GetVector("_VoxelUV");
   EXPECT_EQ(uv, glm::vec4(0.25f, 0.75f, 0.0f, 0.0f));
   EXPECT_EQ(voxel->VoxelMesh(), voxel->Mesh());
 }
 
 TEST_F(InstantiateMeshTest, NamesThatLeaveTheFolderAreRefused) {
   dir.Write("Levels/Secret.json", R"({"name": "Secret"})");
-  for (const char* name : {"../Levels/Secret", "/etc/passwd", "Sub/../../Levels/Secret", "", "./Stick", "a\\..\\b"}) {
+  for (const char* name :
+       {"../Levels/Secret", "/etc/passwd", "Sub/../../Levels/Secret", "", "./Stick", "a\\..\\b"}) {
     const std::string error = Error(name);
     EXPECT_NE(error.find("refused"), std::string::npos) << "'" << name << "': " << error;
   }
@@ -298,11 +303,15 @@ TEST_F(InstantiateMeshTest, BadModelsAreErrorsNamingTheFileAndTheEntryAndLeaveNo
   const std::string text = StickText();
   dir.Write("DestructibleVoxelMeshes/Truncated.json", text.substr(0, text.size() / 2));
   // Body/B0 is the first child of Body; its part component is its third.
-  WriteVariant("NoBone", [](Json& m) { Child(m, {0, 0})["components"][2]["fields"]["_parentVoxelBone"] = Ref("Body/Leg"); });
+  WriteVariant("NoBone", [](Json& m) {
+    Child(m, {0, 0})["components"][2]["fields"]["_parentVoxelBone"] = Ref("Body/Leg");
+  });
   WriteVariant("NoVoxel", [](Json& m) {
     Child(m, {0, 0, 0})["components"][0]["fields"]["_destructibleVoxels"][0] = Ref("Body/B0/Voxels/V9");
   });
-  WriteVariant("WrongBone", [](Json& m) { Child(m, {0, 0})["components"][2]["fields"]["_parentVoxelBone"] = Ref("Body/Arm"); });
+  WriteVariant("WrongBone", [](Json& m) {
+    Child(m, {0, 0})["components"][2]["fields"]["_parentVoxelBone"] = Ref("Body/Arm");
+  });
   WriteVariant("NoMesh", [](Json& m) { m["components"] = Json::array(); });
   struct Case {
     const char* Name;
@@ -320,7 +329,8 @@ TEST_F(InstantiateMeshTest, BadModelsAreErrorsNamingTheFileAndTheEntryAndLeaveNo
   for (const Case& c : cases) {
     const std::string error = Error(c.Name);
     ASSERT_FALSE(error.empty()) << c.Name << " loaded";
-    for (const char* part : c.Expected) EXPECT_NE(error.find(part), std::string::npos) << c.Name << ": " << error;
+    for (const char* part : c.Expected)
+      EXPECT_NE(error.find(part), std::string::npos) << c.Name << ": " << error;
     Scene().FlushDestroyed();
     EXPECT_EQ(Scene().ObjectCount(), before) << c.Name;
   }

@@ -30,7 +30,9 @@ class PartsTest : public VoxelWorld {
 
 TEST_F(PartsTest, HitPointsComeFromTheBoneOrTheAttributesTimesTheReinforcement) {
   BoneSpec body{"Body", Parts("B", 2), {BoneSpec{"Arm", Parts("A", 2), {}, 30.0f}}};
-  WriteModel("Doll", SkinnedModel("Doll", body, Json{{"_destructibleVoxelSkinnedMeshAttributes", {{"ReinforcementRate", 2.0}}}}));
+  WriteModel("Doll",
+             SkinnedModel("Doll", body,
+                          Json{{"_destructibleVoxelSkinnedMeshAttributes", {{"ReinforcementRate", 2.0}}}}));
   engine::SceneObject& doll = Load("Doll");
   doll.GetComponent<MeshVoxelization::DestructibleVoxelSkinnedMesh>()->Initialize(nullptr, nullptr, nullptr);
   EXPECT_FLOAT_EQ(PartAt(doll, "Body/Arm/A0").MaxHitPoint(), 60.0f);
@@ -132,9 +134,13 @@ TEST_P(NeighbourTest, APartBreaksShortlyAfterItsNeighboursOrItsSupportAreGone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NeighbourTest,
-    ::testing::Values(NeighbourCase{"all three neighbours", {"P1", "P2", "P3"}, {}, {"P1", "P2", "P3"}, false},
-                      NeighbourCase{"both bottom neighbours of five", {"P1", "P2", "P3", "P4", "P5"}, {"P4", "P5"},
-                                    {"P4", "P5"}, false}),
+    ::testing::Values(
+        NeighbourCase{"all three neighbours", {"P1", "P2", "P3"}, {}, {"P1", "P2", "P3"}, false},
+        NeighbourCase{"both bottom neighbours of five",
+                      {"P1", "P2", "P3", "P4", "P5"},
+                      {"P4", "P5"},
+                      {"P4", "P5"},
+                      false}),
     [](const auto& info) { return std::string(info.index == 0 ? "AllNeighbours" : "BottomNeighbours"); });
 
 TEST_F(PartsTest, APartWithoutNeighboursNeverBreaksByItself) {
@@ -146,8 +152,9 @@ TEST_F(PartsTest, APartWithoutNeighboursNeverBreaksByItself) {
 }
 
 TEST_F(PartsTest, HitsPutUpDustFromTheMeshsPool) {
-  engine::SceneObject& prop = Prop(Parts("P", 20), Json{{"_destructParticle", {{"template", "Prefabs/Dust"}}},
-                                                        {"_destructibleVoxelStaticMeshAttributes", {{"ParticlePoolCont", 3}}}});
+  engine::SceneObject& prop =
+      Prop(Parts("P", 20), Json{{"_destructParticle", {{"template", "Prefabs/Dust"}}},
+                                {"_destructibleVoxelStaticMeshAttributes", {{"ParticlePoolCont", 3}}}});
   auto* mesh = prop.GetComponent<DestructibleVoxelStaticMesh>();
   ASSERT_NE(mesh->ParticlesPool(), nullptr);
   ASSERT_EQ(mesh->ParticlesPool()->PoolObjects().size(), 3u);

@@ -21,7 +21,9 @@ namespace voxel_test {
 
 using engine::Json;
 
-inline Json Ref(const std::string& path) { return Json{{"ref", path}}; }
+inline Json Ref(const std::string& path) {
+  return Json{{"ref", path}};
+}
 inline Json Refs(const std::vector<std::string>& paths) {
   Json list = Json::array();
   for (const auto& p : paths) list.push_back(Ref(p));
@@ -55,7 +57,8 @@ inline Json PartObject(const PartSpec& part, const std::string& bonePath) {
   return Json{{"name", part.Name},
               {"components",
                Json::array({Json{{"type", "MeshFilter"}, {"fields", {{"primitive", "Cube"}}}},
-                            Json{{"type", "MeshRenderer"}, {"fields", {{"materials", Json::array({Json{{"shader", "Voxel/Parts"}}})}}}},
+                            Json{{"type", "MeshRenderer"},
+                                 {"fields", {{"materials", Json::array({Json{{"shader", "Voxel/Parts"}}})}}}},
                             Json{{"type", "DestructibleVoxelParts"}, {"fields", fields}}})}};
 }
 
@@ -72,8 +75,10 @@ inline Json BoneObject(const BoneSpec& bone, const std::string& parentPath) {
     children.push_back(BoneObject(child, path));
     childPaths.push_back(path + "/" + child.Name);
   }
-  Json fields = {{"VoxelParts", Refs(partPaths)}, {"Children", Refs(childPaths)},
-                 {"_enabledChainDestructibleChildren", bone.Chain}, {"_initialPartsHitPoint", bone.InitialPartsHitPoint}};
+  Json fields = {{"VoxelParts", Refs(partPaths)},
+                 {"Children", Refs(childPaths)},
+                 {"_enabledChainDestructibleChildren", bone.Chain},
+                 {"_initialPartsHitPoint", bone.InitialPartsHitPoint}};
   if (!parentPath.empty()) fields["Parent"] = Ref(parentPath);
   return Json{{"name", bone.Name},
               {"components", Json::array({Json{{"type", "DestructibleVoxelBone"}, {"fields", fields}}})},
@@ -83,19 +88,21 @@ inline Json BoneObject(const BoneSpec& bone, const std::string& parentPath) {
 // A character: `root` is the root bone under the model's root object.
 inline Json SkinnedModel(const std::string& name, const BoneSpec& root, Json meshFields = Json::object()) {
   meshFields["_rootBone"] = Ref(root.Name);
-  return Json{{"name", name},
-              {"components", Json::array({Json{{"type", "DestructibleVoxelSkinnedMesh"}, {"fields", meshFields}}})},
-              {"children", Json::array({BoneObject(root, "")})}};
+  return Json{
+      {"name", name},
+      {"components", Json::array({Json{{"type", "DestructibleVoxelSkinnedMesh"}, {"fields", meshFields}}})},
+      {"children", Json::array({BoneObject(root, "")})}};
 }
 
 // A prop: its parts hang directly under the root, which also carries the substance.
-inline Json StaticModel(const std::string& name, const std::vector<PartSpec>& parts, Json meshFields = Json::object(),
-                        Json substanceFields = Json::object()) {
+inline Json StaticModel(const std::string& name, const std::vector<PartSpec>& parts,
+                        Json meshFields = Json::object(), Json substanceFields = Json::object()) {
   Json children = Json::array();
   for (const PartSpec& part : parts) children.push_back(PartObject(part, ""));
   return Json{{"name", name},
-              {"components", Json::array({Json{{"type", "DestructibleVoxelStaticMesh"}, {"fields", meshFields}},
-                                          Json{{"type", "DestructibleVoxelSubstance"}, {"fields", substanceFields}}})},
+              {"components",
+               Json::array({Json{{"type", "DestructibleVoxelStaticMesh"}, {"fields", meshFields}},
+                            Json{{"type", "DestructibleVoxelSubstance"}, {"fields", substanceFields}}})},
               {"children", children}};
 }
 
@@ -110,14 +117,20 @@ inline std::vector<PartSpec> Parts(const std::string& prefix, int count, int vox
 class VoxelWorld : public ::testing::Test {
  protected:
   VoxelWorld() {
-    dir.Write("Prefabs/Dust.json", engine::DumpJson(Json{
-        {"name", "Dust"},
-        {"components", Json::array({Json{{"type", "ParticleSystem"},
-                                         {"fields", {{"playOnAwake", false}, {"looping", false}, {"duration", 0.5},
-                                                     {"shapeRadius", 0.25}, {"shape", "Sphere"}}}},
-                                    Json{{"type", "DestructibleVoxelParticle"}}})}}));
+    dir.Write(
+        "Prefabs/Dust.json",
+        engine::DumpJson(Json{{"name", "Dust"},
+                              {"components", Json::array({Json{{"type", "ParticleSystem"},
+                                                               {"fields",
+                                                                {{"playOnAwake", false},
+                                                                 {"looping", false},
+                                                                 {"duration", 0.5},
+                                                                 {"shapeRadius", 0.25},
+                                                                 {"shape", "Sphere"}}}},
+                                                          Json{{"type", "DestructibleVoxelParticle"}}})}}));
     for (const char* fixture : {"Stick.json"}) {
-      const std::string text = engine::AssetStore(BOREHOLE_ASSET_DIR "/../tests/voxel/fixtures").LoadText(fixture);
+      const std::string text =
+          engine::AssetStore(BOREHOLE_ASSET_DIR "/../tests/voxel/fixtures").LoadText(fixture);
       dir.Write(std::string("DestructibleVoxelMeshes/") + fixture, text);
     }
     world = std::make_unique<testing_support::TestWorld>(dir.Path());

@@ -347,6 +347,41 @@ TEST_F(Physics3DTest, TriggerRidingOnABodyDetectsStaticCollidersButNotItsOwnBody
   (void)post;
 }
 
+TEST_F(Physics3DTest, IgnoredPairsNeverTouchUntilUndoneAndGoWithTheirColliders) {
+  // A kinematic block inside a static trigger: touching every step unless told otherwise.
+  SceneObject& zone = Box("zone", {0, 0, 0}, {2, 2, 2});
+  auto& zoneBox = *zone.GetComponent<BoxCollider>();
+  zoneBox.SetIsTrigger(true);
+  SceneObject& block = Box("block", {0, 0, 0}, {1, 1, 1}, 1.0f);
+  block.GetComponent<Rigidbody>()->SetIsKinematic(true);
+  auto& blockBox = *block.GetComponent<BoxCollider>();
+  blockBox.SetIsTrigger(true);
+  auto& log = zone.AddComponent<Recorder>();
+
+  physics.IgnoreCollision(zoneBox, blockBox);
+  EXPECT_TRUE(physics.IsIgnoringCollision(blockBox, zoneBox));
+  Step(3);
+  EXPECT_FALSE(physics.AreTouching(zoneBox, blockBox));
+  // Re-attached (the trigger flag went off and on again): still ignored.
+  zoneBox.SetIsTrigger(false);
+  zoneBox.SetIsTrigger(true);
+  Step(3);
+  EXPECT_TRUE(log.log.empty());
+
+  physics.IgnoreCollision(zoneBox, blockBox, false);
+  Step(2);
+  EXPECT_TRUE(physics.AreTouching(zoneBox, blockBox));
+  EXPECT_THAT(log.log, ElementsAre("trigger-enter block"));
+
+  // Ignoring a touching pair drops it at once; destroying one side forgets the entry, so a new
+  // collider that takes over its slot is not ignored.
+  physics.IgnoreCollision(zoneBox, blockBox);
+  EXPECT_FALSE(physics.AreTouching(zoneBox, blockBox));
+  scene.DestroyImmediate(block);
+  SceneObject& other = Box("other", {0, 0, 0}, {1, 1, 1});
+  EXPECT_FALSE(physics.IsIgnoringCollision(zoneBox, *other.GetComponent<BoxCollider>()));
+}
+
 TEST_F(Physics3DTest, FallingBoxCollidesWithFloorOnceAndExitsWhenLifted) {
   SceneObject& floor = Box("floor", {0, -0.5f, 0}, {20, 1, 20});
   auto& floorLog = floor.AddComponent<Recorder>();

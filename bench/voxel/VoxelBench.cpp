@@ -1,0 +1,154 @@
+// Destructible voxel models under fire and at rest, on the headless frame loop (no renderer).
+//
+// Blasts: one blast of the arena's settings on the middle of a prepared model standing on a floor
+// (the ~2 000-voxel miner, playing its idle clip, or a prop), then the 120 frames after it: the
+// damage, the breaks (bones and neighbours following), the loose parts' physics, their timers.
+// Target: the worst of those frames under 4 ms. Each iteration builds a fresh scene outside the
+// timing; the counters give the worst and the mean frame over all iterations.
+//
+// Idle: the arena with 8 miners and 6 props, nothing hit; one frame per iteration. Target: under
+// 1 ms a frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "apps/borehole/ComponentTypes.h"
+#include "apps/borehole/VoxelArena.h"
+#include "engine/app/FrameLoop.h"
+#include "engine/core/AssetStore.h"
+#include "engine/core/Clock.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/physics3d/BoxCollider.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "voxel/DestructibleVoxelMesh.h"
+#include "voxel/DestructibleVoxelParts.h"
+#include "voxel/DestructibleVoxelSkinnedMesh.h"
+
+namespace {
+
+using Placement = borehole::VoxelArena::Placement;
+
+class ArenaWorld {
+ public:
+  ArenaWorld()
+      : assets(BOREHOLE_ASSET_DIR), store(engine::KeyValueStore::OpenInMemory()), runtime{clock,  random,
+                                                                                          input,  assets,
+                                                                                          *store, registry} {
+    borehole::RegisterComponentTypes(registry);
+    scene = std::make_unique<engine::Scene>(runtime);
+    engine::SceneObject& floor = scene->CreateObject("Floor");
+    floor.GetTransform().SetPosition({0.0f, -0.25f, 2.0f});
+    floor.GetTransform().SetLocalScale({12.0f, 0.5f, 16.0f});
+    floor.AddComponent<engine::BoxCollider>();
+    arena = &scene->CreateObject("Arena").AddComponent<borehole::VoxelArena>();
+    loop = std::make_unique<engine::FrameLoop>(*scene, clock, input);
+  }
+  ~ArenaWorld() {
+    loop.reset();
+    scene.reset();
+  }
+  void Frame() { loop->RunFrame(frames++ == 0 ? 0.0 : 1.0 / 60.0); }
+
+  engine::LogCapture quiet;
+  engine::Clock clock;
+  engine::Random random{7};
+  engine::Input input{540, 1170};
+  engine::AssetStore assets;
+  std::unique_ptr<engine::KeyValueStore> store;
+  engine::ComponentRegistry registry;
+  engine::Runtime runtime;
+  std::unique_ptr<engine::Scene> scene;
+  std::unique_ptr<engine::FrameLoop> loop;
+  borehole::VoxelArena* arena = nullptr;
+  int frames = 0;
+};
+
+// Where a tap on the model's middle lands: the centre of the part nearest the model's centre.
+glm::vec3 HitPoint(const MeshVoxelization::DestructibleVoxelMesh& mesh) {
+  glm::vec3 sum(0.0f);
+  for (const auto* part : mesh.AliveVoxelParts()) sum += part->WorldCenterPosition();
+  const glm::vec3 centre = sum / static_cast<float>(std::max<size_t>(1, mesh.AliveVoxelParts().size()));
+  glm::vec3 best = centre;
+  float bestDistance = 1e9f;
+  for (const auto* part : mesh.AliveVoxelParts()) {
+    const float d = glm::length(part->WorldCenterPosition() - centre);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = part->WorldCenterPosition();
+    }
+  }
+  return best;
+}
+
+void RunBlast(benchmark::State& state, bool miner, const char* model) {
+  double worst = 0.0, total = 0.0;
+  long frames = 0;
+  int voxels = 0, broken = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto world = std::make_unique<ArenaWorld>();
+    MeshVoxelization::DestructibleVoxelMesh* mesh =
+        miner ? static_cast<MeshVoxelization::DestructibleVoxelMesh*>(
+                    &world->arena->AddMiner(Placement{model, {}, 180.0f}))
+              : &world->arena->AddProp(Placement{model, {}, 0.0f});
+    for (int i = 0; i < 30; ++i) world->Frame();  // settled, idle playing
+    voxels = mesh->DefaultVoxelsCount();
+    const glm::vec3 at = HitPoint(*mesh);
+    state.ResumeTiming();
+    for (int i = 0; i <= 120; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (i == 0) world->arena->Blast(at);
+      world->Frame();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      worst = std::max(worst, ms);
+      total += ms;
+      ++frames;
+    }
+    state.PauseTiming();
+    broken = world->arena->BrokenPartsCount();
+    world.reset();
+    state.ResumeTiming();
+  }
+  state.counters["worst_frame_ms"] = worst;
+  state.counters["mean_frame_ms"] = frames ? total / static_cast<double>(frames) : 0.0;
+  state.counters["voxels"] = voxels;
+  state.counters["broken_parts"] = broken;
+}
+
+void BM_BlastOnMinerThen120Frames(benchmark::State& state) {
+  RunBlast(state, true, "Miner");
+}
+BENCHMARK(BM_BlastOnMinerThen120Frames)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_BlastOnPropThen120Frames(benchmark::State& state) {
+  RunBlast(state, false, "RockPillar");
+}
+BENCHMARK(BM_BlastOnPropThen120Frames)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ArenaIdle8Miners6Props(benchmark::State& state) {
+  ArenaWorld world;
+  const char* props[] = {"Crate", "RockPillar", "LanternPost", "Crate", "RockPillar", "LanternPost"};
+  for (int i = 0; i < 6; ++i) {
+    world.arena->AddProp(Placement{props[i], {-2.5f + static_cast<float>(i), 0.1f, -1.0f}, 0.0f});
+  }
+  for (int i = 0; i < 8; ++i) {
+    world.arena->AddMiner(Placement{"Miner", {-2.8f + 0.8f * static_cast<float>(i), 0.02f, 1.5f}, 180.0f});
+  }
+  for (int i = 0; i < 60; ++i) world.Frame();
+  for (auto _ : state) world.Frame();
+  int voxels = 0;
+  for (const auto* mesh : world.arena->Meshes()) voxels += mesh->DefaultVoxelsCount();
+  state.counters["voxels"] = voxels;
+  state.counters["broken_parts"] = world.arena->BrokenPartsCount();
+}
+BENCHMARK(BM_ArenaIdle8Miners6Props)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
