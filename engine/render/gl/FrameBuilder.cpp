@@ -211,6 +211,8 @@ const Mesh* FrameBuilder::SharedGeometry(const Mesh* mesh) {
 
 void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
                          const LightingSettings& lighting, FramePlan& plan) {
+  // What is kept up to date only for drawing catches up first (see RenderRegistry).
+  if (const RenderRegistry* registry = RenderRegistry::Find(scene)) registry->PrepareToDraw();
   plan.View = ViewSetup{};
   plan.Meshes.clear();
   plan.Shadows.clear();
