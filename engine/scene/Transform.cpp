@@ -20,8 +20,10 @@ Transform::~Transform() {
   DetachFromParent();
   for (Transform* child : _children) {
     child->_parent = nullptr;
-    // Its world placement is its local one now.
+    // Its world placement is its local one now, and it may have become active.
     child->Moved();
+    child->_owner.GetScene()._startsNeedFullScan = true;
+    child->_owner.GetScene()._startsMayBeDue = true;
   }
 }
 
