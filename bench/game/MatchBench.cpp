@@ -185,8 +185,15 @@ class BareBox2DMirror {
       b2Body* body = m.Body;
       if (body->GetType() != b->GetType()) body->SetType(b->GetType());
       if (body->IsEnabled() != b->IsEnabled()) body->SetEnabled(b->IsEnabled());
-      if (body->GetPosition() != b->GetPosition() || body->GetAngle() != b->GetAngle())
-        body->SetTransform(b->GetPosition(), b->GetAngle());
+      if (body->GetPosition() != b->GetPosition() || body->GetAngle() != b->GetAngle()) {
+        // A static body moves when the field shifts: the bare program has to move it too. A moving
+        // one is only put back where the game's is (the two drift apart by rounding).
+        if (b->GetType() == b2_staticBody) {
+          Timed([&] { body->SetTransform(b->GetPosition(), b->GetAngle()); });
+        } else {
+          body->SetTransform(b->GetPosition(), b->GetAngle());
+        }
+      }
       if (b->GetType() != b2_staticBody) {
         body->SetLinearVelocity(b->GetLinearVelocity());
         body->SetAngularVelocity(b->GetAngularVelocity());
@@ -201,8 +208,18 @@ class BareBox2DMirror {
   }
   void Step(float dt) { _world.Step(dt, 8, 3); }
   int BodyCount() const { return _world.GetBodyCount(); }
+  // Time spent in the Box2D calls a bare program replaying the match would make too: fixtures made
+  // and destroyed as blocks are exposed and broken, static bodies moved by the field's shifts.
+  double EditSeconds = 0.0;
 
  private:
+  template <class Fn>
+  void Timed(Fn&& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    EditSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
   struct MirroredFixture {
     std::uintptr_t Key = 0;  // the game's collider handle (unique per collider), or the address
     b2Fixture* Fixture = nullptr;
@@ -274,12 +291,16 @@ class BareBox2DMirror {
         def.restitution = f->GetRestitution();
         def.isSensor = f->IsSensor();
         def.filter = f->GetFilterData();
-        fixture = m.Body->CreateFixture(&def);
+        Timed([&] { fixture = m.Body->CreateFixture(&def); });
       }
       CopyFilter(*f, *fixture);
       m.Fixtures.push_back({key, fixture});
     }
-    for (auto& [key, fixture] : old) m.Body->DestroyFixture(fixture);
+    if (!old.empty()) {
+      Timed([&] {
+        for (auto& [key, fixture] : old) m.Body->DestroyFixture(fixture);
+      });
+    }
     if (b.GetType() == b2_dynamicBody) {
       b2MassData mass;
       b.GetMassData(&mass);
@@ -319,9 +340,10 @@ class BareBox2DMirror {
 };
 
 // Each iteration: one frame of the game, inside which the mirror is brought up to the game's world
-// and stepped at each of the frame's fixed steps (the step timed as the bare physics); the frame's
-// time less everything the mirror took is the whole simulated frame. Reports both per frame,
-// Box2D's own step time inside the game, and their ratio.
+// and stepped at each of the frame's fixed steps; the frame's time less everything the mirror took
+// is the whole simulated frame (frame_us). The bare physics (bare_box2d_us) is the mirror's steps
+// (bare_step_us) and the Box2D calls that replay the digging (see EditSeconds). Reports both per
+// frame, Box2D's own step time inside the game, and their ratio.
 void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::path& root) {
   using Wall = std::chrono::steady_clock;
   Game game(root);
@@ -347,6 +369,7 @@ void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::p
   };
   mirroring = true;
   double frameSeconds = 0.0, box2dInGameMs = 0.0;
+  const double editsBefore = mirror.EditSeconds;
   std::int64_t frames = 0;
   for (auto _ : state) {
     const std::int64_t stepsBefore = game.clock.FixedStepCount();
@@ -369,10 +392,12 @@ void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::p
   }
   physics->BeforeStep = nullptr;
   const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
+  const double bareSeconds = mirrorStepSeconds + (mirror.EditSeconds - editsBefore);
   state.counters["frame_us"] = frameSeconds / n * 1e6;
-  state.counters["bare_box2d_us"] = mirrorStepSeconds / n * 1e6;
+  state.counters["bare_step_us"] = mirrorStepSeconds / n * 1e6;
+  state.counters["bare_box2d_us"] = bareSeconds / n * 1e6;
   state.counters["box2d_in_game_us"] = box2dInGameMs / n * 1e3;
-  state.counters["ratio"] = mirrorStepSeconds > 0.0 ? frameSeconds / mirrorStepSeconds : 0.0;
+  state.counters["ratio"] = bareSeconds > 0.0 ? frameSeconds / bareSeconds : 0.0;
   state.counters["bodies"] = mirror.BodyCount();
 }
 
