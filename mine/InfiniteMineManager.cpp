@@ -246,7 +246,7 @@ void InfiniteMineManager::CreateFieldWalls() {
   renderer.SetReceiveShadows(wallRenderer->ReceiveShadows());
   renderer.SetSortingOrder(wallRenderer->SortingOrder());
   for (MineContainer* container : _mineContainers) {
-    if (container->WallRenderer()) container->WallRenderer()->SetEnabled(false);
+    container->DrawWallsElsewhere();
   }
   _fieldWallsMoved = true;
   _beforeDrawSubscription = engine::RenderRegistry::Of(GetScene()).SubscribeBeforeDraw([this] { UpdateFieldWalls(); });

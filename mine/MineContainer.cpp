@@ -467,6 +467,11 @@ void MineContainer::MarkWallsChanged() {
   ++_wallRevision;
 }
 
+void MineContainer::DrawWallsElsewhere() {
+  if (_mineBlockEntityProxyMeshRenderer) _mineBlockEntityProxyMeshRenderer->SetEnabled(false);
+  _beforeDrawSubscription.Reset();
+}
+
 const engine::Mesh* MineContainer::WallMesh() const {
   if (_isWallMeshStale && _blockEntityProxyMesh) UpdateBlockEntityProxyMesh();
   return _blockEntityProxyMesh.get();

@@ -195,9 +195,12 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   // with, so it is rebuilt when it is read after a change (here, or before a frame is drawn), at
   // most once per revision: a run that draws nothing never builds it. Null before Initialize.
   const engine::Mesh* WallMesh() const;
-  // The renderer that draws WallMesh(); the manager turns it off when it draws the field's walls
-  // as one mesh.
+  // The renderer that draws WallMesh(); turned off by DrawWallsElsewhere.
   engine::MeshRenderer* WallRenderer() const { return _mineBlockEntityProxyMeshRenderer; }
+  // For an owner that draws these walls in a mesh of its own (the manager joins the field's): the
+  // container's renderer is turned off, and the container no longer brings its mesh up to date
+  // before each drawn frame (the owner reads WallMesh() when it joins).
+  void DrawWallsElsewhere();
   MineCoverController& Cover() const { return *_mineCoverController; }
   MineBlockColliderController& Colliders() const { return *_mineBlockColliderController; }
 
