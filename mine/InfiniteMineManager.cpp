@@ -18,6 +18,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/assets/RenderAssetsSystem.h"
 #include "engine/scene/Runtime.h"
@@ -226,7 +227,6 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
 
   PlaceContainers();
   CreateFieldWalls();
-  UpdateFieldWalls(true);
 }
 
 void InfiniteMineManager::CreateFieldWalls() {
@@ -246,16 +246,24 @@ void InfiniteMineManager::CreateFieldWalls() {
   renderer.SetReceiveShadows(wallRenderer->ReceiveShadows());
   renderer.SetSortingOrder(wallRenderer->SortingOrder());
   for (MineContainer* container : _mineContainers) {
-    if (container->WallRenderer()) container->WallRenderer()->SetEnabled(false);
+    container->DrawWallsElsewhere();
   }
+  _fieldWallsMoved = true;
+  _beforeDrawSubscription = engine::RenderRegistry::Of(GetScene()).SubscribeBeforeDraw([this] { UpdateFieldWalls(); });
 }
 
-void InfiniteMineManager::UpdateFieldWalls(bool moved) {
+const engine::Mesh* InfiniteMineManager::FieldWallMesh() const {
+  UpdateFieldWalls();
+  return _fieldWallMesh.get();
+}
+
+void InfiniteMineManager::UpdateFieldWalls() const {
   if (!_fieldWallMesh) return;
-  std::uint64_t rebuilds = 0;
-  for (const MineContainer* container : _mineContainers) rebuilds += container->WallMeshRebuildCount();
-  if (!moved && rebuilds == _joinedWallRebuilds) return;
-  _joinedWallRebuilds = rebuilds;
+  std::uint64_t revisions = 0;
+  for (const MineContainer* container : _mineContainers) revisions += container->WallRevision();
+  if (!_fieldWallsMoved && revisions == _joinedWallRevisions) return;
+  _joinedWallRevisions = revisions;
+  _fieldWallsMoved = false;
 
   // Each container's walls carried from its own space into the anchor's, where the field's hang.
   const engine::Transform* anchor = _containerRootAnchor ? _containerRootAnchor : &GetTransform();
@@ -348,7 +356,6 @@ const ManualUpdateInfo& InfiniteMineManager::ManualUpdate() {
       }
     }
   }
-  UpdateFieldWalls(false);
   return _manualUpdateInfo;
 }
 
@@ -538,7 +545,7 @@ glm::vec3 InfiniteMineManager::ResetState() {
     for (Utilities::ParticleController* effect : _brokenMineParticlePool->PoolObjects())
       effect->OffsetPosition(offset);
   }
-  UpdateFieldWalls(true);
+  _fieldWallsMoved = true;
   _isResetFrame = true;
   return offset;
 }

@@ -12,6 +12,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
@@ -143,6 +144,9 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
 
   _blockEntityProxyMesh = std::make_unique<engine::Mesh>();
   _mineBlockEntityProxyMeshFilter->SetSharedMesh(_blockEntityProxyMesh.get());
+  // Drawn by the container's own renderer (unless the manager joins the walls), so it must be
+  // current whenever a frame is drawn.
+  _beforeDrawSubscription = engine::RenderRegistry::Of(GetScene()).SubscribeBeforeDraw([this] { WallMesh(); });
   _blockEntityProxyMaterialInstance = &_mineBlockEntityProxyMeshRenderer->GetMaterial();
   _blockEntityProxyMaterialInstance->SetTexture("_BaseMap", mineBlockTexture);
   _blockEntityProxyMaterialInstance->SetTexture("_MaskMap", _mineCoverController->MaskTexture());
@@ -158,7 +162,6 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
 
 void MineContainer::ResetState(bool /*isFirst*/) {
   if (!_isInitialized) return;
-  _hasNeedsBreakableMineBlock = false;
   for (int i = 0; i < CellCount(); ++i) RetireOccupant(i);
   RecycleRetired();
   _mineBlockColliderController->ResetStates();
@@ -180,9 +183,8 @@ void MineContainer::ResetState(bool /*isFirst*/) {
         _mineBlockDataList, random.Range(0.0f, 1.0f));
     SetGridCellToMineBlock(type, cell, kind);
   }
-  UpdateBlockEntityProxyMesh();
-  // The mesh now shows the new rock; the next update has nothing to rebuild unless a block changes.
-  _hasNeedsBreakableMineBlock = false;
+  // Fresh rock has walls of its own, whether or not any cell of the old rock was exposed.
+  MarkWallsChanged();
   ++_regenerationCount;
 }
 
@@ -190,8 +192,6 @@ const MineContainer::UpdateInfo& MineContainer::ManualUpdate() {
   _updateInfo.BrokenMineInfos.clear();
   if (!_isInitialized) return _updateInfo;
   ProcessNeedsBreakableMineBlocks(_updateInfo.BrokenMineInfos);
-  if (_hasNeedsBreakableMineBlock) UpdateBlockEntityProxyMesh();
-  _hasNeedsBreakableMineBlock = false;
   _mineCoverController->Draw();
   RecycleRetired();
   return _updateInfo;
@@ -216,7 +216,6 @@ void MineContainer::ProcessNeedsBreakableMineBlocks(std::vector<BrokenMineInfo>&
   }
   _needsBreakIndices.clear();
   if (_breakList.empty()) return;
-  _hasNeedsBreakableMineBlock = true;
 
   for (MineBlockEntity* block : _breakList) {
     BrokenMineInfo& info = brokenMineInfos.emplace_back();
@@ -259,7 +258,6 @@ void MineContainer::SetGridCellToMineBlock(MineBlockType newType, const GridData
       engine::Log::Warning("mine block has been limit type.");
       return;
     }
-    _hasNeedsBreakableMineBlock = true;
     wasExposed = _cellTypes[slot] == MineBlockType::EntityProxy;
     RetireOccupant(index);
   }
@@ -273,13 +271,15 @@ void MineContainer::SetGridCellToMineBlock(MineBlockType newType, const GridData
     (newType == MineBlockType::EntityProxy ? _proxyCount : _virtualCount) += 1;
   }
 
+  // The walls are those of the exposed blocks: they change when one comes or goes.
+  if (wasExposed || newType == MineBlockType::EntityProxy) MarkWallsChanged();
+
   switch (newType) {
     case MineBlockType::EntityProxy:
       // No cell is rare in this game.
       _mineBlockGrids[slot]->SetRare(false);
       _mineBlockColliderController->AddCollider(gridCell, GetGridCellLocalPosition(gridCell, true),
                                                 _cellSize);
-      _hasNeedsBreakableMineBlock = true;
       break;
     case MineBlockType::EntityVirtual:
       // A buried block has no wall: one replacing an exposed block takes its collider away.
@@ -459,7 +459,26 @@ namespace {
 constexpr float kWallSideStrip = 0.125f;
 }  // namespace
 
-void MineContainer::UpdateBlockEntityProxyMesh() {
+void MineContainer::MarkWallsChanged() {
+  // One revision per change of a picture that was up to date: a burst of changes before the next
+  // read costs one rebuild.
+  if (_isWallMeshStale) return;
+  _isWallMeshStale = true;
+  ++_wallRevision;
+}
+
+void MineContainer::DrawWallsElsewhere() {
+  if (_mineBlockEntityProxyMeshRenderer) _mineBlockEntityProxyMeshRenderer->SetEnabled(false);
+  _beforeDrawSubscription.Reset();
+}
+
+const engine::Mesh* MineContainer::WallMesh() const {
+  if (_isWallMeshStale && _blockEntityProxyMesh) UpdateBlockEntityProxyMesh();
+  return _blockEntityProxyMesh.get();
+}
+
+void MineContainer::UpdateBlockEntityProxyMesh() const {
+  _isWallMeshStale = false;
   // Sized once and written in place: the lists keep their storage between rebuilds.
   const auto blocks = static_cast<size_t>(_proxyCount);
   _meshVertices.resize(blocks * 16);
@@ -524,7 +543,6 @@ void MineContainer::UpdateBlockEntityProxyMesh() {
   mesh.SetNormals(_meshNormals);
   mesh.SetUVs(_meshUVs);
   mesh.SetTriangles(_meshTriangles);
-  _mineBlockEntityProxyMeshFilter->SetSharedMesh(_blockEntityProxyMesh.get());
   ++_wallMeshRebuildCount;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 #include "mine/Grid2D.h"
 #include "mine/MineBlock.h"
@@ -129,8 +130,8 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
                   glm::ivec2 maskOrigin = glm::ivec2(0), const engine::Texture2D* backWallMap = nullptr);
   // Regenerates every cell as fresh rock. `isFirst` changes nothing.
   void ResetState(bool isFirst);
-  // Breaks the marked blocks, rebuilds the wall mesh if any block changed, redraws the mask. The
-  // result is the container's own record, valid until its next ManualUpdate.
+  // Breaks the marked blocks, redraws the mask. The result is the container's own record, valid
+  // until its next ManualUpdate. The wall mesh is not rebuilt here (see WallMesh).
   const UpdateInfo& ManualUpdate();
 
   // Damages the solid block (exposed or buried) of one of this container's cells; none for an
@@ -186,11 +187,20 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   // Counters of the expensive operations, for tests and frame statistics.
   std::uint64_t WallMeshRebuildCount() const { return _wallMeshRebuildCount; }
   std::uint64_t RegenerationCount() const { return _regenerationCount; }
+  // Bumped whenever the exposed blocks change (a break, an exposure, a regeneration), so whoever
+  // copies the walls knows to copy them again.
+  std::uint64_t WallRevision() const { return _wallRevision; }
 
-  const engine::Mesh* WallMesh() const { return _blockEntityProxyMesh.get(); }
-  // The renderer that draws WallMesh(); the manager turns it off when it draws the field's walls
-  // as one mesh.
+  // The walls of the exposed blocks as they stand now. The mesh is only drawn, never simulated
+  // with, so it is rebuilt when it is read after a change (here, or before a frame is drawn), at
+  // most once per revision: a run that draws nothing never builds it. Null before Initialize.
+  const engine::Mesh* WallMesh() const;
+  // The renderer that draws WallMesh(); turned off by DrawWallsElsewhere.
   engine::MeshRenderer* WallRenderer() const { return _mineBlockEntityProxyMeshRenderer; }
+  // For an owner that draws these walls in a mesh of its own (the manager joins the field's): the
+  // container's renderer is turned off, and the container no longer brings its mesh up to date
+  // before each drawn frame (the owner reads WallMesh() when it joins).
+  void DrawWallsElsewhere();
   MineCoverController& Cover() const { return *_mineCoverController; }
   MineBlockColliderController& Colliders() const { return *_mineBlockColliderController; }
 
@@ -210,7 +220,9 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
 
   void OnMineBlockNeedsBreak(const MineBlockEntity& block) override;
   void ProcessNeedsBreakableMineBlocks(std::vector<BrokenMineInfo>& brokenMineInfos);
-  void UpdateBlockEntityProxyMesh();
+  // Rebuilds the wall mesh from the cells (logically const: the mesh is a picture of them).
+  void UpdateBlockEntityProxyMesh() const;
+  void MarkWallsChanged();
   void ExposeNeighbors(const GridData::GridCell2D& gridCell);
   // Takes the cell's occupant out of every map and keeps it among the retired blocks.
   void RetireOccupant(int index);
@@ -259,18 +271,21 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   std::vector<std::unique_ptr<MineBlockVirtualBase>> _freeProxies;
   std::vector<std::unique_ptr<MineBlockVirtualBase>> _freeVirtuals;
 
-  bool _hasNeedsBreakableMineBlock = false;
+  // Set when the exposed blocks changed since the wall mesh was built.
+  mutable bool _isWallMeshStale = false;
+  std::uint64_t _wallRevision = 0;
+  engine::EventSubscription _beforeDrawSubscription;
   std::unique_ptr<engine::Mesh> _blockEntityProxyMesh;
   engine::Material* _blockEntityProxyMaterialInstance = nullptr;
   UpdateInfo _updateInfo;
 
   // Scratch lists of the wall mesh, kept so rebuilding allocates nothing once warm.
-  std::vector<glm::vec3> _meshVertices;
-  std::vector<glm::vec3> _meshNormals;
-  std::vector<glm::vec2> _meshUVs;
-  std::vector<std::uint32_t> _meshTriangles;
+  mutable std::vector<glm::vec3> _meshVertices;
+  mutable std::vector<glm::vec3> _meshNormals;
+  mutable std::vector<glm::vec2> _meshUVs;
+  mutable std::vector<std::uint32_t> _meshTriangles;
 
-  std::uint64_t _wallMeshRebuildCount = 0;
+  mutable std::uint64_t _wallMeshRebuildCount = 0;
   std::uint64_t _regenerationCount = 0;
 };
 

@@ -163,107 +163,187 @@ void BM_WholeMatch(benchmark::State& state) {
 BENCHMARK(BM_WholeMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A bare Box2D world that mirrors the game's: the same bodies with the same fixtures (static boxes
-// on the exposed blocks, the diggers with their trigger sensors), kept in step with what the game
-// adds and removes as it digs, and placed and moving as the game's are after each frame. Stepping
-// it is what the match's physics would cost without the engine and game around it.
+// on the exposed blocks, the diggers with their trigger sensors), placed and moving as the game's
+// are. Brought up to the game's world inside its fixed step, right before that world steps (see
+// Physics2DWorld::BeforeStep), so the mirror steps what the game's world steps: the walls the
+// diggers are about to break still standing, and the velocities the game has just set (the
+// diggers steer into the rock). Stepping it is what the match's physics would cost without the
+// engine and game around it.
+//
+// The sync runs inside the game's frame, so it is kept light: bodies and fixtures are matched in
+// the order Box2D lists them, and only a body whose list changed is looked at more closely.
 class BareBox2DMirror {
  public:
-  explicit BareBox2DMirror(b2World& source) : _source(source), _world(source.GetGravity()) {}
+  explicit BareBox2DMirror(const b2World& source) : _source(source), _world(source.GetGravity()) {}
 
-  // Brings the mirror to the source's bodies, fixtures, placements and velocities (not timed).
+  // Brings the mirror to the source's bodies, fixtures, placements and velocities.
   void Sync() {
-    ++_generation;
-    for (b2Body* b = _source.GetBodyList(); b; b = b->GetNext()) {
-      Mirrored& m = _bodies[b];
-      if (m.Body && m.Body->GetType() != b->GetType()) Drop(m);
-      if (!m.Body) {
-        b2BodyDef def;
-        def.type = b->GetType();
-        def.position = b->GetPosition();
-        def.angle = b->GetAngle();
-        def.linearDamping = b->GetLinearDamping();
-        def.angularDamping = b->GetAngularDamping();
-        def.fixedRotation = b->IsFixedRotation();
-        def.bullet = b->IsBullet();
-        def.gravityScale = b->GetGravityScale();
-        m.Body = _world.CreateBody(&def);
-      }
-      m.Seen = _generation;
-      if (m.Body->IsEnabled() != b->IsEnabled()) m.Body->SetEnabled(b->IsEnabled());
-      if (m.Body->GetPosition() != b->GetPosition() || m.Body->GetAngle() != b->GetAngle())
-        m.Body->SetTransform(b->GetPosition(), b->GetAngle());
-      m.Body->SetLinearVelocity(b->GetLinearVelocity());
-      m.Body->SetAngularVelocity(b->GetAngularVelocity());
-      for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-        // The game's handle, unique per collider, so a reused fixture address is not taken for the old one.
-        const std::uintptr_t key = f->GetUserData().pointer ? f->GetUserData().pointer : reinterpret_cast<std::uintptr_t>(f);
-        MirroredFixture& mf = m.Fixtures[key];
-        if (!mf.Fixture) {
-          b2FixtureDef def;
-          def.shape = f->GetShape();
-          def.density = f->GetDensity();
-          def.friction = f->GetFriction();
-          def.restitution = f->GetRestitution();
-          def.isSensor = f->IsSensor();
-          def.filter = f->GetFilterData();
-          mf.Fixture = m.Body->CreateFixture(&def);
+    size_t i = 0;
+    for (const b2Body* b = _source.GetBodyList(); b; b = b->GetNext(), ++i) {
+      if (i == _bodies.size() || _bodies[i].Source != b) Rematch(i, b);
+      Mirrored& m = _bodies[i];
+      b2Body* body = m.Body;
+      if (body->GetType() != b->GetType()) body->SetType(b->GetType());
+      if (body->IsEnabled() != b->IsEnabled()) body->SetEnabled(b->IsEnabled());
+      if (body->GetPosition() != b->GetPosition() || body->GetAngle() != b->GetAngle()) {
+        // A static body moves when the field shifts: the bare program has to move it too. A moving
+        // one is only put back where the game's is (the two drift apart by rounding).
+        if (b->GetType() == b2_staticBody) {
+          Timed([&] { body->SetTransform(b->GetPosition(), b->GetAngle()); });
+        } else {
+          body->SetTransform(b->GetPosition(), b->GetAngle());
         }
-        mf.Seen = _generation;
-        const b2Filter& filter = f->GetFilterData();
-        const b2Filter& mine = mf.Fixture->GetFilterData();
-        if (filter.maskBits != mine.maskBits || filter.categoryBits != mine.categoryBits) mf.Fixture->SetFilterData(filter);
       }
-      for (auto it = m.Fixtures.begin(); it != m.Fixtures.end();) {
-        if (it->second.Seen == _generation) {
-          ++it;
-          continue;
-        }
-        m.Body->DestroyFixture(it->second.Fixture);
-        it = m.Fixtures.erase(it);
+      if (b->GetType() != b2_staticBody) {
+        body->SetLinearVelocity(b->GetLinearVelocity());
+        body->SetAngularVelocity(b->GetAngularVelocity());
+        if (body->IsAwake() != b->IsAwake()) body->SetAwake(b->IsAwake());
       }
-      if (b->GetType() == b2_dynamicBody) {
-        b2MassData mass;
-        b->GetMassData(&mass);
-        m.Body->SetMassData(&mass);
-      }
+      SyncFixtures(m, *b);
     }
-    for (auto it = _bodies.begin(); it != _bodies.end();) {
-      if (it->second.Seen == _generation) {
-        ++it;
-        continue;
-      }
-      Drop(it->second);
-      it = _bodies.erase(it);
+    while (_bodies.size() > i) {
+      Drop(_bodies.back());
+      _bodies.pop_back();
     }
   }
   void Step(float dt) { _world.Step(dt, 8, 3); }
   int BodyCount() const { return _world.GetBodyCount(); }
+  // Time spent in the Box2D calls a bare program replaying the match would make too: fixtures made
+  // and destroyed as blocks are exposed and broken, static bodies moved by the field's shifts.
+  double EditSeconds = 0.0;
 
  private:
+  template <class Fn>
+  void Timed(Fn&& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    EditSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
   struct MirroredFixture {
+    std::uintptr_t Key = 0;  // the game's collider handle (unique per collider), or the address
     b2Fixture* Fixture = nullptr;
-    std::uint64_t Seen = 0;
   };
   struct Mirrored {
+    const b2Body* Source = nullptr;
     b2Body* Body = nullptr;
-    std::unordered_map<std::uintptr_t, MirroredFixture> Fixtures;
-    std::uint64_t Seen = 0;
+    std::vector<MirroredFixture> Fixtures;  // in the source's list order
   };
+
+  static std::uintptr_t KeyOf(const b2Fixture& f) {
+    // Box2D 2.4 has no const accessor for the user data; reading it changes nothing.
+    const std::uintptr_t handle = const_cast<b2Fixture&>(f).GetUserData().pointer;
+    return handle ? handle : reinterpret_cast<std::uintptr_t>(&f);
+  }
+
+  // The source's list changed at position i (bodies were made or destroyed): the mirror of `b`
+  // moves there, made if it is new; mirrors of bodies gone fall off the end in Sync.
+  void Rematch(size_t i, const b2Body* b) {
+    size_t found = i;
+    while (found < _bodies.size() && _bodies[found].Source != b) ++found;
+    if (found == _bodies.size()) {
+      b2BodyDef def;
+      def.type = b->GetType();
+      def.position = b->GetPosition();
+      def.angle = b->GetAngle();
+      def.linearDamping = b->GetLinearDamping();
+      def.angularDamping = b->GetAngularDamping();
+      def.fixedRotation = b->IsFixedRotation();
+      def.bullet = b->IsBullet();
+      def.gravityScale = b->GetGravityScale();
+      def.enabled = b->IsEnabled();
+      Mirrored m;
+      m.Source = b;
+      m.Body = _world.CreateBody(&def);
+      _bodies.insert(_bodies.begin() + static_cast<std::ptrdiff_t>(i), std::move(m));
+    } else {
+      // Bodies listed before it in the mirror are gone from the source (Box2D keeps the order of
+      // the ones that stay): drop them.
+      for (size_t k = i; k < found; ++k) Drop(_bodies[k]);
+      _bodies.erase(_bodies.begin() + static_cast<std::ptrdiff_t>(i), _bodies.begin() + static_cast<std::ptrdiff_t>(found));
+    }
+  }
+
+  void SyncFixtures(Mirrored& m, const b2Body& b) {
+    size_t i = 0;
+    bool same = true;
+    for (const b2Fixture* f = b.GetFixtureList(); f && same; f = f->GetNext(), ++i) {
+      same = i < m.Fixtures.size() && m.Fixtures[i].Key == KeyOf(*f) && SameShape(*f, *m.Fixtures[i].Fixture);
+      if (same) CopyFilter(*f, *m.Fixtures[i].Fixture);
+    }
+    if (same && i == m.Fixtures.size()) return;
+    // The list changed: keep the fixtures that stay, make the new ones, drop the rest.
+    std::unordered_map<std::uintptr_t, b2Fixture*> old;
+    for (const MirroredFixture& mf : m.Fixtures) old.emplace(mf.Key, mf.Fixture);
+    m.Fixtures.clear();
+    for (const b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {
+      const std::uintptr_t key = KeyOf(*f);
+      b2Fixture* fixture = nullptr;
+      // A collider reshaped in place (a digger growing) keeps its handle: its mirror is made anew.
+      if (auto it = old.find(key); it != old.end() && SameShape(*f, *it->second)) {
+        fixture = it->second;
+        old.erase(it);
+      } else {
+        b2FixtureDef def;
+        def.shape = f->GetShape();
+        def.density = f->GetDensity();
+        def.friction = f->GetFriction();
+        def.restitution = f->GetRestitution();
+        def.isSensor = f->IsSensor();
+        def.filter = f->GetFilterData();
+        Timed([&] { fixture = m.Body->CreateFixture(&def); });
+      }
+      CopyFilter(*f, *fixture);
+      m.Fixtures.push_back({key, fixture});
+    }
+    if (!old.empty()) {
+      Timed([&] {
+        for (auto& [key, fixture] : old) m.Body->DestroyFixture(fixture);
+      });
+    }
+    if (b.GetType() == b2_dynamicBody) {
+      b2MassData mass;
+      b.GetMassData(&mass);
+      m.Body->SetMassData(&mass);
+    }
+  }
+
+  static bool SameShape(const b2Fixture& a, const b2Fixture& b) {
+    const b2Shape* sa = a.GetShape();
+    const b2Shape* sb = b.GetShape();
+    if (sa->GetType() != sb->GetType() || sa->m_radius != sb->m_radius) return false;
+    if (sa->GetType() != b2Shape::e_polygon) return true;
+    const auto& pa = *static_cast<const b2PolygonShape*>(sa);
+    const auto& pb = *static_cast<const b2PolygonShape*>(sb);
+    if (pa.m_count != pb.m_count) return false;
+    for (int i = 0; i < pa.m_count; ++i) {
+      if (pa.m_vertices[i] != pb.m_vertices[i]) return false;
+    }
+    return true;
+  }
+
+  static void CopyFilter(const b2Fixture& from, b2Fixture& to) {
+    const b2Filter& filter = from.GetFilterData();
+    const b2Filter& mine = to.GetFilterData();
+    if (filter.maskBits != mine.maskBits || filter.categoryBits != mine.categoryBits) to.SetFilterData(filter);
+  }
+
   void Drop(Mirrored& m) {
-    _world.DestroyBody(m.Body);
+    if (m.Body) _world.DestroyBody(m.Body);
     m.Body = nullptr;
     m.Fixtures.clear();
   }
 
-  b2World& _source;
+  const b2World& _source;
   b2World _world;
-  std::unordered_map<b2Body*, Mirrored> _bodies;
-  std::uint64_t _generation = 0;
+  std::vector<Mirrored> _bodies;  // in the source's list order
 };
 
-// Each iteration: one frame of the game (timed as the whole simulated frame), then the mirror is
-// brought up to it (not timed) and stepped as many fixed steps as the frame ran (timed as the bare
-// physics). Reports both per frame, Box2D's own step time inside the game, and their ratio.
+// Each iteration: one frame of the game, inside which the mirror is brought up to the game's world
+// and stepped at each of the frame's fixed steps; the frame's time less everything the mirror took
+// is the whole simulated frame (frame_us). The bare physics (bare_box2d_us) is the mirror's steps
+// (bare_step_us) and the Box2D calls that replay the digging (see EditSeconds). Reports both per
+// frame, Box2D's own step time inside the game, and their ratio.
 void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::path& root) {
   using Wall = std::chrono::steady_clock;
   Game game(root);
@@ -275,34 +355,46 @@ void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::p
     return;
   }
   BareBox2DMirror mirror(physics->Box2DWorld());
-  mirror.Sync();
-  const float dt = game.clock.FixedDeltaTime();
-  double frameSeconds = 0.0, bareSeconds = 0.0, box2dInGameMs = 0.0;
+  bool mirroring = false;
+  double mirrorStepSeconds = 0.0, mirrorSeconds = 0.0;
+  physics->BeforeStep = [&](const b2World&, float dt) {
+    if (!mirroring) return;
+    const auto start = Wall::now();
+    mirror.Sync();
+    const auto synced = Wall::now();
+    mirror.Step(dt);
+    const auto stepped = Wall::now();
+    mirrorStepSeconds += std::chrono::duration<double>(stepped - synced).count();
+    mirrorSeconds += std::chrono::duration<double>(stepped - start).count();
+  };
+  mirroring = true;
+  double frameSeconds = 0.0, box2dInGameMs = 0.0;
+  const double editsBefore = mirror.EditSeconds;
   std::int64_t frames = 0;
   for (auto _ : state) {
     const std::int64_t stepsBefore = game.clock.FixedStepCount();
+    const double mirrorBefore = mirrorSeconds;
     const auto frameStart = Wall::now();
     game.Frame();
     const auto frameEnd = Wall::now();
     const std::int64_t steps = game.clock.FixedStepCount() - stepsBefore;
     if (steps > 0) box2dInGameMs += physics->Box2DWorld().GetProfile().step * static_cast<double>(steps);
-    mirror.Sync();
-    const auto bareStart = Wall::now();
-    for (std::int64_t i = 0; i < steps; ++i) mirror.Step(dt);
-    const auto bareEnd = Wall::now();
-    frameSeconds += std::chrono::duration<double>(frameEnd - frameStart).count();
-    bareSeconds += std::chrono::duration<double>(bareEnd - bareStart).count();
+    frameSeconds += std::chrono::duration<double>(frameEnd - frameStart).count() - (mirrorSeconds - mirrorBefore);
     ++frames;
     game.quiet.Clear();
     if (!game.Playing()) {
       state.PauseTiming();
+      mirroring = false;
       while (!game.Playing()) game.Frame();
-      mirror.Sync();
+      mirroring = true;
       state.ResumeTiming();
     }
   }
+  physics->BeforeStep = nullptr;
   const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
+  const double bareSeconds = mirrorStepSeconds + (mirror.EditSeconds - editsBefore);
   state.counters["frame_us"] = frameSeconds / n * 1e6;
+  state.counters["bare_step_us"] = mirrorStepSeconds / n * 1e6;
   state.counters["bare_box2d_us"] = bareSeconds / n * 1e6;
   state.counters["box2d_in_game_us"] = box2dInGameMs / n * 1e3;
   state.counters["ratio"] = bareSeconds > 0.0 ? frameSeconds / bareSeconds : 0.0;

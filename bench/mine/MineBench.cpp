@@ -137,7 +137,9 @@ BENCHMARK(BM_OriginShift);
 // them (as the level does), then the manager's update breaks them and plays their effects. The
 // diggers cross the field in straight lines at a digger's speed and wrap at its edges.
 // Timing excludes the renewal of rock and the end-of-frame destruction of removed colliders.
-void MatchFrames(benchmark::State& state, int containers, int cells, int diggers, float radius) {
+// With `drawn`, every frame is also drawn: the walls the frame changed are built then (what a
+// window pays per frame; a headless run builds none).
+void MatchFrames(benchmark::State& state, int containers, int cells, int diggers, float radius, bool drawn = false) {
   MineTestWorld mine(Field(containers, cells));
   InfiniteMineManager& m = *mine.manager;
   const glm::vec2 size = m.AllContainerSize();
@@ -167,11 +169,17 @@ void MatchFrames(benchmark::State& state, int containers, int cells, int diggers
     }
     for (const auto& c : m.ManualUpdate().ContainerBrokenMineInfoList)
       breaks += static_cast<long long>(c.BrokenMineInfoList.size());
+    if (drawn) {
+      for (const MineSytem::MineContainer* c : m.MineContainers()) benchmark::DoNotOptimize(c->WallMesh());
+      benchmark::DoNotOptimize(m.FieldWallMesh());
+    }
     ++frames;
     state.PauseTiming();
     // Fresh rock comes in as the field shifts; here one container a frame is renewed, untimed (a
     // regeneration is measured on its own), so the diggers never run out of blocks.
-    m.MineContainers()[static_cast<size_t>(frames) % m.MineContainers().size()]->ResetState(false);
+    MineSytem::MineContainer* renewed = m.MineContainers()[static_cast<size_t>(frames) % m.MineContainers().size()];
+    renewed->ResetState(false);
+    if (drawn) benchmark::DoNotOptimize(renewed->WallMesh());
     mine.world->GetScene().FlushDestroyed();
     state.ResumeTiming();
   }
@@ -182,6 +190,10 @@ void BM_MatchFrameDefaultField(benchmark::State& state) {
   MatchFrames(state, 4, 8, 10, 4.0f);
 }
 BENCHMARK(BM_MatchFrameDefaultField);
+void BM_MatchFrameDefaultFieldDrawn(benchmark::State& state) {
+  MatchFrames(state, 4, 8, 10, 4.0f, true);
+}
+BENCHMARK(BM_MatchFrameDefaultFieldDrawn);
 void BM_MatchFrameLargeField(benchmark::State& state) {
   MatchFrames(state, 16, 16, 10, 4.0f);
 }
@@ -190,5 +202,9 @@ void BM_MatchFrameLargeFieldBigDiggers(benchmark::State& state) {
   MatchFrames(state, 16, 16, 10, 20.0f);
 }
 BENCHMARK(BM_MatchFrameLargeFieldBigDiggers);
+void BM_MatchFrameLargeFieldBigDiggersDrawn(benchmark::State& state) {
+  MatchFrames(state, 16, 16, 10, 20.0f, true);
+}
+BENCHMARK(BM_MatchFrameLargeFieldBigDiggersDrawn);
 
 }  // namespace

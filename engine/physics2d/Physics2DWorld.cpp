@@ -93,6 +93,7 @@ bool Physics2DWorld::IsStepping() const { return _world->IsLocked(); }
 void Physics2DWorld::FixedStep(float dt) {
   _lastDt = dt;
   SyncTransforms(dt);
+  if (BeforeStep) BeforeStep(*_world, dt);
   _world->Step(dt, VelocityIterations, PositionIterations);
   WriteBack();
   Deliver();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <map>
@@ -96,6 +97,11 @@ class Physics2DWorld final : public SceneSystem {
   Collider2D* OverlapPoint(glm::vec2 worldPoint) const;
 
   b2World& Box2DWorld() { return *_world; }
+
+  // Called in every fixed step right before Box2D steps, once its bodies and fixtures are brought
+  // up to date with the scene: for tools that look at the world exactly as it is stepped (a
+  // benchmark steps a bare copy of it beside the game). It must not change the world.
+  std::function<void(const b2World&, float dt)> BeforeStep;
 
  private:
   friend class Rigidbody2D;

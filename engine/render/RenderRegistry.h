@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/Scene.h"
@@ -50,6 +52,18 @@ class RenderRegistry final : public SceneSystem {
   const std::vector<LineRenderer*>& Lines() const { return _lines; }
   const std::vector<InstancedMeshRenderer*>& InstancedRenderers() const { return _instancedRenderers; }
 
+  // Geometry kept only to be drawn (a mesh joined from others, a mesh rebuilt from a model) is
+  // best brought up to date when a frame is about to be drawn rather than in every update: a run
+  // that draws nothing (headless) never pays for it, and a window pays once per drawn frame.
+  // Handlers run at the start of planning every frame, in the order they subscribed; they may
+  // change what is drawn (meshes, textures) but nothing the simulation reads.
+  [[nodiscard]] EventSubscription SubscribeBeforeDraw(std::function<void()> handler) {
+    return _beforeDraw.Subscribe(std::move(handler));
+  }
+  // Called by the frame planner (so by every renderer). Const, as drawing only reads the scene:
+  // what the handlers refresh is a picture of state they do not change.
+  void PrepareToDraw() const { _beforeDraw.Invoke(); }
+
  private:
   // Searched from the back: what leaves is most often what joined last (effects, pieces).
   template <class T>
@@ -69,6 +83,7 @@ class RenderRegistry final : public SceneSystem {
   std::vector<TrailRenderer*> _trails;
   std::vector<LineRenderer*> _lines;
   std::vector<InstancedMeshRenderer*> _instancedRenderers;
+  mutable Event<> _beforeDraw;
 };
 
 }  // namespace engine

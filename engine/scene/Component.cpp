@@ -13,7 +13,7 @@ void Component::SetEnabled(bool enabled) {
   _enabled = enabled;
   if (!_object) return;
   Scene& scene = _object->GetScene();
-  if (enabled) scene._startsMayBeDue = true;
+  if (enabled) scene.StartMayBeDue(*this);
   scene.RefreshCallbacks(*this);
   if (!_destroying) OnActiveAndEnabledMayHaveChanged();
 }

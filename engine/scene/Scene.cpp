@@ -65,8 +65,14 @@ void Scene::Register(Component& component) {
 void Scene::Awaken(Component& component) {
   if (component._awoken || component._destroying) return;
   component._awoken = true;
-  _startsMayBeDue = true;
+  StartMayBeDue(component);
   component.Awake();
+}
+
+void Scene::StartMayBeDue(const Component& component) {
+  _startsMayBeDue = true;
+  // One behind the point a pass has looked at must be looked at again.
+  if (!component._started && component._pendingStartIndex < _startsScanned) _startsNeedFullScan = true;
 }
 
 void Scene::MarkDestroying(SceneObject& object) {
@@ -196,6 +202,7 @@ void Scene::RefreshCallbacks(Component& component) {
 
 void Scene::RefreshCallbacksBelow(SceneObject& object) {
   _startsMayBeDue = true;
+  _startsNeedFullScan = true;
   for (auto& c : object._components) {
     if (c->_destroying) continue;
     if (c->_started && c->_frameCallbacks != 0) RefreshCallbacks(*c);
@@ -231,8 +238,12 @@ void Scene::RunStarts() {
   if (!_startsMayBeDue && !_pendingStartsHaveHoles) return;
   // Cleared first: a Start in this pass that makes something startable sets it again.
   _startsMayBeDue = false;
+  const size_t from = _startsNeedFullScan ? 0 : std::min(_startsScanned, _pendingStarts.size());
+  _startsNeedFullScan = false;
   bool anyStarted = false;
-  for (size_t i = 0; i < _pendingStarts.size(); ++i) {
+  for (size_t i = from; i < _pendingStarts.size(); ++i) {
+    // Everything before i has been looked at in this pass.
+    _startsScanned = i;
     Component* c = _pendingStarts[i];
     if (c && c->_awoken && !c->_started && c->IsActiveAndEnabled()) {
       c->_started = true;
@@ -243,8 +254,10 @@ void Scene::RunStarts() {
     }
   }
   if (anyStarted || _pendingStartsHaveHoles) {
-    size_t out = 0;
-    for (Component* c : _pendingStarts) {
+    // Only this pass started anything, so without holes the entries before `from` stay as they are.
+    size_t out = _pendingStartsHaveHoles ? 0 : from;
+    for (size_t i = out; i < _pendingStarts.size(); ++i) {
+      Component* c = _pendingStarts[i];
       if (!c || c->_started) continue;
       c->_pendingStartIndex = out;
       _pendingStarts[out++] = c;
@@ -252,6 +265,7 @@ void Scene::RunStarts() {
     _pendingStarts.resize(out);
     _pendingStartsHaveHoles = false;
   }
+  _startsScanned = _pendingStarts.size();
 }
 
 void Scene::RunFixedUpdate() {

@@ -179,6 +179,14 @@ class Scene {
   // an activity change); while it is clear, a starting pass would find nothing and is skipped.
   // Pools keep many components waiting on inactive objects for the whole match.
   bool _startsMayBeDue = true;
+  // The entries of _pendingStarts before this index were found unable to start when last looked at
+  // and nothing has happened to them since, so a pass begins here: a frame that adds a few wall
+  // colliders does not look again at the thousands of pooled components waiting behind them.
+  // Waking or enabling one of those, or any change of activity, sets _startsNeedFullScan.
+  size_t _startsScanned = 0;
+  bool _startsNeedFullScan = false;
+  // Marks a waiting component as possibly startable now (woken or enabled).
+  void StartMayBeDue(const Component& component);
   std::vector<ObjectId> _pendingDestroy;
   std::string _loadedPath;
   std::string _pendingLoad;

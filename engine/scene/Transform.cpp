@@ -18,7 +18,13 @@ glm::quat QuaternionFromEuler(const glm::vec3& degrees) {
 
 Transform::~Transform() {
   DetachFromParent();
-  for (Transform* child : _children) child->_parent = nullptr;
+  for (Transform* child : _children) {
+    child->_parent = nullptr;
+    // Its world placement is its local one now, and it may have become active.
+    child->Moved();
+    child->_owner.GetScene()._startsNeedFullScan = true;
+    child->_owner.GetScene()._startsMayBeDue = true;
+  }
 }
 
 Transform* Transform::Find(std::string_view name) const {
@@ -85,10 +91,22 @@ glm::mat4 Transform::LocalMatrix() const {
 }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {
-  return _parent ? _parent->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+  // Every change to this transform or one above it stamps this one anew (see Stamp), so a matrix
+  // computed at the current stamp is still the placement.
+  if (_localToWorldStamp != _moveStamp) {
+    _localToWorld = _parent ? _parent->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+    _localToWorldStamp = _moveStamp;
+  }
+  return _localToWorld;
 }
 
-glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+glm::mat4 Transform::WorldToLocalMatrix() const {
+  if (_worldToLocalStamp != _moveStamp) {
+    _worldToLocal = glm::inverse(LocalToWorldMatrix());
+    _worldToLocalStamp = _moveStamp;
+  }
+  return _worldToLocal;
+}
 
 glm::vec3 Transform::Position() const {
   if (!_parent) return _localPosition;

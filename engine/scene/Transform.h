@@ -64,6 +64,8 @@ class Transform {
   std::uint64_t MoveStamp() const { return _moveStamp; }
 
   glm::mat4 LocalMatrix() const;
+  // Kept from the last call until the move stamp changes: placements are read far more often than
+  // they change (physics, effects, drawing), and a chain of parents costs a product per level.
   glm::mat4 LocalToWorldMatrix() const;
   glm::mat4 WorldToLocalMatrix() const;
   glm::vec3 TransformPoint(const glm::vec3& local) const;
@@ -86,6 +88,11 @@ class Transform {
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 _localScale{1.0f};
   std::uint64_t _moveStamp = 0;
+  // The world matrices as of the move stamps they were computed at (none yet: ~0).
+  mutable glm::mat4 _localToWorld{1.0f};
+  mutable glm::mat4 _worldToLocal{1.0f};
+  mutable std::uint64_t _localToWorldStamp = ~std::uint64_t{0};
+  mutable std::uint64_t _worldToLocalStamp = ~std::uint64_t{0};
 };
 
 // Degrees about Z, then X, then Y, as placements in templates give them.

@@ -468,26 +468,42 @@ TEST(InfiniteMineCostTest, AQuietFrameAllocatesUploadsAndRebuildsNothing) {
   m.ManualUpdate();
   m.ManualUpdate();
   const auto uploads = engine::Texture2D::TotalApplyCount();
-  std::uint64_t rebuilds = 0;
-  for (const MineContainer* c : m.MineContainers()) rebuilds += c->WallMeshRebuildCount();
+  // The walls as drawn: every container's mesh and the field's, built.
+  m.FieldWallMesh();
+  const auto count = [&](auto counter) {
+    std::uint64_t n = 0;
+    for (const MineContainer* c : m.MineContainers()) n += counter(*c);
+    return n;
+  };
+  const auto revisionsOf = [](const MineContainer& c) { return c.WallRevision(); };
+  const auto rebuildsOf = [](const MineContainer& c) { return c.WallMeshRebuildCount(); };
+  const std::uint64_t revisions = count(revisionsOf);
+  const std::uint64_t rebuilds = count(rebuildsOf);
+  const std::uint64_t joins = m.FieldWallRebuildCount();
   {
     mine_testing::AllocationCounter allocations;
     for (int i = 0; i < 10; ++i) m.ManualUpdate();
     EXPECT_EQ(allocations.Count(), 0u);
   }
   EXPECT_EQ(engine::Texture2D::TotalApplyCount(), uploads);
-  std::uint64_t after = 0;
-  for (const MineContainer* c : m.MineContainers()) after += c->WallMeshRebuildCount();
-  EXPECT_EQ(after, rebuilds);
+  EXPECT_EQ(count(revisionsOf), revisions);
+  m.FieldWallMesh();
+  EXPECT_EQ(count(rebuildsOf), rebuilds);
+  EXPECT_EQ(m.FieldWallRebuildCount(), joins);
 
-  // A break redraws the one container it touched: one rebuild, one mask upload.
+  // A break changes the one container it touched: one mask upload, and no mesh is built in the
+  // update; drawing builds that container's walls once and joins the field once.
   MineTestWorld::Mark(mine.Container(2, 2), 4, 4);
   MineTestWorld::Mark(mine.Container(2, 2), 1, 6);
   m.ManualUpdate();
   EXPECT_EQ(engine::Texture2D::TotalApplyCount(), uploads + 1);
-  after = 0;
-  for (const MineContainer* c : m.MineContainers()) after += c->WallMeshRebuildCount();
-  EXPECT_EQ(after, rebuilds + 1);
+  EXPECT_EQ(count(revisionsOf), revisions + 1);
+  EXPECT_EQ(count(rebuildsOf), rebuilds);
+  EXPECT_EQ(m.FieldWallRebuildCount(), joins);
+  m.FieldWallMesh();
+  m.FieldWallMesh();
+  EXPECT_EQ(count(rebuildsOf), rebuilds + 1);
+  EXPECT_EQ(m.FieldWallRebuildCount(), joins + 1);
 }
 
 // The field's walls are every container's walls, each carried to where its container stands.
@@ -553,3 +569,46 @@ TEST_F(InfiniteMineShiftTest, TheFieldsFacesAreOneDrawAndItsWallsOneMeshThatFoll
 }
 
 }  // namespace
+
+namespace {
+// The walls a null renderer's plan draws, read from the plan's own geometry (not through the
+// manager, whose accessor would bring the mesh up to date by itself).
+size_t DrawnWallVertices(engine::NullRenderer& null, engine::Scene& scene) {
+  null.BeginFrame();
+  null.RenderScene(scene);
+  null.EndFrame();
+  size_t vertices = 0;
+  for (const engine::MeshBatch& b : null.LastPlan().Meshes) {
+    if (b.Program->Name == "Mine/Wall") vertices += static_cast<size_t>(b.Geometry->VertexCount());
+  }
+  return vertices;
+}
+}  // namespace
+
+// The walls are built when a frame is drawn, not in the update: what a frame draws is what the
+// update left, even when nothing else looked at the walls in between.
+TEST_F(InfiniteMineShiftTest, ADrawnFrameShowsTheWallsTheUpdateLeft) {
+  engine::SceneObject& cam = mine.world->GetScene().CreateObject("Camera");
+  cam.SetTag(engine::Camera::kMainCameraTag);
+  cam.GetTransform().SetPosition({16, 16, -60});
+  cam.AddComponent<engine::Camera>();
+  engine::NullRenderer null;
+  null.Resize(540, 1170);
+  const auto exposed = [&] {
+    size_t proxies = 0;
+    for (const MineContainer* c : Manager().MineContainers()) proxies += c->CurrentMineBlockEntityProxies().size();
+    return 16 * proxies;
+  };
+  EXPECT_EQ(DrawnWallVertices(null, mine.world->GetScene()), exposed());
+  const auto joins = Manager().FieldWallRebuildCount();
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{3, 2}, std::pair{7, 4}}) MineTestWorld::Mark(mine.Container(1, 1), x, y);
+  Manager().ManualUpdate();
+  Manager().ManualUpdate();
+  EXPECT_EQ(Manager().FieldWallRebuildCount(), joins) << "updates join nothing";
+  const size_t drawn = DrawnWallVertices(null, mine.world->GetScene());
+  EXPECT_GT(drawn, 0u);
+  EXPECT_EQ(drawn, exposed());
+  EXPECT_EQ(Manager().FieldWallRebuildCount(), joins + 1) << "two updates, one drawn frame: one join";
+  DrawnWallVertices(null, mine.world->GetScene());
+  EXPECT_EQ(Manager().FieldWallRebuildCount(), joins + 1) << "an unchanged field is not joined again";
+}

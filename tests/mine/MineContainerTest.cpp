@@ -174,23 +174,27 @@ TEST_F(MineContainerTest, BreaksOnAContainerEdgeExposeBlocksOfTheNeighbour) {
     MineContainer& c = fresh.Container(1, 1);
     MineContainer& n = fresh.Container(k.Neighbour.x, k.Neighbour.y);
     ASSERT_EQ(MineTestWorld::Type(n, k.NX, k.NY), Type::EntityVirtual);
+    n.WallMesh();
+    const auto revision = n.WallRevision();
     const auto rebuilds = n.WallMeshRebuildCount();
     ASSERT_TRUE(MineTestWorld::Mark(c, k.X, k.Y));
     fresh.manager->ManualUpdate();
     EXPECT_EQ(MineTestWorld::Type(n, k.NX, k.NY), Type::EntityProxy) << k.X << "," << k.Y;
     ASSERT_NE(n.Colliders().FindCollider(MineTestWorld::Cell(n, k.NX, k.NY)), nullptr);
-    // The neighbour redraws in its own update: later in the field's order means this frame,
-    // earlier means the next one.
-    const bool later = k.Neighbour.y > 1 || (k.Neighbour.y == 1 && k.Neighbour.x > 1);
-    EXPECT_EQ(n.WallMeshRebuildCount(), rebuilds + (later ? 1 : 0)) << k.X << "," << k.Y;
-    fresh.manager->ManualUpdate();
-    EXPECT_EQ(n.WallMeshRebuildCount(), rebuilds + 1);
+    // The neighbour's walls show the new block in the same frame, whether it updates before or
+    // after the container that broke, and are built once.
+    EXPECT_EQ(n.WallRevision(), revision + 1) << k.X << "," << k.Y;
     ExpectWallsMatchBlocks(n);
+    fresh.manager->ManualUpdate();
+    ExpectWallsMatchBlocks(n);
+    EXPECT_EQ(n.WallMeshRebuildCount(), rebuilds + 1) << k.X << "," << k.Y;
   }
 }
 
 TEST_F(MineContainerTest, BlocksMarkedInOneFrameBreakInOneUpdateWithOneRebuild) {
   MineContainer& c = mine.Container(1, 2);
+  c.WallMesh();
+  const auto revision = c.WallRevision();
   const auto rebuilds = c.WallMeshRebuildCount();
   // Two far apart, and two adjacent ones that expose each other while the update runs.
   for (auto [x, y] : {std::pair{1, 1}, std::pair{6, 6}, std::pair{3, 4}, std::pair{4, 4}}) {
@@ -203,6 +207,10 @@ TEST_F(MineContainerTest, BlocksMarkedInOneFrameBreakInOneUpdateWithOneRebuild) 
   EXPECT_EQ(info.BrokenMineInfos[1].WorldPosition, glm::vec3(8 + 3.5f, 16 + 4.5f, 0));
   EXPECT_EQ(info.BrokenMineInfos[2].WorldPosition, glm::vec3(8 + 4.5f, 16 + 4.5f, 0));
   EXPECT_EQ(info.BrokenMineInfos[3].WorldPosition, glm::vec3(8 + 6.5f, 16 + 6.5f, 0));
+  EXPECT_EQ(c.WallRevision(), revision + 1);
+  EXPECT_EQ(c.WallMeshRebuildCount(), rebuilds) << "nothing read the walls yet";
+  ExpectWallsMatchBlocks(c);
+  c.WallMesh();
   EXPECT_EQ(c.WallMeshRebuildCount(), rebuilds + 1);
   for (auto [x, y] : {std::pair{1, 1}, std::pair{6, 6}, std::pair{3, 4}, std::pair{4, 4}}) {
     EXPECT_EQ(MineTestWorld::Type(c, x, y), Type::Limit) << x << "," << y;

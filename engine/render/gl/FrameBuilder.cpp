@@ -309,6 +309,8 @@ const Mesh* FrameBuilder::SharedGeometry(const Mesh* mesh) {
 
 void FrameBuilder::Build(const Scene& scene, glm::ivec2 screen, bool shadows,
                          const LightingSettings& lighting, FramePlan& plan) {
+  // What is kept up to date only for drawing catches up first (see RenderRegistry).
+  if (const RenderRegistry* registry = RenderRegistry::Find(scene)) registry->PrepareToDraw();
   _ribbonsUsed = 0;
   // Views into render textures first, each a plan of its own (kept from frame to frame for their
   // allocations); then the screen's.

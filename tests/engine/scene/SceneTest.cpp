@@ -277,4 +277,50 @@ TEST(SceneCallbackListsTest, UnstartedComponentsDestroyedInBulkNeverStartAndTheR
   EXPECT_EQ(StartCounter::starts, 1003);
 }
 
+class StartOrder final : public engine::Component {
+ public:
+  StartOrder(std::vector<std::string>& order, std::string name) : _order(order), _name(std::move(name)) {}
+  void Start() override {
+    _order.push_back(_name);
+    if (onStart) onStart();
+  }
+  std::function<void()> onStart;
+
+ private:
+  std::vector<std::string>& _order;
+  std::string _name;
+};
+
+// A starting pass looks only at what could have changed since the last: the components added since,
+// unless one waiting from before was enabled or had its object activated. Those still start, and in
+// creation order with the new ones.
+TEST(SceneCallbackListsTest, ComponentsWaitingBehindNewOnesStartWhenEnabledOrActivated) {
+  std::vector<std::string> order;
+  testing_support::TestWorld world;
+  engine::Scene& scene = world.GetScene();
+  engine::SceneObject& pool = scene.CreateObject("pool");
+  pool.SetActive(false);
+  scene.CreateObject("parked", &pool.GetTransform()).AddComponent<StartOrder>(order, "parked");
+  auto& disabled = scene.CreateObject("disabled").AddComponent<StartOrder>(order, "disabled");
+  disabled.SetEnabled(false);
+  world.Frames(1);
+  EXPECT_TRUE(order.empty());
+
+  scene.CreateObject("n1").AddComponent<StartOrder>(order, "n1");
+  world.Frames(1);
+  EXPECT_EQ(order, (std::vector<std::string>{"n1"}));
+
+  scene.CreateObject("n2").AddComponent<StartOrder>(order, "n2");
+  disabled.SetEnabled(true);
+  world.Frames(1);
+  EXPECT_EQ(order, (std::vector<std::string>{"n1", "disabled", "n2"}));
+
+  // Activated by a Start in the middle of a pass, behind the point the pass has reached.
+  auto& n3 = scene.CreateObject("n3").AddComponent<StartOrder>(order, "n3");
+  n3.onStart = [&] { pool.SetActive(true); };
+  world.Frames(1);
+  world.Frames(1);
+  EXPECT_EQ(order, (std::vector<std::string>{"n1", "disabled", "n2", "n3", "parked"}));
+}
+
 }  // namespace
