@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "bench/render/BotMatch.h"
 #include "bench/render/MatchScene.h"
 #include "engine/core/AssetStore.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/NullRenderer.h"
 #include "engine/window/SdlWindow.h"
@@ -229,6 +231,62 @@ void BM_FirstFrameOnScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstFrameOnScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Debris trails as the voxel scenes make them: 100 parts flying on arcs, each leaving a trail of
+// about 30 points, planned by the null renderer (ribbons built for the view and grouped by
+// material). The time is the whole frame's planning on the CPU, the part trails add to a frame.
+void BM_TrailsPlan(benchmark::State& state) {
+  testing_support::TestWorld world;
+  world.input.SetScreenSize(540, 1170);
+  engine::Scene& scene = world.GetScene();
+  engine::SceneObject& cam = scene.CreateObject("Camera");
+  cam.SetTag(engine::Camera::kMainCameraTag);
+  cam.GetTransform().SetPosition({0.0f, 0.0f, -30.0f});
+  cam.AddComponent<engine::Camera>();
+  engine::Material material("Unlit/Color");
+  material.SetRenderQueue(3000);
+  std::vector<engine::TrailRenderer*> trails;
+  for (int i = 0; i < 100; ++i) {
+    auto& trail = scene.CreateObject("Part").AddComponent<engine::TrailRenderer>();
+    trail.SetSharedMaterial(&material);
+    trail.SetTime(0.5f);
+    trail.SetMinVertexDistance(0.1f);
+    trail.SetStartWidth(0.3f);
+    trail.SetEndWidth(0.05f);
+    trail.SetEndColor({1, 1, 1, 0});
+    trails.push_back(&trail);
+  }
+  const auto place = [&](int frame) {
+    for (size_t i = 0; i < trails.size(); ++i) {
+      const float t = static_cast<float>(frame) / 60.0f + static_cast<float>(i) * 0.37f;
+      const float r = 3.0f + static_cast<float>(i % 10);
+      trails[i]->GetTransform().SetPosition({r * std::cos(t * 3.0f), r * std::sin(t * 3.0f), 0.0f});
+      trails[i]->Advance(1.0f / 60.0f);
+    }
+  };
+  for (int f = 0; f < 60; ++f) place(f);
+  engine::NullRenderer renderer;
+  renderer.Resize(540, 1170);
+  renderer.SetPreset(PresetNamed(""));
+  int frame = 60;
+  double points = 0, draws = 0, triangles = 0, frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    place(frame++);
+    state.ResumeTiming();
+    renderer.BeginFrame();
+    renderer.RenderScene(scene);
+    renderer.EndFrame();
+    for (const engine::TrailRenderer* t : trails) points += static_cast<double>(t->Points().size());
+    draws += renderer.Stats().DrawCalls;
+    triangles += static_cast<double>(renderer.Stats().Triangles);
+    ++frames;
+  }
+  state.counters["trail_points"] = points / frames;
+  state.counters["draw_calls"] = draws / frames;
+  state.counters["triangles"] = triangles / frames;
+}
+BENCHMARK(BM_TrailsPlan)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

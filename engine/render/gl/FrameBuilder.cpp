@@ -174,14 +174,6 @@ ShaderValue ResolveValue(const MaterialProperties& block, const Material& materi
   return v;
 }
 
-// A ribbon's vertex lists, to be appended to and then set on a mesh.
-struct RibbonBuffers {
-  std::vector<glm::vec3> Vertices, Normals;
-  std::vector<glm::vec2> Uvs;
-  std::vector<glm::vec4> Colors;
-  std::vector<std::uint32_t> Indices;
-};
-
 // A strip through `points` facing the camera: two vertices a point, `widths[i]` apart across the
 // line and square to the view, u = `along[i]` and v 0 and 1 across, two triangles a segment.
 // Where the line runs straight at the camera (no side is defined) the last side is kept.
@@ -599,20 +591,13 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
 void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan) {
   if (registry.Trails().empty() && registry.Lines().empty()) return;
   const ViewSetup& view = plan.View;
-  struct Group {
-    const ShaderDefinition* Program;
-    int Queue;
-    int SortingOrder;
-    int State;
-    std::vector<ShaderValue> Values;  // the program's properties, then its instanced ones
-    RibbonBuffers Ribbons;
-    float Far = -1e30f;
-    float Near = 1e30f;
-  };
-  std::vector<Group> groups;
-  std::vector<glm::vec3> points;
-  std::vector<float> widths, along;
-  std::vector<glm::vec4> colors;
+  // Scratch kept from frame to frame, so that steady frames allocate nothing.
+  size_t groupCount = 0;
+  std::vector<LineGroup>& groups = _lineGroups;
+  std::vector<glm::vec3>& points = _linePoints;
+  std::vector<float>& widths = _lineWidths;
+  std::vector<float>& along = _lineAlong;
+  std::vector<glm::vec4>& colors = _lineColors;
   std::vector<ShaderValue> values;
 
   const auto add = [&](const Material* material, int sortingOrder) {
@@ -633,12 +618,22 @@ void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& vie
     // Instanced values join the state here: a group is one mesh drawn as one instance.
     for (const ShaderProperty& p : program.InstanceProperties) values.push_back(ResolveMaterialValue(*material, p));
     const int state = InternState(values);
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+    const auto used = groups.begin() + static_cast<std::ptrdiff_t>(groupCount);
+    auto group = std::find_if(groups.begin(), used, [&](const LineGroup& g) {
       return g.Program == &program && g.Queue == material->RenderQueue() && g.SortingOrder == sortingOrder &&
              g.State == state;
     });
-    if (group == groups.end()) {
-      group = groups.insert(groups.end(), Group{&program, material->RenderQueue(), sortingOrder, state, values, {}});
+    if (group == used) {
+      if (groupCount == groups.size()) groups.emplace_back();
+      group = groups.begin() + static_cast<std::ptrdiff_t>(groupCount++);
+      group->Program = &program;
+      group->Queue = material->RenderQueue();
+      group->SortingOrder = sortingOrder;
+      group->State = state;
+      group->Values = values;
+      group->Ribbons.Clear();
+      group->Far = -1e30f;
+      group->Near = 1e30f;
     }
     AppendRibbon(points, widths, colors, along, view, group->Ribbons);
     const float depth = glm::dot(center - view.CameraPosition, view.CameraForward);
@@ -694,7 +689,8 @@ void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& vie
     add(line->SharedMaterial(), line->SortingOrder());
   }
 
-  for (Group& g : groups) {
+  for (size_t gi = 0; gi < groupCount; ++gi) {
+    const LineGroup& g = groups[gi];
     if (_ribbonsUsed == _ribbons.size()) _ribbons.push_back(std::make_unique<Mesh>());
     Mesh& mesh = *_ribbons[_ribbonsUsed++];
     mesh.Clear();

@@ -24,6 +24,22 @@ class MeshRenderer;
 class RenderRegistry;
 class WorldTextLabel;
 
+// A ribbon's vertex lists, appended to for each line of a group and then set on its mesh.
+struct RibbonBuffers {
+  std::vector<glm::vec3> Vertices, Normals;
+  std::vector<glm::vec2> Uvs;
+  std::vector<glm::vec4> Colors;
+  std::vector<std::uint32_t> Indices;
+  // Empties the lists, keeping their allocations.
+  void Clear() {
+    Vertices.clear();
+    Normals.clear();
+    Uvs.clear();
+    Colors.clear();
+    Indices.clear();
+  }
+};
+
 // Six planes (a, b, c, d) of a view-projection, inside where a·x + b·y + c·z + d >= 0.
 using Frustum = std::array<glm::vec4, 6>;
 
@@ -173,6 +189,22 @@ class FrameBuilder {
   // of a frame takes the next unused ones, since every plan of a frame is built before any draws.
   std::vector<std::unique_ptr<Mesh>> _ribbons;
   size_t _ribbonsUsed = 0;
+  // Trails and lines that share a ribbon mesh in a view (see BatchLines), and the points of the
+  // one being added; kept for their allocations.
+  struct LineGroup {
+    const ShaderDefinition* Program = nullptr;
+    int Queue = 0;
+    int SortingOrder = 0;
+    int State = 0;
+    std::vector<ShaderValue> Values;  // the program's properties, then its instanced ones
+    RibbonBuffers Ribbons;
+    float Far = -1e30f;
+    float Near = 1e30f;
+  };
+  std::vector<LineGroup> _lineGroups;
+  std::vector<glm::vec3> _linePoints;
+  std::vector<float> _lineWidths, _lineAlong;
+  std::vector<glm::vec4> _lineColors;
   std::vector<SpriteVertex> _interfaceQuads;
   std::vector<InterfaceRun> _interfaceRuns;
 };
