@@ -439,7 +439,10 @@ FrameBuilder::ContentRange FrameBuilder::GatherCandidates(const RenderRegistry& 
     const Mesh* mesh = renderer->DrawnMesh();
     if (!mesh || mesh->SubMeshCount() == 0 || mesh->VertexCount() == 0) continue;
     Candidate c{renderer, mesh, renderer->GetTransform().LocalToWorldMatrix(), {}, {}, false, false};
-    c.Skinned = mesh->HasBoneWeights() && !renderer->BoneMatrices().empty();
+    // A bone list shorter than the vertices (a mesh half rebuilt) draws rigid rather than read
+    // past the end of its GPU copy.
+    c.Skinned = mesh->HasBoneWeights() && mesh->BoneWeights().size() == mesh->Vertices().size() &&
+                !renderer->BoneMatrices().empty();
     WorldBounds(renderer->LocalBounds(), c.Model, c.Center, c.Extents);
     c.InView = Intersects(viewFrustum, c.Center, c.Extents);
     if (c.InView) {

@@ -374,20 +374,33 @@ TEST(SkinnedPlanTest, SkinnedAndRigidDrawsOfOneMeshStayApartInBothPasses) {
   engine::Mesh rigidCopy = BonedCube();
   engine::Material& material = s.NewMaterial("Skinned/Lit");
   s.Skinned(mesh, material, {-1, 0, 0}).SetBoneMatrices(std::vector<glm::mat4>(3, Moved({0, 0.5f, 0})));
-  // No matrices yet: drawn rigid, in its bind pose.
+  // No matrices yet, and a mesh whose bone list stops short of its vertices (half rebuilt): both
+  // drawn rigid, in their bind pose.
   s.Skinned(mesh, material, {0, 0, 0});
+  engine::Mesh halfBuilt = BonedCube();
+  const std::vector<glm::uvec4> someIndices(halfBuilt.BoneIndices().begin(), halfBuilt.BoneIndices().begin() + 3);
+  const std::vector<glm::vec4> someWeights(halfBuilt.BoneWeights().begin(), halfBuilt.BoneWeights().begin() + 3);
+  halfBuilt.SetBoneWeights(someIndices, someWeights);
+  s.Skinned(halfBuilt, material, {0, 1, 0}).SetBoneMatrices(std::vector<glm::mat4>(3, Moved({0, 0.5f, 0})));
   s.AddMesh(&rigidCopy, material, {1, 0, 0});
 
   const engine::FramePlan& plan = s.Plan();
-  ASSERT_EQ(plan.Meshes.size(), 2u);
+  ASSERT_EQ(plan.Meshes.size(), 3u);
   const auto skinned = std::count_if(plan.Meshes.begin(), plan.Meshes.end(), [](const engine::MeshBatch& b) { return b.Skinned; });
   EXPECT_EQ(skinned, 1);
-  for (const engine::MeshBatch& b : plan.Meshes) EXPECT_EQ(b.Main.size(), b.Skinned ? 1u : 2u);
-  ASSERT_EQ(plan.Shadows.size(), 2u);
-  EXPECT_NE(plan.Shadows[0].Skinned, plan.Shadows[1].Skinned);
+  for (const engine::MeshBatch& b : plan.Meshes) {
+    // The half-built mesh is geometry of its own.
+    if (b.Geometry == &halfBuilt) {
+      EXPECT_FALSE(b.Skinned);
+    } else {
+      EXPECT_EQ(b.Main.size(), b.Skinned ? 1u : 2u);
+    }
+  }
+  ASSERT_EQ(plan.Shadows.size(), 3u);
+  EXPECT_EQ(std::count_if(plan.Shadows.begin(), plan.Shadows.end(), [](const engine::ShadowBatch& b) { return b.Skinned; }), 1);
   // The caster and the drawn instance share one run of bones.
   const auto& skinnedBatch = *std::find_if(plan.Meshes.begin(), plan.Meshes.end(), [](const auto& b) { return b.Skinned; });
-  const auto& skinnedShadow = plan.Shadows[0].Skinned ? plan.Shadows[0] : plan.Shadows[1];
+  const auto& skinnedShadow = *std::find_if(plan.Shadows.begin(), plan.Shadows.end(), [](const auto& b) { return b.Skinned; });
   EXPECT_EQ(skinnedShadow.Instances.at(0).BoneOffset, skinnedBatch.Main.at(0).BoneOffset);
   EXPECT_EQ(plan.Bones.size(), 4u);
 }
