@@ -84,8 +84,6 @@ void GPUAnimationControllerMeshInstanced::FixedUpdate() {
   _materialPropertyBlock.SetFloat(P::kFrames, static_cast<float>(_currentGPUAnimationFrameInfo.Frames));
   _materialPropertyBlock.SetFloat(P::kTextureWidth, static_cast<float>(data.TextureWidth));
   _materialPropertyBlock.SetFloat(P::kTextureHeight, static_cast<float>(data.TextureHeight));
-  // The bone count is the material's business in this controller; the shader needs it all the same.
-  _materialPropertyBlock.SetFloat(P::kBoneCount, static_cast<float>(data.BoneCount));
   if (_meshRenderer) _meshRenderer->SetPropertyBlock(_materialPropertyBlock);
 }
 

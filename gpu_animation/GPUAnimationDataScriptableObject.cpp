@@ -31,7 +31,12 @@ std::unique_ptr<GPUAnimationDataScriptableObject> GPUAnimationDataScriptableObje
   asset->_texture = std::move(bakedBonesMap);
   asset->RuntimeMaterial = asset->_material.get();
   asset->BakedBonesMap = asset->_texture.get();
-  if (asset->_material) asset->_material->SetTexture("_BakedBonesMap", asset->_texture.get());
+  if (asset->_material) {
+    // What every draw of the asset shares; the instanced controller, which writes only what may
+    // change, relies on the material for these.
+    asset->_material->SetTexture("_BakedBonesMap", asset->_texture.get());
+    asset->_material->SetFloat("_BoneCount", static_cast<float>(boneCount));
+  }
   asset->BoneOffsetMatrices = std::move(boneOffsetMatrices);
   asset->Validate();
   return asset;

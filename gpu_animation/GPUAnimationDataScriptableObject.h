@@ -50,7 +50,7 @@ class GPUAnimationDataScriptableObject {
   std::vector<glm::mat4> BoneOffsetMatrices;
 
   // A new asset holding these; the meshes, material and texture become the asset's. The runtime
-  // material is pointed at the texture ("_BakedBonesMap"). Throws GPUAnimationDataError (naming
+  // material is given the texture ("_BakedBonesMap") and the bone count ("_BoneCount"). Throws GPUAnimationDataError (naming
   // `name`) when the pieces do not fit together, see Validate.
   static std::unique_ptr<GPUAnimationDataScriptableObject> Create(
       float fps, float totalDuration, float totalFrames, int textureWidth, int textureHeight, int boneCount,

@@ -7,15 +7,15 @@
 namespace engine {
 
 std::vector<glm::vec4>& InstancedMeshRenderer::InstanceValues(std::string_view property) {
-  for (Values& v : _values) {
-    if (v.Property == property) return v.PerInstance;
+  for (const auto& v : _values) {
+    if (v->Property == property) return v->PerInstance;
   }
-  return _values.emplace_back(Values{std::string(property), {}}).PerInstance;
+  return _values.emplace_back(std::make_unique<Values>(Values{std::string(property), {}}))->PerInstance;
 }
 
 const std::vector<glm::vec4>* InstancedMeshRenderer::FindInstanceValues(std::string_view property) const {
-  for (const Values& v : _values) {
-    if (v.Property == property) return &v.PerInstance;
+  for (const auto& v : _values) {
+    if (v->Property == property) return &v->PerInstance;
   }
   return nullptr;
 }

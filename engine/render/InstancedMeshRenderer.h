@@ -2,6 +2,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,9 @@ class InstancedMeshRenderer : public Component {
   const std::vector<glm::mat4>& Matrices() const { return _matrices; }
 
   // The values of an instanced property, one per instance (x for floats, all four for vectors
-  // and colours). Instances past the end of the list take the block's or material's value.
+  // and colours), made empty on first use. Instances past the end of the list take the block's or
+  // material's value. The list stays where it is, whatever other properties are added, until
+  // ClearInstanceValues.
   std::vector<glm::vec4>& InstanceValues(std::string_view property);
   // Null when the property is not given per instance.
   const std::vector<glm::vec4>* FindInstanceValues(std::string_view property) const;
@@ -72,7 +75,8 @@ class InstancedMeshRenderer : public Component {
   const Material* _material = nullptr;
   MaterialPropertyBlock _block;
   std::vector<glm::mat4> _matrices;
-  std::vector<Values> _values;
+  // Held apart so that a reference to one list outlives the adding of another.
+  std::vector<std::unique_ptr<Values>> _values;
   bool _receiveShadows = false;
   int _sortingOrder = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/scene/SceneObject.h"
 #include "gpu_animation/AnimatedCharacter.h"
 #include "gpu_animation/AnimatorBaker.h"
+#include "gpu_animation/VertexAttributesBaker.h"
 #include "tests/support/TestWorld.h"
 
 namespace gpu_animation_test {
@@ -73,11 +74,6 @@ inline std::unique_ptr<engine::RiggedModel> MakeThreeBoneModel(std::initializer_
   return model;
 }
 
-}  // namespace gpu_animation_test
-
-#include "gpu_animation/VertexAttributesBaker.h"
-
-namespace gpu_animation_test {
 
 // A data asset of one bone at rest, animations of `frames` frames and a cube per level of detail
 // at `lodDistances`.

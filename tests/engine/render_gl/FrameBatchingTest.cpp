@@ -396,7 +396,10 @@ TEST(FrameBatchingTest, AnInstancedRendererIsOneDrawWithItsOwnValuesPerInstance)
   for (int i = 0; i < 5; ++i) {
     swarm.Matrices().push_back(glm::translate(glm::mat4(1.0f), glm::vec3(static_cast<float>(i), 0.0f, 0.0f)));
   }
-  swarm.InstanceValues("_BaseColor") = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1)};
+  std::vector<glm::vec4>& colours = swarm.InstanceValues("_BaseColor");
+  swarm.InstanceValues("_Unread1");
+  swarm.InstanceValues("_Unread2");  // lists added later leave the first one where it was
+  colours = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1)};
   engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
   const engine::FrameStats& stats = DrawNull(null, s.world.GetScene());
   EXPECT_EQ(stats.DrawCalls - stats.ShadowDrawCalls, 1);
