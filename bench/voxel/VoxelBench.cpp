@@ -4,7 +4,8 @@
 // (the ~2 000-voxel miner, playing its idle clip, or a prop), then the 120 frames after it: the
 // damage, the breaks (bones and neighbours following), the loose parts' physics, their timers.
 // Target: the worst of those frames under 4 ms. Each iteration builds a fresh scene outside the
-// timing; the counters give the worst and the mean frame over all iterations.
+// timing; the counters give the worst and the mean frame over all iterations, in this thread's CPU
+// time (and the worst in wall time too).
 //
 // Idle: the arena with 8 miners and 6 props, nothing hit; one frame per iteration. Target: under
 // 1 ms a frame.
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "apps/borehole/ComponentTypes.h"
@@ -34,6 +36,14 @@
 namespace {
 
 using Placement = borehole::VoxelArena::Placement;
+
+// This thread's CPU time in milliseconds: on a shared machine a frame's wall time also counts the
+// time other programs held the core, which says nothing about the frame.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 class ArenaWorld {
  public:
@@ -88,7 +98,7 @@ glm::vec3 HitPoint(const MeshVoxelization::DestructibleVoxelMesh& mesh) {
 }
 
 void RunBlast(benchmark::State& state, bool miner, const char* model) {
-  double worst = 0.0, total = 0.0;
+  double worst = 0.0, total = 0.0, worstWall = 0.0;
   long frames = 0;
   int voxels = 0, broken = 0;
   for (auto _ : state) {
@@ -104,10 +114,12 @@ void RunBlast(benchmark::State& state, bool miner, const char* model) {
     state.ResumeTiming();
     for (int i = 0; i <= 120; ++i) {
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadCpuMs();
       if (i == 0) world->arena->Blast(at);
       world->Frame();
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const double ms = ThreadCpuMs() - cpuStart;
+      worstWall = std::max(
+          worstWall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       worst = std::max(worst, ms);
       total += ms;
       ++frames;
@@ -118,6 +130,7 @@ void RunBlast(benchmark::State& state, bool miner, const char* model) {
     state.ResumeTiming();
   }
   state.counters["worst_frame_ms"] = worst;
+  state.counters["worst_frame_wall_ms"] = worstWall;
   state.counters["mean_frame_ms"] = frames ? total / static_cast<double>(frames) : 0.0;
   state.counters["voxels"] = voxels;
   state.counters["broken_parts"] = broken;

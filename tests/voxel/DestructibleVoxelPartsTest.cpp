@@ -3,6 +3,7 @@
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/voxel/VoxelFixture.h"
 #include "voxel/DestructibleVoxelParticle.h"
@@ -149,6 +150,37 @@ TEST_F(PartsTest, APartWithoutNeighboursNeverBreaksByItself) {
   RunSeconds(1.0f);
   EXPECT_FALSE(PartAt(prop, "P0").IsDestructed());
   EXPECT_TRUE(PartAt(prop, "P0").IsSameLineDestructed()) << "an empty cut line counts as severed";
+}
+
+TEST_F(PartsTest, AnInlineMeshCarriesTheFaceMarksInItsColoursAndBadIndicesAreRefused) {
+  Json model = StaticModel("Prop", Parts("P", 2));
+  // One outer face written as the face generator gives it.
+  Json mesh = {{"Vertices", {{0.5, 0.5, 0.5}, {-0.5, 0.5, 0.5}, {0.5, -0.5, 0.5}, {-0.5, -0.5, 0.5}}},
+               {"Uvs", {{0.25, 0.25}, {0.25, 0.25}, {0.25, 0.25}, {0.25, 0.25}}},
+               {"Uvs2", {{0, 3}, {1, 3}, {0, 2}, {1, 2}}},
+               {"Triangles", {0, 1, 2, 1, 3, 2}}};
+  model["children"][0]["components"][2]["fields"]["_mesh"] = mesh;
+  WriteModel("Prop", model);
+  engine::SceneObject& prop = Load("Prop");
+  const engine::Mesh* drawn = PartAt(prop, "P0").Object().GetComponent<engine::MeshFilter>()->SharedMesh();
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_EQ(drawn->VertexCount(), 4);
+  ASSERT_EQ(drawn->Colors().size(), 4u);
+  EXPECT_FLOAT_EQ(drawn->Colors()[0].y, 1.0f);
+  EXPECT_FLOAT_EQ(drawn->Colors()[3].y, 2.0f / 3.0f);
+  EXPECT_FLOAT_EQ(drawn->Colors()[3].x, 1.0f);
+  EXPECT_EQ(drawn->Normals().size(), 4u) << "normals are made when the record has none";
+
+  mesh["Triangles"] = {0, 1, 4};
+  model["children"][0]["components"][2]["fields"]["_mesh"] = mesh;
+  WriteModel("Bad", model);
+  try {
+    Load("Bad");
+    ADD_FAILURE() << "loaded";
+  } catch (const engine::TemplateError& e) {
+    EXPECT_NE(std::string(e.what()).find("_mesh"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Bad"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(PartsTest, HitsPutUpDustFromTheMeshsPool) {
