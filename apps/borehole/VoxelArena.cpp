@@ -59,6 +59,8 @@ void VoxelArena::BindFields(engine::FieldReader& fields) {
   fields.Field("_idleClip", _idleClip);
   fields.Field("_partsShader", _partsShader);
   fields.Field("_partsTexture", _partsTexture);
+  fields.Field("_trailShader", _trailShader);
+  fields.Field("_trailColor", _trailColor);
   fields.Field("_blastPower", _blastPower, 0.0f, 1000.0f);
   fields.Field("_blastRadius", _blastRadius, 0.0f, 100.0f);
   fields.Field("_blastDamage", _blastDamage, 0.0f, 1.0e6f);
@@ -81,6 +83,14 @@ void VoxelArena::Awake() {
     } catch (const engine::AssetError& e) {
       engine::Log::Error(std::string("[VoxelArena.Awake] ") + e.what());
     }
+  }
+
+  if (!_trailShader.empty()) {
+    _trailMaterial = std::make_unique<engine::Material>(_trailShader);
+    _trailMaterial->SetName("VoxelPartsTrail");
+    _trailMaterial->SetColor("_BaseColor", _trailColor);
+    // Drawn after the opaque scene and blended, so a streak of dust does not hide what is behind it.
+    _trailMaterial->SetRenderQueue(3000);
   }
 
   _radialForceSubscription = _broadcaster.OnReceivedRadialForce.Subscribe(
@@ -134,6 +144,7 @@ MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& plac
   auto* mesh = object.GetComponent<MeshVoxelization::DestructibleVoxelMesh>();
   MeshVoxelization::DestructibleVoxelPartsAttributes parts = mesh->PartsAttributes();
   parts.Material = _partsMaterial.get();
+  parts.TrailMaterial = _trailMaterial.get();
   if (auto* skinned = dynamic_cast<MeshVoxelization::DestructibleVoxelSkinnedMesh*>(mesh)) {
     MeshVoxelization::DestructibleVoxelSkinnedMeshAttributes attributes = skinned->SkinnedMeshAttributes();
     attributes.PhysicsParent = &_physicsRoot->GetTransform();

@@ -35,8 +35,9 @@ namespace borehole {
 //
 // Fields: "_props" ([{"Model": "Crate", "Position": [x, y, z], "Yaw": degrees}]), "_miners" (the same,
 // Model defaulting to "Miner"), "_rigPath" (the glTF whose idle clip the miners play),
-// "_idleClip", "_partsShader", "_partsTexture", "_blastPower", "_blastRadius", "_blastDamage",
-// "_blastUpwardsModifier".
+// "_idleClip", "_partsShader", "_partsTexture", "_trailShader" and "_trailColor" (the material of
+// the trails loose parts leave; an empty shader gives none), "_blastPower", "_blastRadius",
+// "_blastDamage", "_blastUpwardsModifier".
 class VoxelArena : public engine::Component {
  public:
   struct Placement {
@@ -96,6 +97,8 @@ class VoxelArena : public engine::Component {
   std::string _idleClip = "idle";
   std::string _partsShader = "Voxel/Parts";
   std::string _partsTexture = "DestructibleVoxelMeshes/Palette.png";
+  std::string _trailShader = "Unlit/Color";
+  engine::Color _trailColor{0.86f, 0.78f, 0.62f, 0.55f};
   float _blastPower = 6.0f;
   float _blastRadius = 0.6f;
   float _blastDamage = 160.0f;
@@ -104,6 +107,7 @@ class VoxelArena : public engine::Component {
   Game::ForceBroadcaster _broadcaster;
   engine::EventSubscription _radialForceSubscription;
   std::unique_ptr<engine::Material> _partsMaterial;
+  std::unique_ptr<engine::Material> _trailMaterial;
   std::unique_ptr<engine::RiggedModel> _rig;
   bool _rigFailed = false;
   Game::PhysicsRoot* _physicsRoot = nullptr;
