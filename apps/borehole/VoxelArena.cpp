@@ -61,6 +61,10 @@ void VoxelArena::BindFields(engine::FieldReader& fields) {
   fields.Field("_partsTexture", _partsTexture);
   fields.Field("_trailShader", _trailShader);
   fields.Field("_trailColor", _trailColor);
+  fields.Field("_trailAliveTime", _trailAliveTime, 0.0f, 60.0f);
+  fields.Field("_trailMinVertexPosition", _trailMinVertexPosition, 0.0f, 100.0f);
+  fields.Field("_trailStartWidth", _trailStartWidth, 0.0f, 100.0f);
+  fields.Field("_trailEndWidth", _trailEndWidth, 0.0f, 100.0f);
   fields.Field("_blastPower", _blastPower, 0.0f, 1000.0f);
   fields.Field("_blastRadius", _blastRadius, 0.0f, 100.0f);
   fields.Field("_blastDamage", _blastDamage, 0.0f, 1.0e6f);
@@ -145,6 +149,10 @@ MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& plac
   MeshVoxelization::DestructibleVoxelPartsAttributes parts = mesh->PartsAttributes();
   parts.Material = _partsMaterial.get();
   parts.TrailMaterial = _trailMaterial.get();
+  parts.TrailAliveTime = _trailAliveTime;
+  parts.TrailMinVertexPosition = _trailMinVertexPosition;
+  parts.TrailStartWidth = _trailStartWidth;
+  parts.TrailEndWidth = _trailEndWidth;
   if (auto* skinned = dynamic_cast<MeshVoxelization::DestructibleVoxelSkinnedMesh*>(mesh)) {
     MeshVoxelization::DestructibleVoxelSkinnedMeshAttributes attributes = skinned->SkinnedMeshAttributes();
     attributes.PhysicsParent = &_physicsRoot->GetTransform();
