@@ -10,6 +10,7 @@
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
@@ -138,6 +139,13 @@ void DestructibleVoxelParts::Initialize(
       GetRuntime().Time, rng.Range(_destructibleVoxelPartsAttributes.AdsorptionMinInterval,
                                    _destructibleVoxelPartsAttributes.AdsorptionMaxInterval));
   _initialLocalPosition = GetTransform().LocalPosition();
+  // An intact part draws no trail: one the object already carries is set up and switched off; a
+  // new one waits for the break (PrepareTrail).
+  if (!_trailRenderer) _trailRenderer = ProxyMeshObj().GetComponent<engine::TrailRenderer>();
+  if (_trailRenderer) {
+    ApplyTrailSettings();
+    _trailRenderer->SetEnabled(false);
+  }
   EnabledPhysics(false);
   _initialized = true;
 }
@@ -182,6 +190,7 @@ void DestructibleVoxelParts::Destruct(const DamageData* damageData) {
   _isDestructed = true;
   const engine::Clock& clock = GetRuntime().Time;
   _lastDestructedTime = clock.Time();
+  PrepareTrail();
   SetVisibility(true);
   _checkSameLineStartedTime = clock.FixedTime();
   engine::SceneObject& proxy = ProxyMeshObj();
@@ -238,6 +247,34 @@ void DestructibleVoxelParts::EnabledPhysics(bool flag) {
 
 void DestructibleVoxelParts::SetVisibility(bool flag) {
   if (_meshRenderer) _meshRenderer->SetEnabled(flag);
+  SetTrailEnabled(flag);
+}
+
+void DestructibleVoxelParts::SetTrailEnabled(bool flag) {
+  // Switched off, a trail forgets its points, so a part shown again draws no streak from where it
+  // was hidden.
+  if (_trailRenderer) _trailRenderer->SetEnabled(flag);
+}
+
+void DestructibleVoxelParts::PrepareTrail() {
+  if (!_trailRenderer && _destructibleVoxelPartsAttributes.TrailMaterial) {
+    _trailRenderer = &ProxyMeshObj().AddComponent<engine::TrailRenderer>();
+  }
+  if (!_trailRenderer) return;
+  ApplyTrailSettings();
+  // Its first point is where the part breaks off, not wherever an old trail left off.
+  _trailRenderer->Clear();
+}
+
+void DestructibleVoxelParts::ApplyTrailSettings() {
+  const DestructibleVoxelPartsAttributes& a = _destructibleVoxelPartsAttributes;
+  _trailRenderer->SetSharedMaterial(a.TrailMaterial);
+  _trailRenderer->SetStartWidth(a.TrailStartWidth);
+  _trailRenderer->SetEndWidth(a.TrailEndWidth);
+  _trailRenderer->SetTime(a.TrailAliveTime);
+  _trailRenderer->SetMinVertexDistance(a.TrailMinVertexPosition);
+  _trailRenderer->SetEmitting(true);
+  // Trails cast no shadows in this engine, as the part's trail should not.
 }
 
 bool DestructibleVoxelParts::IsVisible() const {
@@ -373,7 +410,7 @@ void DestructibleVoxelParts::StartAdsorptionJoint(
 
 void DestructibleVoxelParts::FallAsDebris() {
   EnabledPhysics(true);
-  // A trail would be switched off here; the engine draws none yet.
+  SetTrailEnabled(false);
 }
 
 void DestructibleVoxelParts::StopAdsorption(ActiveRagdollJoint* targetJoint) {
@@ -398,6 +435,8 @@ void DestructibleVoxelParts::StopAdsorption(ActiveRagdollJoint* targetJoint) {
   }
   bone->JoinParts(*this);
   if (_destructibleVoxelPartsAttributes.HidePartsWhenAdsorpted) SetVisibility(false);
+  // Riding on its new body the part is no debris: it leaves no trail even when shown.
+  SetTrailEnabled(false);
   _ownerDestructibleVoxelMesh = mesh;
   mesh->JoinParts(*this);
   ProxyMeshObj().SetTag(_defaultTagName);

@@ -22,6 +22,7 @@ class Material;
 class MeshRenderer;
 class Rigidbody;
 class SceneObject;
+class TrailRenderer;
 class Transform;
 }  // namespace engine
 
@@ -62,8 +63,16 @@ struct VoxelPartsMeshData {
 // join its body.
 //
 // States: intact (no rigid body, trigger collider, tagged) → loose (rigid body, solid collider,
-// untagged) → optionally flying (no rigid body, moved towards a joint) → joined (hidden, counted
-// destructed for good) or back to loose.
+// untagged, with a motion trail until it hides) → optionally flying (no rigid body, moved towards a
+// joint, trail still on) → joined (hidden, no trail, counted destructed for good) or back to loose
+// without trail.
+//
+// The trail is a TrailRenderer on the object that breaks off (the proxy mesh object), set from the
+// parts attributes' Trail… fields. An intact part needs none, so one already on the object is set up
+// and switched off at Initialize, and otherwise the part adds one only when it first breaks off
+// (and only when the attributes name a TrailMaterial, without which a trail draws nothing): a
+// standing model of thousands of parts carries no trails. Hiding the part switches its trail off,
+// which forgets the trail's points.
 //
 // Template fields (authored): "_proxyMeshObj" (the object carrying the drawn mesh; this object when
 // left out), "_parentVoxelBone", "_collider", "_meshRenderer" (taken from the object when left
@@ -153,6 +162,8 @@ class DestructibleVoxelParts : public engine::Component {
     return _neighborBottomPartsList;
   }
   engine::MeshRenderer* MeshRenderer() const { return _meshRenderer; }
+  // Null until the part has a trail (see above).
+  engine::TrailRenderer* TrailRenderer() const { return _trailRenderer; }
 
   // A hit that did not break the part (the record is null for a plain amount).
   engine::Event<DestructibleVoxelParts&, const DamageData*> OnDamaged;
@@ -172,6 +183,10 @@ class DestructibleVoxelParts : public engine::Component {
   void SetUp();
   void MoveTo(const glm::vec3& position);
   void FallAsDebris();
+  // The trail of a part breaking off: the object's own, or a new one when a material is set.
+  void PrepareTrail();
+  void ApplyTrailSettings();
+  void SetTrailEnabled(bool flag);
 
   engine::SceneObject* _proxyMeshObj = nullptr;
   DestructibleVoxelBone* _parentVoxelBone = nullptr;
@@ -202,7 +217,7 @@ class DestructibleVoxelParts : public engine::Component {
   std::unique_ptr<Utilities::Timer> _adsorptionIntervalTimer;
   std::unique_ptr<Utilities::Timer> _adsorptionMoveTimer;
   glm::vec3 _initialLocalPosition{0.0f};
-  // The engine has no trail renderer yet: a loose part flies without a trail (see SetVisibility).
+  engine::TrailRenderer* _trailRenderer = nullptr;
   engine::Material* _materialInstance = nullptr;
   float _lastDestructedTime = -std::numeric_limits<float>::infinity();
 

@@ -59,6 +59,12 @@ void VoxelArena::BindFields(engine::FieldReader& fields) {
   fields.Field("_idleClip", _idleClip);
   fields.Field("_partsShader", _partsShader);
   fields.Field("_partsTexture", _partsTexture);
+  fields.Field("_trailShader", _trailShader);
+  fields.Field("_trailColor", _trailColor);
+  fields.Field("_trailAliveTime", _trailAliveTime, 0.0f, 60.0f);
+  fields.Field("_trailMinVertexPosition", _trailMinVertexPosition, 0.0f, 100.0f);
+  fields.Field("_trailStartWidth", _trailStartWidth, 0.0f, 100.0f);
+  fields.Field("_trailEndWidth", _trailEndWidth, 0.0f, 100.0f);
   fields.Field("_blastPower", _blastPower, 0.0f, 1000.0f);
   fields.Field("_blastRadius", _blastRadius, 0.0f, 100.0f);
   fields.Field("_blastDamage", _blastDamage, 0.0f, 1.0e6f);
@@ -81,6 +87,14 @@ void VoxelArena::Awake() {
     } catch (const engine::AssetError& e) {
       engine::Log::Error(std::string("[VoxelArena.Awake] ") + e.what());
     }
+  }
+
+  if (!_trailShader.empty()) {
+    _trailMaterial = std::make_unique<engine::Material>(_trailShader);
+    _trailMaterial->SetName("VoxelPartsTrail");
+    _trailMaterial->SetColor("_BaseColor", _trailColor);
+    // Drawn after the opaque scene and blended, so a streak of dust does not hide what is behind it.
+    _trailMaterial->SetRenderQueue(3000);
   }
 
   _radialForceSubscription = _broadcaster.OnReceivedRadialForce.Subscribe(
@@ -134,6 +148,11 @@ MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& plac
   auto* mesh = object.GetComponent<MeshVoxelization::DestructibleVoxelMesh>();
   MeshVoxelization::DestructibleVoxelPartsAttributes parts = mesh->PartsAttributes();
   parts.Material = _partsMaterial.get();
+  parts.TrailMaterial = _trailMaterial.get();
+  parts.TrailAliveTime = _trailAliveTime;
+  parts.TrailMinVertexPosition = _trailMinVertexPosition;
+  parts.TrailStartWidth = _trailStartWidth;
+  parts.TrailEndWidth = _trailEndWidth;
   if (auto* skinned = dynamic_cast<MeshVoxelization::DestructibleVoxelSkinnedMesh*>(mesh)) {
     MeshVoxelization::DestructibleVoxelSkinnedMeshAttributes attributes = skinned->SkinnedMeshAttributes();
     attributes.PhysicsParent = &_physicsRoot->GetTransform();

@@ -35,8 +35,11 @@ namespace borehole {
 //
 // Fields: "_props" ([{"Model": "Crate", "Position": [x, y, z], "Yaw": degrees}]), "_miners" (the same,
 // Model defaulting to "Miner"), "_rigPath" (the glTF whose idle clip the miners play),
-// "_idleClip", "_partsShader", "_partsTexture", "_blastPower", "_blastRadius", "_blastDamage",
-// "_blastUpwardsModifier".
+// "_idleClip", "_partsShader", "_partsTexture", "_trailShader" and "_trailColor" (the material of
+// the trails loose parts leave; an empty shader gives none), "_trailAliveTime",
+// "_trailMinVertexPosition", "_trailStartWidth", "_trailEndWidth" (given to every model's parts:
+// the models' own trail settings suit pieces flying metres, the arena's fly a few decimetres),
+// "_blastPower", "_blastRadius", "_blastDamage", "_blastUpwardsModifier".
 class VoxelArena : public engine::Component {
  public:
   struct Placement {
@@ -96,6 +99,12 @@ class VoxelArena : public engine::Component {
   std::string _idleClip = "idle";
   std::string _partsShader = "Voxel/Parts";
   std::string _partsTexture = "DestructibleVoxelMeshes/Palette.png";
+  std::string _trailShader = "Unlit/Color";
+  engine::Color _trailColor{0.86f, 0.78f, 0.62f, 0.55f};
+  float _trailAliveTime = 0.25f;
+  float _trailMinVertexPosition = 0.04f;
+  float _trailStartWidth = 0.07f;
+  float _trailEndWidth = 0.01f;
   float _blastPower = 6.0f;
   float _blastRadius = 0.6f;
   float _blastDamage = 160.0f;
@@ -104,6 +113,7 @@ class VoxelArena : public engine::Component {
   Game::ForceBroadcaster _broadcaster;
   engine::EventSubscription _radialForceSubscription;
   std::unique_ptr<engine::Material> _partsMaterial;
+  std::unique_ptr<engine::Material> _trailMaterial;
   std::unique_ptr<engine::RiggedModel> _rig;
   bool _rigFailed = false;
   Game::PhysicsRoot* _physicsRoot = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -20,6 +21,13 @@ void Bounds::Encapsulate(const glm::vec3& p) {
   const glm::vec3 hi = glm::max(Max(), p);
   Center = (lo + hi) * 0.5f;
   Extents = (hi - lo) * 0.5f;
+}
+
+std::uint64_t MeshVersion::Next() {
+  // Atomic so that a mesh built on a worker thread (a test's, a tool's) still gets a stamp of its
+  // own; uniqueness is all that is asked of it, so relaxed order will do.
+  static std::atomic<std::uint64_t> counter{1};
+  return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Mesh::Clear() {

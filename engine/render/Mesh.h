@@ -27,14 +27,45 @@ struct SubMesh {
   std::uint32_t IndexCount = 0;
 };
 
+// A mesh's content stamp. Every stamp is drawn from one process-wide counter, so no two stamps are
+// ever equal: a stamp names one content of one mesh. A renderer that keys its GPU copies by a
+// mesh's address and stamp can then never take a new mesh built where a freed one stood, or a mesh
+// copied or moved into another, for the geometry it uploaded before. Copying or moving draws fresh
+// stamps for both sides (a moved-from mesh has lost its lists).
+class MeshVersion {
+ public:
+  MeshVersion() : _value(Next()) {}
+  MeshVersion(const MeshVersion&) : _value(Next()) {}
+  MeshVersion(MeshVersion&& other) noexcept : _value(Next()) { other.Bump(); }
+  MeshVersion& operator=(const MeshVersion&) {
+    Bump();
+    return *this;
+  }
+  MeshVersion& operator=(MeshVersion&& other) noexcept {
+    Bump();
+    other.Bump();
+    return *this;
+  }
+  ~MeshVersion() = default;
+
+  void Bump() { _value = Next(); }
+  std::uint64_t Value() const { return _value; }
+
+ private:
+  // Starts at 1, so that 0 can mean "never uploaded" to a renderer.
+  static std::uint64_t Next();
+  std::uint64_t _value;
+};
+
 // Geometry on the CPU: per-vertex positions, normals, texture coordinates, colours and (for a
 // skinned mesh) bone indices and weights, and one
 // index list of triangles split into sub-meshes. A renderer keeps its GPU copy keyed by Version(),
-// which every change bumps, so only meshes that changed since the last frame are uploaded again.
+// which every change replaces with a stamp no mesh has had before (MeshVersion), so only meshes
+// that changed since the last frame are uploaded again.
 //
 // Attribute lists other than positions are either empty or as long as the positions; the setters
 // do not check that (a mesh is often rebuilt attribute by attribute), IsConsistent() does.
-// Copyable: a renderer's own copy of a shared mesh is a plain copy.
+// Copyable: a renderer's own copy of a shared mesh is a plain copy (with a version of its own).
 class Mesh {
  public:
   Mesh() = default;
@@ -89,8 +120,9 @@ class Mesh {
   // Smooth normals: each vertex gets the normalised sum of the area-weighted normals of its triangles.
   void RecalculateNormals();
 
-  // Bumped by every change; starts at 1 so that 0 can mean "never uploaded" to a renderer.
-  std::uint64_t Version() const { return _version; }
+  // Changed by every change, to a value no mesh has had before; never 0 (a renderer's "never
+  // uploaded").
+  std::uint64_t Version() const { return _version.Value(); }
   bool IsConsistent() const;
 
   // A unit quad in the XY plane facing -Z (toward a camera on the -Z side looking along +Z).
@@ -99,7 +131,7 @@ class Mesh {
   static Mesh Cube(float size = 1.0f);
 
  private:
-  void Touch() { ++_version; }
+  void Touch() { _version.Bump(); }
 
   std::vector<glm::vec3> _vertices;
   std::vector<glm::vec3> _normals;
@@ -112,7 +144,7 @@ class Mesh {
   std::vector<std::uint32_t> _indices;
   std::vector<SubMesh> _subMeshes;
   Bounds _bounds;
-  std::uint64_t _version = 1;
+  MeshVersion _version;
 };
 
 }  // namespace engine

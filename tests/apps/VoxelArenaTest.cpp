@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/scene/SceneObject.h"
 #include "tests/support/TestWorld.h"
 #include "voxel/DestructibleVoxelParts.h"
@@ -72,11 +73,25 @@ TEST_F(VoxelArenaTest, ATapBlastsAPropWhichChipsBreaksAndDiesUnderRepeatedBlasts
   ASSERT_FALSE(loose.empty()) << "the parts at the tap break off";
   EXPECT_GT(darkened, 0) << "those further out are only damaged";
   const float y0 = loose.front()->GetTransform().Position().y;
+  // The loose parts trail with the arena's material; the intact ones carry no trail at all.
+  for (const DestructibleVoxelParts* part : crate.VoxelParts()) {
+    const engine::TrailRenderer* trail = part->TrailRenderer();
+    if (!part->IsDestructed()) {
+      EXPECT_EQ(trail, nullptr);
+      continue;
+    }
+    ASSERT_NE(trail, nullptr);
+    EXPECT_TRUE(trail->IsEnabled());
+    ASSERT_NE(trail->SharedMaterial(), nullptr);
+    EXPECT_EQ(trail->SharedMaterial()->Shader(), "Unlit/Color");
+    EXPECT_FALSE(trail->Points().empty()) << "it has left where it broke off";
+  }
   world.Frames(60);
   EXPECT_TRUE(loose.front()->IsVisible());
   EXPECT_LT(loose.front()->GetTransform().Position().y, y0 + 0.5f);
   world.Frames(60 * 4);
   EXPECT_FALSE(loose.front()->IsVisible()) << "hidden after its delay";
+  EXPECT_FALSE(loose.front()->TrailRenderer()->IsEnabled()) << "and its trail with it";
 
   // Blasts on what is left, one part at a time, until too few voxels remain.
   for (int i = 0; i < 200 && !crate.IsDead() && !crate.AliveVoxelParts().empty(); ++i) {

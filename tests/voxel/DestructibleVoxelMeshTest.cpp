@@ -5,7 +5,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics3d/Rigidbody.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TrailRenderer.h"
 #include "tests/voxel/VoxelFixture.h"
 #include "voxel/ActiveRagdollJoint.h"
 #include "voxel/DestructibleVoxel.h"
@@ -194,9 +196,11 @@ class DebrisPoolTest : public VoxelWorld, public ::testing::WithParamInterface<b
     parts.AdsorptionMinInterval = parts.AdsorptionMaxInterval = 0.8f;
     parts.AdsorptionMoveMinDuration = parts.AdsorptionMoveMaxDuration = 1.0f;
     parts.EnabledAdsorptionDistanceThreshold = 0.5f;
+    parts.TrailMaterial = &trailMaterial;
     mesh.Initialize(nullptr, nullptr, &parts);
     return mesh;
   }
+  engine::Material trailMaterial{"Unlit/Color"};
 };
 
 TEST_P(DebrisPoolTest, ACollectedPartWaitsThenFliesToAnotherBodyAndJoinsIt) {
@@ -228,11 +232,16 @@ TEST_P(DebrisPoolTest, ACollectedPartWaitsThenFliesToAnotherBodyAndJoinsIt) {
   if (!targetAlive) {
     EXPECT_FALSE(part.IsFlying());
     EXPECT_NE(part.Rigidbody(), nullptr) << "the part stays loose";
+    ASSERT_NE(part.TrailRenderer(), nullptr);
+    EXPECT_TRUE(part.TrailRenderer()->IsEnabled()) << "and trails until it hides";
     return;
   }
   EXPECT_TRUE(part.IsFlying());
   EXPECT_EQ(part.Rigidbody(), nullptr) << "a flying part is moved, not simulated";
+  ASSERT_NE(part.TrailRenderer(), nullptr);
+  EXPECT_TRUE(part.TrailRenderer()->IsEnabled()) << "a flying part trails";
   RunSeconds(1.1f);
+  EXPECT_FALSE(part.TrailRenderer()->IsEnabled()) << "a joined part leaves no trail";
   EXPECT_FALSE(part.IsFlying());
   EXPECT_EQ(part.ParentVoxelBone(), &targetBody);
   EXPECT_EQ(part.GetTransform().Parent(), &targetBody.GetTransform());

@@ -5,6 +5,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TrailRenderer.h"
 #include "tests/voxel/VoxelFixture.h"
 #include "voxel/DestructibleVoxelParticle.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
@@ -97,6 +98,64 @@ TEST_F(PartsTest, ALoosePartFallsAndHidesAfterItsDelay) {
   EXPECT_LT(part.GetTransform().Position().y, y0 - 1.0f) << "a loose part falls under gravity";
   RunSeconds(0.4f);
   EXPECT_FALSE(part.IsVisible());
+}
+
+// A part breaking off carries a trail set from the parts attributes: emitting while it falls, gone
+// (switched off, its points forgotten) once the part hides. Intact parts carry none; a trail the
+// object already has is the one used, off until the break.
+TEST_F(PartsTest, ABrokenOffPartTrailsUntilItHidesAndIntactPartsCarryNoTrail) {
+  engine::SceneObject& prop = Prop(Parts("P", 20));
+  auto& own = PartAt(prop, "P1").Object().AddComponent<engine::TrailRenderer>();
+  auto& mesh = *prop.GetComponent<DestructibleVoxelStaticMesh>();
+  engine::Material trailMaterial("Unlit/Color");
+  MeshVoxelization::DestructibleVoxelPartsAttributes attributes = mesh.PartsAttributes();
+  attributes.TrailMaterial = &trailMaterial;
+  attributes.TrailStartWidth = 0.3f;
+  attributes.TrailEndWidth = 0.05f;
+  attributes.TrailAliveTime = 0.5f;
+  attributes.TrailMinVertexPosition = 0.02f;
+  attributes.AutoHiddenDurationWhenDestructed = 1.0f;
+  MeshVoxelization::DestructibleVoxelStaticMeshAttributes meshAttributes = mesh.StaticMeshAttributes();
+  mesh.Initialize(&meshAttributes, &attributes);
+  world->Frames(1);
+  for (const DestructibleVoxelParts* p : mesh.VoxelParts()) {
+    if (&p->Object() != &own.Object()) {
+      EXPECT_EQ(p->TrailRenderer(), nullptr) << p->Object().Name();
+    }
+  }
+  ASSERT_EQ(PartAt(prop, "P1").TrailRenderer(), &own);
+  EXPECT_FALSE(own.IsEnabled()) << "an intact part shows no trail";
+  EXPECT_FLOAT_EQ(own.StartWidth(), 0.3f);
+
+  // Broken parts move under the debris root, so they are held from here on.
+  DestructibleVoxelParts* const broken[] = {&PartAt(prop, "P0"), &PartAt(prop, "P1")};
+  DestructibleVoxelParts& standing = PartAt(prop, "P2");
+  for (DestructibleVoxelParts* part : broken) {
+    const std::string name = part->Object().Name();
+    part->ApplyDamage(1000.0f);
+    engine::TrailRenderer* trail = part->TrailRenderer();
+    ASSERT_NE(trail, nullptr) << name;
+    EXPECT_TRUE(trail->IsEnabled() && trail->Emitting()) << name;
+    EXPECT_EQ(trail->SharedMaterial(), &trailMaterial);
+    EXPECT_FLOAT_EQ(trail->StartWidth(), 0.3f);
+    EXPECT_FLOAT_EQ(trail->EndWidth(), 0.05f);
+    EXPECT_FLOAT_EQ(trail->Time(), 0.5f);
+    EXPECT_FLOAT_EQ(trail->MinVertexDistance(), 0.02f);
+    EXPECT_EQ(&trail->Object(), &part->Object()) << "the trail rides on what breaks off";
+  }
+  RunSeconds(0.3f);
+  for (DestructibleVoxelParts* part : broken) {
+    const engine::TrailRenderer& trail = *part->TrailRenderer();
+    ASSERT_GE(trail.Points().size(), 3u) << part->Object().Name() << ": a falling part leaves points behind";
+    EXPECT_GT(trail.Points().front().Position.y, trail.Points().back().Position.y + 0.05f);
+  }
+  EXPECT_EQ(standing.TrailRenderer(), nullptr) << "a part still standing has none";
+  RunSeconds(0.8f);
+  for (DestructibleVoxelParts* part : broken) {
+    EXPECT_FALSE(part->IsVisible());
+    EXPECT_FALSE(part->TrailRenderer()->IsEnabled()) << part->Object().Name();
+    EXPECT_TRUE(part->TrailRenderer()->Points().empty()) << "a hidden part keeps no streak";
+  }
 }
 
 struct NeighbourCase {

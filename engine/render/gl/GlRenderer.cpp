@@ -497,8 +497,9 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
   auto [it, added] = _meshes.try_emplace(&mesh);
   GpuMesh& gpu = it->second;
   gpu.LastUsed = _frame;
-  const void* data = mesh.Vertices().data();
-  if (!added && gpu.Version == mesh.Version() && gpu.Data == data) return gpu;
+  // A version is never given twice (MeshVersion), so the same one at the same address is the same
+  // content, even when the mesh uploaded before was freed and another made where it stood.
+  if (!added && gpu.Version == mesh.Version()) return gpu;
   if (!gpu.Vao) {
     gpu.Vao = GlObject::Make(GlObject::Kind::VertexArray);
     gpu.Vertices = GlObject::Make(GlObject::Kind::Buffer);
@@ -563,7 +564,6 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     gpu.Bones = GlObject{};
   }
   gpu.Version = mesh.Version();
-  gpu.Data = data;
   return gpu;
 }
 

@@ -94,7 +94,6 @@ class GlRenderer final : public Renderer, public RenderTextureDevice {
     GlObject Vao, Vertices, Indices;
     GlObject Bones;  // a skinned mesh's bone indices and weights; none for a rigid one
     std::uint64_t Version = 0;
-    const void* Data = nullptr;
     std::int64_t LastUsed = 0;
     // Where each texture-coordinate set beyond 0 starts in Vertices, in bytes; 0 when absent.
     std::array<size_t, Mesh::kUVChannels> ChannelOffsets{};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -82,6 +84,39 @@ TEST(MeshTest, BoneWeightsCountTheBonesTheMeshNamesWithWeight) {
   m.Clear();
   EXPECT_FALSE(m.HasBoneWeights());
   EXPECT_EQ(m.BoneCount(), 0);
+}
+
+// A renderer keys its GPU copies by a mesh's address and version, so a version must never come
+// back: not for a mesh built in the storage of a freed one by the same calls, nor for a copy or a
+// move (either side), nor after any edit.
+TEST(MeshTest, NoTwoMeshesOrContentsEverShareAVersion) {
+  std::set<std::uint64_t> seen;
+  const auto fresh = [&](const Mesh& m) { return m.Version() != 0 && seen.insert(m.Version()).second; };
+  std::optional<Mesh> slot;
+  for (int i = 0; i < 3; ++i) {
+    slot.emplace(FourVertices());
+    EXPECT_TRUE(fresh(*slot)) << "mesh " << i << " built where the last one stood";
+    slot.reset();
+  }
+  Mesh original = FourVertices();
+  ASSERT_TRUE(fresh(original));
+  Mesh copy = original;
+  EXPECT_TRUE(fresh(copy));
+  EXPECT_EQ(copy.Vertices(), original.Vertices());
+  Mesh assigned;
+  ASSERT_TRUE(fresh(assigned));
+  assigned = original;
+  EXPECT_TRUE(fresh(assigned));
+  const std::uint64_t before = original.Version();
+  Mesh moved = std::move(original);
+  EXPECT_TRUE(fresh(moved));
+  EXPECT_NE(original.Version(), before) << "the moved-from mesh lost its lists";  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(fresh(original));
+  moved = std::move(copy);
+  EXPECT_TRUE(fresh(moved));
+  EXPECT_TRUE(fresh(copy));  // NOLINT(bugprone-use-after-move)
+  moved.RecalculateNormals();
+  EXPECT_TRUE(fresh(moved));
 }
 
 TEST(MeshTest, BoundsFollowTheVerticesAndNormalsTheWinding) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/ParticleSystem.h"
@@ -108,6 +109,46 @@ TEST(GlRendererTest, EachSubMeshDrawsWithItsMaterialSlot) {
   gl.Draw(s.world.GetScene());
   EXPECT_EQ(gl.Pixel(ScreenX(-1), kCy), (std::array<int, 3>{255, 0, 0}));
   EXPECT_EQ(gl.Pixel(ScreenX(1), kCy), (std::array<int, 3>{0, 0, 255}));
+}
+
+// A quad from x0 to x1, y -1 to 1, on the plane z = 0.
+void MakeQuad(engine::Mesh& mesh, float x0, float x1) {
+  const glm::vec3 v[] = {{x0, -1, 0}, {x1, -1, 0}, {x1, 1, 0}, {x0, 1, 0}};
+  mesh.SetVertices(v);
+  const std::uint32_t t[] = {0, 1, 2, 0, 2, 3};
+  mesh.SetTriangles(t);
+}
+
+// The renderer keeps GPU copies of meshes by address and version. A mesh made where a drawn one was
+// freed, by the same calls (so with as many edits, and often the same vertex storage), is drawn with
+// its own geometry; a copy of a drawn mesh draws its own content, and so does the original after
+// the copy changes.
+TEST(GlRendererTest, AMeshDrawsItsOwnGeometryEvenWhereAFreedOneStood) {
+  GlFixture gl;
+  SceneFixture s;
+  std::optional<engine::Mesh> slot(std::in_place);
+  MakeQuad(*slot, -2.5f, -0.5f);
+  engine::MeshRenderer& r = s.AddMesh(&*slot, s.NewMaterial("Unlit/Color", Color(1, 0, 0, 1)), {0, 0, 0});
+  engine::MeshFilter& filter = *r.Object().GetComponent<engine::MeshFilter>();
+  const std::array<int, 3> red{255, 0, 0}, black{0, 0, 0};
+  gl.Draw(s.world.GetScene());
+  ASSERT_EQ(gl.Pixel(ScreenX(-1.5f), kCy), red);
+  ASSERT_EQ(gl.Pixel(ScreenX(1.5f), kCy), black);
+
+  slot.reset();
+  slot.emplace();
+  MakeQuad(*slot, 0.5f, 2.5f);
+  filter.SetSharedMesh(&*slot);
+  gl.Draw(s.world.GetScene());
+  EXPECT_EQ(gl.Pixel(ScreenX(1.5f), kCy), red) << "the new mesh's geometry";
+  EXPECT_EQ(gl.Pixel(ScreenX(-1.5f), kCy), black) << "not the freed mesh's";
+
+  // The filter's own copy, edited, draws its edit; the original, shown elsewhere, stays as it was.
+  s.AddMesh(&*slot, s.NewMaterial("Unlit/Color", Color(0, 0, 1, 1)), {0, 0, 1});
+  MakeQuad(filter.GetMesh(), -2.5f, -0.5f);
+  gl.Draw(s.world.GetScene());
+  EXPECT_EQ(gl.Pixel(ScreenX(-1.5f), kCy), red);
+  EXPECT_EQ(gl.Pixel(ScreenX(1.5f), kCy), (std::array<int, 3>{0, 0, 255}));
 }
 
 // A program's own properties reach the uniforms of the same name (a float and a matrix here), and
