@@ -6,6 +6,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/telemetry/Telemetry.h"
+#include "services/AttributionStart.h"
 
 namespace Vornel::HyperCasual {
 
@@ -13,23 +14,15 @@ void ScalabilityAdWrapper::BindFields(engine::FieldReader& fields) {
   fields.Field("engagementEventInterval", _engagementEventInterval);
 }
 
-engine::AttributionSdk* ScalabilityAdWrapper::Sdk() const {
-  engine::Telemetry* telemetry = GetRuntime().Reporting;
-  return telemetry ? &telemetry->Attribution() : nullptr;
-}
+engine::AttributionSdk* ScalabilityAdWrapper::Sdk() const { return ReportingAttributionSdk(GetRuntime()); }
 
 void ScalabilityAdWrapper::EnsureStarted() {
   if (_state != State::NotStarted) return;
   _state = State::SdkInitializing;
   _adKeys = AdKeys::Instantiate(GetRuntime());
   if (engine::AttributionSdk* sdk = Sdk()) {
-    engine::AttributionConfig config;
-    config.AppToken = _adKeys->AdjustAppToken().value_or("");
-    config.Environment = "production";
-    config.NeedsCost = true;
-    config.CallbackObjectName = Object().Name();
-    config.OnAttributionChanged = [this](const engine::Attribution& attribution) { OnAttributionChanged(attribution); };
-    sdk->Start(config);
+    StartAttribution(*sdk, *_adKeys, Object().Name(),
+                     [this](const engine::Attribution& attribution) { OnAttributionChanged(attribution); });
   }
   // The state is no longer NotStarted, so this does not start again.
   SendAdjustEvent(Key(&AdKeys::AdjustSessionStartEventToken));
