@@ -83,26 +83,19 @@ void GPUAnimationController::Initialize() {
 
 void GPUAnimationController::PlayAnimation(int index) {
   const GPUAnimationDataScriptableObject* data = _gpuAnimationDataScriptableObject;
-  if (!data) return;
-  if (index < 0 || index >= static_cast<int>(data->GPUAnimationFrames.size())) {
-    engine::Log::Error("[GPUAnimationController.PlayAnimation] " + data->Name() + ": animation index " +
-                       std::to_string(index) + " is outside 0 to " +
-                       std::to_string(static_cast<int>(data->GPUAnimationFrames.size()) - 1) + " - obj name: " +
-                       Object().Name());
-    return;
-  }
-  MakeCurrent(index);
+  if (data && data->CheckAnimationIndex(index, "GPUAnimationController", Object().Name())) MakeCurrent(index);
 }
 
 void GPUAnimationController::PlayAnimation(std::string_view name) {
   const GPUAnimationDataScriptableObject* data = _gpuAnimationDataScriptableObject;
-  const int index = data ? data->FindAnimation(name) : -1;
-  if (index < 0) {
+  if (!data) {
+    // Nothing to look the name up in; said the same way as a name that is not there.
     engine::Log::Error("[GPUAnimationController] animation is not found - obj name: " + Object().Name() +
                        ", animation name: " + std::string(name));
     return;
   }
-  MakeCurrent(index);
+  const int index = data->FindAnimationOrLog(name, Object().Name());
+  if (index >= 0) MakeCurrent(index);
 }
 
 void GPUAnimationController::MakeCurrent(int index) {
@@ -112,11 +105,7 @@ void GPUAnimationController::MakeCurrent(int index) {
 }
 
 std::vector<std::string> GPUAnimationController::AnimationNames() const {
-  std::vector<std::string> names;
-  if (_gpuAnimationDataScriptableObject) {
-    for (const GPUAnimationFrame& f : _gpuAnimationDataScriptableObject->GPUAnimationFrames) names.push_back(f.AnimationName);
-  }
-  return names;
+  return _gpuAnimationDataScriptableObject ? _gpuAnimationDataScriptableObject->AnimationNames() : std::vector<std::string>();
 }
 
 void GPUAnimationController::WriteShaderProperties(engine::MaterialProperties& into) const {

@@ -95,26 +95,19 @@ void GPUAnimationControllerMeshInstanced::Update() {
 
 void GPUAnimationControllerMeshInstanced::PlayAnimation(int index) {
   const GPUAnimationDataScriptableObject* data = _gpuAnimationDataScriptableObject;
-  if (!data) return;
-  if (index < 0 || index >= static_cast<int>(data->GPUAnimationFrames.size())) {
-    engine::Log::Error("[GPUAnimationControllerMeshInstanced.PlayAnimation] " + data->Name() + ": animation index " +
-                       std::to_string(index) + " is outside 0 to " +
-                       std::to_string(static_cast<int>(data->GPUAnimationFrames.size()) - 1) + " - obj name: " +
-                       Object().Name());
-    return;
-  }
-  MakeCurrent(index);
+  if (data && data->CheckAnimationIndex(index, "GPUAnimationControllerMeshInstanced", Object().Name())) MakeCurrent(index);
 }
 
 void GPUAnimationControllerMeshInstanced::PlayAnimation(std::string_view name) {
   const GPUAnimationDataScriptableObject* data = _gpuAnimationDataScriptableObject;
-  const int index = data ? data->FindAnimation(name) : -1;
-  if (index < 0) {
+  if (!data) {
+    // Nothing to look the name up in; said the same way as a name that is not there.
     engine::Log::Error("[GPUAnimationController] animation is not found - obj name: " + Object().Name() +
                        ", animation name: " + std::string(name));
     return;
   }
-  MakeCurrent(index);
+  const int index = data->FindAnimationOrLog(name, Object().Name());
+  if (index >= 0) MakeCurrent(index);
 }
 
 void GPUAnimationControllerMeshInstanced::MakeCurrent(int index) {
@@ -124,11 +117,7 @@ void GPUAnimationControllerMeshInstanced::MakeCurrent(int index) {
 }
 
 std::vector<std::string> GPUAnimationControllerMeshInstanced::AnimationNames() const {
-  std::vector<std::string> names;
-  if (_gpuAnimationDataScriptableObject) {
-    for (const GPUAnimationFrame& f : _gpuAnimationDataScriptableObject->GPUAnimationFrames) names.push_back(f.AnimationName);
-  }
-  return names;
+  return _gpuAnimationDataScriptableObject ? _gpuAnimationDataScriptableObject->AnimationNames() : std::vector<std::string>();
 }
 
 }  // namespace GPUAnimationBaker

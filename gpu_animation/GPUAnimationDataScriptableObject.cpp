@@ -1,5 +1,7 @@
 #include "gpu_animation/GPUAnimationDataScriptableObject.h"
 
+#include "engine/core/Log.h"
+
 #include <cmath>
 
 namespace GPUAnimationBaker {
@@ -55,6 +57,32 @@ int GPUAnimationDataScriptableObject::FindAnimation(std::string_view name) const
     if (GPUAnimationFrames[i].AnimationName == name) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::vector<std::string> GPUAnimationDataScriptableObject::AnimationNames() const {
+  std::vector<std::string> names;
+  names.reserve(GPUAnimationFrames.size());
+  for (const GPUAnimationFrame& f : GPUAnimationFrames) names.push_back(f.AnimationName);
+  return names;
+}
+
+bool GPUAnimationDataScriptableObject::CheckAnimationIndex(int index, std::string_view controller,
+                                                           const std::string& objectName) const {
+  const int count = static_cast<int>(GPUAnimationFrames.size());
+  if (index >= 0 && index < count) return true;
+  engine::Log::Error("[" + std::string(controller) + ".PlayAnimation] " + _name + ": animation index " +
+                     std::to_string(index) + " is outside 0 to " + std::to_string(count - 1) +
+                     " - obj name: " + objectName);
+  return false;
+}
+
+int GPUAnimationDataScriptableObject::FindAnimationOrLog(std::string_view name, const std::string& objectName) const {
+  const int index = FindAnimation(name);
+  if (index < 0) {
+    engine::Log::Error("[GPUAnimationController] animation is not found - obj name: " + objectName +
+                       ", animation name: " + std::string(name));
+  }
+  return index;
 }
 
 void GPUAnimationDataScriptableObject::Validate() const {

@@ -66,6 +66,17 @@ class GPUAnimationDataScriptableObject {
   int InitialFrameOf(int index) const;
   // The index of the first animation of that name, or -1.
   int FindAnimation(std::string_view name) const;
+  // The animations' names in order.
+  std::vector<std::string> AnimationNames() const;
+
+  // What both controllers do before they switch animations, with the log lines they write for a
+  // request they cannot follow (`controller` names the one asking, `objectName` its object):
+  // whether `index` names an animation (if not, "[<controller>.PlayAnimation] <asset>: animation
+  // index <i> is outside 0 to <n - 1> - obj name: <object>"), and the index of the animation named
+  // `name`, or -1 after "[GPUAnimationController] animation is not found - obj name: <object>,
+  // animation name: <name>".
+  bool CheckAnimationIndex(int index, std::string_view controller, const std::string& objectName) const;
+  int FindAnimationOrLog(std::string_view name, const std::string& objectName) const;
 
   // Throws GPUAnimationDataError naming the asset unless: the texture is TextureWidth x
   // TextureHeight RGBA16F texels and holds 3 texels for every bone of every frame; TotalFrames is
