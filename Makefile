@@ -60,7 +60,7 @@ fuzz-smoke: fuzz-build
 cppcheck: deps
 	cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --enable=warning,performance,portability \
 	  --inline-suppr --suppress=missingIncludeSystem -I . -j $(JOBS) \
-	  engine foundation game mine match sound services economy depot voxel apps tools
+	  engine foundation game mine match sound services economy depot voxel gpu_animation crowd apps tools
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_all
@@ -68,7 +68,7 @@ bench: configure
 	  echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 format:
-	@find engine foundation game mine match sound services economy depot apps tests bench tools -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
+	@find engine foundation game mine match sound services economy depot voxel gpu_animation crowd apps tests bench tools -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
