@@ -193,9 +193,10 @@ void VoxelArena::AnimateMiners(float deltaTime) {
     rig.Animator->Update(deltaTime);
     const std::vector<engine::BonePose>& pose = rig.Animator->LocalPose();
     // The rig's bind rotations are all identity, so a bone's pose rotation is its local rotation.
-    for (size_t i = 0; i < rig.Bones.size() && i < pose.size(); ++i) {
-      if (rig.Bones[i]) rig.Bones[i]->SetLocalRotation(pose[i].Rotation);
-    }
+    _poseRotations.resize(pose.size());
+    for (size_t i = 0; i < pose.size(); ++i) _poseRotations[i] = pose[i].Rotation;
+    // All at once: the parts and voxels below the bones are stamped once per pose, not per bone.
+    engine::Transform::SetLocalRotations(rig.Mesh->GetTransform(), rig.Bones, _poseRotations);
   }
 }
 

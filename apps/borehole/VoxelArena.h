@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -95,6 +96,8 @@ class VoxelArena : public engine::Component {
 
   std::vector<Placement> _props;
   std::vector<Placement> _miners;
+  // A pose's bone rotations, kept between frames so that posing allocates nothing.
+  std::vector<glm::quat> _poseRotations;
   std::string _rigPath = "Meshes/Characters/Miner.glb";
   std::string _idleClip = "idle";
   std::string _partsShader = "Voxel/Parts";

@@ -74,6 +74,23 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
 
 void Transform::Moved() { Stamp(++s_lastMoveStamp); }
 
+void Transform::SetLocalRotations(Transform& root, std::span<Transform* const> transforms,
+                                  std::span<const glm::quat> rotations) {
+  const size_t count = std::min(transforms.size(), rotations.size());
+  bool underRoot = false;
+  for (size_t i = 0; i < count; ++i) {
+    Transform* t = transforms[i];
+    if (!t) continue;
+    t->_localRotation = rotations[i];
+    if (t == &root || t->IsChildOf(root)) {
+      underRoot = true;
+    } else {
+      t->Moved();
+    }
+  }
+  if (underRoot) root.Moved();
+}
+
 void Transform::Stamp(std::uint64_t stamp) {
   _moveStamp = stamp;
   for (Transform* child : _children) child->Stamp(stamp);

@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <cstdint>
+#include <span>
 #include <glm/vec3.hpp>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,13 @@ class Transform {
   }
   // Euler angles in degrees, applied about Z, then X, then Y.
   void SetLocalEulerAngles(const glm::vec3& degrees);
+  // Sets the local rotations of many transforms at once (a rig's bones each frame), then stamps
+  // `root`'s subtree once, instead of re-stamping each bone's subtree in turn: a bone set alone
+  // stamps everything hanging below it, so a 21-bone rig carrying a few thousand objects was
+  // stamped many times over per pose. A transform that is not `root` or below it is stamped on its
+  // own. Null entries are skipped; extra entries of the longer list are ignored.
+  static void SetLocalRotations(Transform& root, std::span<Transform* const> transforms,
+                                std::span<const glm::quat> rotations);
 
   glm::vec3 Position() const;
   glm::quat Rotation() const;

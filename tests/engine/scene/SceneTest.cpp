@@ -324,3 +324,32 @@ TEST(SceneCallbackListsTest, ComponentsWaitingBehindNewOnesStartWhenEnabledOrAct
 }
 
 }  // namespace
+
+TEST(SceneTest, RotationsSetTogetherPlaceAndStampEveryTransformTheySet) {
+  testing_support::TestWorld world;
+  engine::Scene& scene = world.GetScene();
+  engine::Transform& root = scene.CreateObject("root").GetTransform();
+  engine::Transform& upper = scene.CreateObject("upper", &root).GetTransform();
+  engine::Transform& lower = scene.CreateObject("lower", &upper).GetTransform();
+  engine::Transform& hand = scene.CreateObject("hand", &lower).GetTransform();
+  engine::Transform& elsewhere = scene.CreateObject("elsewhere").GetTransform();
+  lower.SetLocalPosition({1, 0, 0});
+  hand.SetLocalPosition({1, 0, 0});
+  const glm::vec3 before = hand.Position();  // read, so the cached placement must be renewed
+  const std::uint64_t handStamp = hand.MoveStamp(), elsewhereStamp = elsewhere.MoveStamp();
+
+  const glm::quat quarter = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+  engine::Transform* transforms[] = {&upper, nullptr, &lower, &elsewhere};
+  const glm::quat rotations[] = {quarter, glm::quat(0, 1, 0, 0), quarter, quarter};
+  engine::Transform::SetLocalRotations(root, transforms, rotations);
+
+  EXPECT_NEAR(before.x, 2.0f, 1e-5f);
+  // Two quarter turns about z: the hand, two units out along x, ends up at -x... one unit from the
+  // elbow, which is one unit along +y from the shoulder.
+  const glm::vec3 after = hand.Position();
+  EXPECT_NEAR(after.x, -1.0f, 1e-5f);
+  EXPECT_NEAR(after.y, 1.0f, 1e-5f);
+  EXPECT_NE(hand.MoveStamp(), handStamp) << "a transform below one set must read as moved";
+  EXPECT_NE(elsewhere.MoveStamp(), elsewhereStamp) << "one outside the root is stamped on its own";
+  EXPECT_NEAR(glm::angle(elsewhere.Rotation()), glm::radians(90.0f), 1e-4f);
+}
