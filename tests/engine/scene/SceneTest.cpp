@@ -344,8 +344,8 @@ TEST(SceneTest, RotationsSetTogetherPlaceAndStampEveryTransformTheySet) {
   engine::Transform::SetLocalRotations(root, transforms, rotations);
 
   EXPECT_NEAR(before.x, 2.0f, 1e-5f);
-  // Two quarter turns about z: the hand, two units out along x, ends up at -x... one unit from the
-  // elbow, which is one unit along +y from the shoulder.
+  // The shoulder's quarter turn about z puts the elbow one unit up +y; the elbow's own quarter
+  // turn adds another, so the hand, one unit out from the elbow, points along -x from there.
   const glm::vec3 after = hand.Position();
   EXPECT_NEAR(after.x, -1.0f, 1e-5f);
   EXPECT_NEAR(after.y, 1.0f, 1e-5f);
