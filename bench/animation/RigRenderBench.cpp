@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/DrawingBenchmarkMain.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/GltfLoader.h"
 #include "engine/core/AssetStore.h"
@@ -39,13 +40,14 @@ struct Crowd {
   engine::Material material{"Lit"};
   engine::Mesh shared;  // the GPU path's one mesh
   std::vector<std::unique_ptr<engine::Animator>> animators;
-  std::vector<engine::Mesh*> meshes;                      // CPU path: each character's own
+  std::vector<engine::Mesh*> meshes;                    // CPU path: each character's own
   std::vector<engine::SkinnedMeshRenderer*> renderers;  // GPU path
   std::vector<glm::vec3> positions, normals;
 
   explicit Crowd(bool onGpu) {
     world.input.SetScreenSize(540, 1170);
-    engine::RiggedModelLoad load = engine::LoadRiggedModel(engine::DefaultAssetRoot() / "Meshes/Characters/Miner.glb");
+    engine::RiggedModelLoad load =
+        engine::LoadRiggedModel(engine::DefaultAssetRoot() / "Meshes/Characters/Miner.glb");
     if (!load.Ok()) throw std::runtime_error(load.Error);
     miner = std::move(load.Model);
     material.SetColor("_BaseColor", glm::vec4(1.0f));
@@ -61,7 +63,8 @@ struct Crowd {
     const char* clips[] = {"idle", "walk", "run", "swing"};
     for (int i = 0; i < kCharacters; ++i) {
       engine::SceneObject& o = scene.CreateObject("Miner");
-      o.GetTransform().SetPosition({static_cast<float>(i % 10) - 4.5f, 0.0f, static_cast<float>(i / 10) * 1.2f - 5.0f});
+      o.GetTransform().SetPosition(
+          {static_cast<float>(i % 10) - 4.5f, 0.0f, static_cast<float>(i / 10) * 1.2f - 5.0f});
       o.GetTransform().SetLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
       if (onGpu) {
         renderers.push_back(&o.AddComponent<engine::SkinnedMeshRenderer>());
@@ -111,7 +114,12 @@ void BM_Animate100Characters(benchmark::State& state) {
   }
   Report(state, ms);
 }
-BENCHMARK(BM_Animate100Characters)->ArgName("gpu")->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Animate100Characters)
+    ->ArgName("gpu")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Draw100SkinnedCharacters(benchmark::State& state) {
   std::unique_ptr<engine::SdlWindow> window;
@@ -146,23 +154,15 @@ void BM_Draw100SkinnedCharacters(benchmark::State& state) {
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
   renderer.reset();
 }
-BENCHMARK(BM_Draw100SkinnedCharacters)->ArgName("gpu")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw100SkinnedCharacters)
+    ->ArgName("gpu")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Drawing needs a display; without one the program runs itself again under a private Xvfb.
-  if (!std::getenv("DISPLAY") && !std::getenv("BOREHOLE_RIG_BENCH_WRAPPED")) {
-    setenv("BOREHOLE_RIG_BENCH_WRAPPED", "1", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1280x1280x24")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::RunDrawingBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/DrawingBenchmarkMain.h"
 #include "crowd/CrowdComponents.h"
 #include "crowd/CrowdSpawner.h"
 #include "engine/animation/Animator.h"
@@ -152,8 +153,10 @@ void BM_CpuSkinnedCrowdRenderedFrame(benchmark::State& state) {
   CrowdWorld crowd(1000);
   // The spawner keeps walking its miners; its own instanced draws are switched off.
   engine::Scene& scene = crowd.world.GetScene();
-  for (engine::Transform* child : crowd.spawner->Object().GetTransform().Children()) child->Object().SetActive(false);
-  engine::RiggedModelLoad load = engine::LoadRiggedModel(engine::DefaultAssetRoot() / "Meshes/Characters/Miner.glb");
+  for (engine::Transform* child : crowd.spawner->Object().GetTransform().Children())
+    child->Object().SetActive(false);
+  engine::RiggedModelLoad load =
+      engine::LoadRiggedModel(engine::DefaultAssetRoot() / "Meshes/Characters/Miner.glb");
   if (!load.Ok()) {
     state.SkipWithError(load.Error.c_str());
     return;
@@ -240,18 +243,5 @@ BENCHMARK(BM_CpuSkinnedCrowdRenderedFrame)->Iterations(30)->Unit(benchmark::kMil
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Drawing needs a display; without one the program runs itself again under a private Xvfb.
-  if (!std::getenv("DISPLAY") && !std::getenv("BOREHOLE_CROWD_BENCH_WRAPPED")) {
-    setenv("BOREHOLE_CROWD_BENCH_WRAPPED", "1", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1280x1280x24")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::RunDrawingBenchmarks(argc, argv);
 }

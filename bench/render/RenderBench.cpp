@@ -13,6 +13,7 @@
 
 #include "bench/render/BotMatch.h"
 #include "bench/render/MatchScene.h"
+#include "bench/support/DrawingBenchmarkMain.h"
 #include "engine/core/AssetStore.h"
 #include "engine/render/TrailRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
@@ -291,20 +292,5 @@ BENCHMARK(BM_TrailsPlan)->Iterations(600)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Drawing needs a display; on a machine without one the program runs itself again under a
-  // private Xvfb (Mesa's software OpenGL), as the tests do.
-  if (!std::getenv("DISPLAY") && !std::getenv("BOREHOLE_RENDER_BENCH_WRAPPED")) {
-    setenv("BOREHOLE_RENDER_BENCH_WRAPPED", "1", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1280x1280x24")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    // No xvfb-run: go on, and the drawing benchmarks report that they cannot open a window.
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::RunDrawingBenchmarks(argc, argv);
 }
