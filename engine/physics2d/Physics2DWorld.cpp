@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics2d/Collider2D.h"
@@ -27,6 +29,15 @@ float AngleOf(const glm::quat& q) {
 float AngleOf(const glm::mat4& m) { return std::atan2(m[0].y, m[0].x); }
 
 uint32_t SlotOf(std::uint64_t handle) { return static_cast<uint32_t>(handle & 0xffffffffu); }
+
+int PhysicsLayer(int layer) { return layer >= 0 && layer < Physics2DWorld::kLayerCount ? layer : 0; }
+
+void CheckLayer(int layer) {
+  if (layer < 0 || layer >= Physics2DWorld::kLayerCount) {
+    throw std::out_of_range("Physics2DWorld: layer " + std::to_string(layer) + " is not a physics layer (0 to " +
+                            std::to_string(Physics2DWorld::kLayerCount - 1) + ")");
+  }
+}
 
 }  // namespace
 
@@ -55,6 +66,7 @@ class Physics2DWorld::Listener final : public b2ContactListener {
 Physics2DWorld::Physics2DWorld(Scene& scene, glm::vec2 gravity)
     : _scene(scene), _world(std::make_unique<b2World>(ToB2(gravity))), _listener(std::make_unique<Listener>(*this)) {
   _world->SetContactListener(_listener.get());
+  _layerMasks.fill(0xffffu);
   b2BodyDef kick;
   _kick = _world->CreateBody(&kick);
   // Slot 0 is never used, so a zero fixture user data means "not ours".
@@ -154,18 +166,10 @@ void Physics2DWorld::SyncTransforms(float dt) {
     //    its contacts in the coming step and the exits are reported after it.
     if (!activityChanged) continue;
     anchor->ActivityChanged = false;
+    // The same pass takes a changed layer (a collider is told of that too).
     for (Collider2D* collider : anchor->Colliders) {
-      const bool collides = anchor->Active && collider->IsEnabled();
-      if (collides == collider->_collides) continue;
-      collider->_collides = collides;
-      if (collider->_fixture) {
-        b2Filter filter;
-        if (!collides) filter.maskBits = 0;
-        collider->_fixture->SetFilterData(filter);
-        // Refiltering queues the proxy, but Box2D pairs it at the start of a step only when told
-        // that something new is there; re-placing the empty kick body tells it, for no cost.
-        if (collides) _kick->SetTransform(_kick->GetPosition(), 0.0f);
-      }
+      collider->_collides = anchor->Active && collider->IsEnabled();
+      if (collider->_fixture) ApplyFilter(*collider);
     }
   }
 
@@ -606,8 +610,55 @@ void Physics2DWorld::CreateFixture(ColliderAnchor2D& anchor, Collider2D& collide
   def.isSensor = collider._isTrigger;
   def.userData.pointer = static_cast<uintptr_t>(HandleOf(collider));
   collider._collides = anchor.Active && collider.IsEnabled();
-  if (!collider._collides) def.filter.maskBits = 0;
+  def.filter = FilterOf(collider);
   collider._fixture = host->CreateFixture(&def);
+}
+
+b2Filter Physics2DWorld::FilterOf(const Collider2D& collider) const {
+  const int layer = PhysicsLayer(collider.Object().Layer());
+  b2Filter filter;
+  filter.categoryBits = static_cast<std::uint16_t>(1u << layer);
+  filter.maskBits = collider._collides ? _layerMasks[static_cast<std::size_t>(layer)] : std::uint16_t{0};
+  return filter;
+}
+
+void Physics2DWorld::ApplyFilter(Collider2D& collider) {
+  const b2Filter filter = FilterOf(collider);
+  const b2Filter& now = collider._fixture->GetFilterData();
+  if (filter.categoryBits == now.categoryBits && filter.maskBits == now.maskBits) return;
+  const bool widened = (filter.maskBits & ~now.maskBits) != 0 || filter.categoryBits != now.categoryBits;
+  collider._fixture->SetFilterData(filter);
+  if (!widened || filter.maskBits == 0) return;
+  // Refiltering queues the proxy, but Box2D pairs it at the start of a step only when told that
+  // something new is there; re-placing the empty kick body tells it, for no cost. A body that
+  // fell asleep would not have its new contacts updated: it wakes (a static one has no sleep).
+  _kick->SetTransform(_kick->GetPosition(), 0.0f);
+  collider._fixture->GetBody()->SetAwake(true);
+}
+
+void Physics2DWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+  CheckLayer(layerA);
+  CheckLayer(layerB);
+  if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;
+  auto& a = _layerMasks[static_cast<std::size_t>(layerA)];
+  auto& b = _layerMasks[static_cast<std::size_t>(layerB)];
+  const auto bitA = static_cast<std::uint16_t>(1u << layerA);
+  const auto bitB = static_cast<std::uint16_t>(1u << layerB);
+  if (ignore) {
+    a = static_cast<std::uint16_t>(a & ~bitB);
+    b = static_cast<std::uint16_t>(b & ~bitA);
+  } else {
+    a = static_cast<std::uint16_t>(a | bitB);
+    b = static_cast<std::uint16_t>(b | bitA);
+  }
+  // Fixtures made from now on take the new masks; the ones there are refiltered in the next sync.
+  for (ColliderAnchor2D* anchor : _anchorList) anchor->ActivityChanged = true;
+}
+
+bool Physics2DWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
+  CheckLayer(layerA);
+  CheckLayer(layerB);
+  return (_layerMasks[static_cast<std::size_t>(layerA)] & (1u << layerB)) == 0;
 }
 
 void Physics2DWorld::DestroyFixture(Collider2D& collider) {

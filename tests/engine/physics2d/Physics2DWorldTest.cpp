@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,42 @@ TEST_F(Physics2DTest, DisablingAColliderReportsTheExitAfterTheNextStepAndEnablin
   holder.SetActive(true);
   Step();
   EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
+}
+
+TEST_F(Physics2DTest, LayersThatIgnoreEachOtherNeverTouchAndTheMatrixAndLayersCanChangeLive) {
+  World().IgnoreLayerCollision(1, 2);
+  EXPECT_TRUE(World().GetIgnoreLayerCollision(2, 1));
+  EXPECT_FALSE(World().GetIgnoreLayerCollision(1, 1));
+  SceneObject& zone = Box("zone", {0, 0}, {2, 2}, true);
+  zone.SetLayer(1);
+  SceneObject& m = Mover("m", {0, 0}, {0, 0});
+  m.SetLayer(2);
+  // A solid body on an ignored layer passes through a wall of it.
+  SceneObject& wall = Box("wall", {3, 5}, {1, 4});
+  wall.SetLayer(1);
+  SceneObject& runner = Mover("runner", {1, 5}, {5, 0}, {0.5f, 0.5f});
+  runner.SetLayer(2);
+  Step();
+  EXPECT_TRUE(Take().empty());
+  Step(40);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_GT(runner.GetTransform().Position().x, 4.0f) << "went through the wall";
+  EXPECT_EQ(World().TouchingPairCount(), 0u);
+
+  World().IgnoreLayerCollision(1, 2, false);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
+  // Moving an object to an ignored layer ends its contacts after the next step, like disabling.
+  World().IgnoreLayerCollision(1, 3);
+  m.SetLayer(3);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger exit m", "m trigger exit zone"}));
+  m.SetLayer(0);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
+
+  EXPECT_THROW(World().IgnoreLayerCollision(0, Physics2DWorld::kLayerCount), std::out_of_range);
+  EXPECT_THROW(World().IgnoreLayerCollision(-1, 0), std::out_of_range);
 }
 
 TEST_F(Physics2DTest, AColliderDestroyedByAnEarlierCallbackIsNeverReported) {
