@@ -88,12 +88,17 @@ class Game {
   std::unique_ptr<engine::FrameLoop> loop;
 };
 
+// One measured frame, out of line so that an instruction count can be limited to the measured
+// frames (valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*'): the set-up and the frames
+// between matches stay out of it.
+[[gnu::noinline]] void MeasuredFrame(Game& game) { game.Frame(); }
+
 void PlayFrames(benchmark::State& state, const std::filesystem::path& root) {
   Game game(root);
   while (!game.Playing()) game.Frame();
   for (int i = 0; i < 60; ++i) game.Frame();  // into the match, past the opening rush
   for (auto _ : state) {
-    game.Frame();
+    MeasuredFrame(game);
     game.quiet.Clear();
     if (!game.Playing()) {
       state.PauseTiming();
@@ -355,6 +360,9 @@ void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::p
     return;
   }
   BareBox2DMirror mirror(physics->Box2DWorld());
+  // The bare program starts with the field's bodies in place, as the game does: copying them is
+  // not part of what is measured.
+  mirror.Sync();
   bool mirroring = false;
   double mirrorStepSeconds = 0.0, mirrorSeconds = 0.0;
   physics->BeforeStep = [&](const b2World&, float dt) {
@@ -375,7 +383,7 @@ void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::p
     const std::int64_t stepsBefore = game.clock.FixedStepCount();
     const double mirrorBefore = mirrorSeconds;
     const auto frameStart = Wall::now();
-    game.Frame();
+    MeasuredFrame(game);
     const auto frameEnd = Wall::now();
     const std::int64_t steps = game.clock.FixedStepCount() - stepsBefore;
     if (steps > 0) box2dInGameMs += physics->Box2DWorld().GetProfile().step * static_cast<double>(steps);
