@@ -183,6 +183,10 @@ class BareBox2DMirror {
 
   // Brings the mirror to the source's bodies, fixtures, placements and velocities.
   void Sync() {
+    // Sweeping moving bodies (continuous collision) is a world setting in Box2D.
+    if (_world.GetContinuousPhysics() != _source.GetContinuousPhysics()) {
+      _world.SetContinuousPhysics(_source.GetContinuousPhysics());
+    }
     size_t i = 0;
     for (const b2Body* b = _source.GetBodyList(); b; b = b->GetNext(), ++i) {
       if (i == _bodies.size() || _bodies[i].Source != b) Rematch(i, b);

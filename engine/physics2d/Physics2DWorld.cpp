@@ -113,7 +113,9 @@ void Physics2DWorld::FixedStep(float dt) {
 
 void Physics2DWorld::SyncTransforms(float dt) {
   // 1. Bodies: follow their transform when it was moved by hand since the last sync.
+  bool swept = false;
   for (Rigidbody2D* body : _bodies) {
+    swept = swept || body->_isBullet || body->_collisionDetection == CollisionDetectionMode2D::Continuous;
     b2Body* b = body->_body;
     SceneObject& object = body->Object();
     const bool active = object.IsActiveInHierarchy();
@@ -133,6 +135,11 @@ void Physics2DWorld::SyncTransforms(float dt) {
     }
     if (body->_hasMoveTarget && dt > 0.0f) b->SetLinearVelocity(ToB2((body->_moveTarget - ToGlm(b->GetPosition())) / dt));
   }
+
+  // Sweeping costs a time-of-impact search for every contact of a moving body with a static one,
+  // sub-steps and pair searches at each impact: most of a step in a field of walls. Only bodies
+  // that ask for it pay for it.
+  if (_world->GetContinuousPhysics() != swept) _world->SetContinuousPhysics(swept);
 
   // 2. Collider carriers: one world matrix per object, not per collider, and only for one that
   //    moved. Carriers are taken in one pass in list order, as Box2D is told of changes in that

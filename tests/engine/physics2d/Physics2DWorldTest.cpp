@@ -1,3 +1,4 @@
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -259,6 +260,26 @@ TEST_F(Physics2DTest, LayersThatIgnoreEachOtherNeverTouchAndTheMatrixAndLayersCa
   EXPECT_THROW(World().IgnoreLayerCollision(-1, 0), std::out_of_range);
 }
 
+TEST_F(Physics2DTest, OnlyAContinuousBodyIsSweptAgainstAThinWall) {
+  // 100 units/s: 2 units a step against a wall 0.1 thick. A discrete body (the default) steps over
+  // it; a continuous one stops at it; the world sweeps only while some body asks for it.
+  Box("wall", {0, 0}, {0.1f, 4});
+  SceneObject& discrete = Mover("discrete", {-3, 0}, {100, 0}, {0.5f, 0.5f});
+  Step(3);
+  EXPECT_GT(discrete.GetTransform().Position().x, 1.0f) << "a discrete body was swept";
+  EXPECT_FALSE(World().Box2DWorld().GetContinuousPhysics());
+
+  SceneObject& swept = Mover("swept", {-3, 10}, {100, 0}, {0.5f, 0.5f});
+  Box("wall2", {0, 10}, {0.1f, 4});
+  swept.GetComponent<Rigidbody2D>()->SetCollisionDetection(CollisionDetectionMode2D::Continuous);
+  Step(3);
+  EXPECT_LT(swept.GetTransform().Position().x, 0.0f) << "a continuous body passed through the wall";
+  EXPECT_TRUE(World().Box2DWorld().GetContinuousPhysics());
+  swept.GetComponent<Rigidbody2D>()->SetCollisionDetection(CollisionDetectionMode2D::Discrete);
+  Step();
+  EXPECT_FALSE(World().Box2DWorld().GetContinuousPhysics());
+}
+
 TEST_F(Physics2DTest, AColliderDestroyedByAnEarlierCallbackIsNeverReported) {
   Box("a", {0, 0}, {2, 2}, true);
   SceneObject& b = Box("b", {0, 0}, {2, 2}, true);
@@ -421,7 +442,7 @@ TEST_F(Physics2DTest, TemplatesBindTheRegisteredFields) {
   dir.Write("Prefabs/Body.json", R"({"name": "Body", "components": [
       {"type": "BoxCollider2D", "fields": {"_isTrigger": true, "_offset": [0.5, 0], "_size": [2, 3],
                                            "_material": {"Friction": 0.2}}},
-      {"type": "Rigidbody2D", "fields": {"_bodyType": 1, "_mass": 2, "_gravityScale": 0}},
+      {"type": "Rigidbody2D", "fields": {"_bodyType": 1, "_mass": 2, "_gravityScale": 0, "_collisionDetectionMode": 1}},
       {"type": "CompositeCollider2D", "fields": {"_generationType": 1, "_geometryType": 1}}]})");
   testing_support::TestWorld local(dir.Path());
   RegisterPhysics2DComponents(local.registry);
@@ -436,6 +457,7 @@ TEST_F(Physics2DTest, TemplatesBindTheRegisteredFields) {
   EXPECT_FLOAT_EQ(box->Material().Friction, 0.2f);
   EXPECT_FLOAT_EQ(box->Material().Bounciness, 0.0f);
   EXPECT_EQ(body->BodyType(), RigidbodyType2D::Kinematic);
+  EXPECT_EQ(body->CollisionDetection(), CollisionDetectionMode2D::Continuous);
   EXPECT_EQ(box->AttachedRigidbody(), body);
   EXPECT_EQ(o.GetComponent<CompositeCollider2D>()->Generation(), CompositeCollider2D::GenerationType::Manual);
   Physics2DWorld::Of(local.GetScene()).FixedStep(kDt);
