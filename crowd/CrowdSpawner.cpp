@@ -176,7 +176,8 @@ void CrowdSpawner::LayOut() {
                 &r.InstanceValues(P::kInitialFrame),
                 &r.InstanceValues(P::kFrames),
                 &r.InstanceValues(P::kCustomColor)};
-    for (auto* v : {lists[l].Speed, lists[l].Offset, lists[l].Initial, lists[l].Frames, lists[l].Color}) v->clear();
+    for (auto* v : {lists[l].Speed, lists[l].Offset, lists[l].Initial, lists[l].Frames, lists[l].Color})
+      v->clear();
     lists[l].Matrices->clear();
   }
   // The animations' first frames and counts, looked up once.
@@ -186,19 +187,23 @@ void CrowdSpawner::LayOut() {
     frames.emplace_back(static_cast<float>(_data->GPUAnimationFrames[a].Frames), 0.0f, 0.0f, 0.0f);
   }
   const glm::vec3 origin = GetTransform().Position();
-  for (const Miner& m : _miners) {
+  _drawnLevels.assign(_miners.size(), -1);
+  for (size_t i = 0; i < _miners.size(); ++i) {
+    const Miner& m = _miners[i];
     const glm::vec3 at = origin + glm::vec3(m.Position.x, 0.0f, m.Position.y);
     if (camera) {
       // A sphere around the miner, swinging pick included.
       const glm::vec3 centre = at + glm::vec3(0.0f, kMinerHalfHeight, 0.0f);
       bool visible = true;
-      for (const glm::vec4& p : planes) visible = visible && glm::dot(glm::vec3(p), centre) + p.w >= -kMinerRadius;
+      for (const glm::vec4& p : planes)
+        visible = visible && glm::dot(glm::vec3(p), centre) + p.w >= -kMinerRadius;
       if (!visible) continue;
     }
     const glm::vec3 d = at - eye;
     const float distanceSquared = glm::dot(d, d);
     size_t level = 0;
     while (level + 1 < levels && distanceSquared > thresholds[level + 1]) ++level;
+    _drawnLevels[i] = static_cast<int>(level);
     const Lists& out = lists[level];
     const float c = std::cos(m.Heading), s = std::sin(m.Heading);
     // A turn about y, then the place.
@@ -224,7 +229,8 @@ void CrowdSpawner::LayOut() {
 
 std::vector<int> CrowdSpawner::InstancesPerLOD() const {
   std::vector<int> counts;
-  for (const engine::InstancedMeshRenderer* r : _lods) counts.push_back(static_cast<int>(r->Matrices().size()));
+  for (const engine::InstancedMeshRenderer* r : _lods)
+    counts.push_back(static_cast<int>(r->Matrices().size()));
   return counts;
 }
 

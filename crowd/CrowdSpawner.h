@@ -34,10 +34,10 @@ class CrowdSpawner : public engine::Component {
   struct Miner {
     glm::vec2 Position{0.0f};  // on the plaza (x, z)
     glm::vec2 Target{0.0f};
-    float Heading = 0.0f;      // radians about y, 0 facing +z
-    float WalkSpeed = 1.0f;    // metres a second
-    float IdleLeft = 0.0f;     // seconds of idling before the next walk
-    int Animation = 0;         // index in the data asset
+    float Heading = 0.0f;    // radians about y, 0 facing +z
+    float WalkSpeed = 1.0f;  // metres a second
+    float IdleLeft = 0.0f;   // seconds of idling before the next walk
+    int Animation = 0;       // index in the data asset
     float AnimationSpeed = 1.0f;
     float AnimationOffset = 0.0f;
     glm::vec4 Color{1.0f};
@@ -53,6 +53,9 @@ class CrowdSpawner : public engine::Component {
   const std::vector<Miner>& Miners() const { return _miners; }
   // Instances drawn at each level of detail in the last frame (those in view).
   std::vector<int> InstancesPerLOD() const;
+  // Per miner, in Miners() order: the level of detail he was drawn at in the last frame, or -1
+  // when he was out of view.
+  const std::vector<int>& DrawnLevels() const { return _drawnLevels; }
   const GPUAnimationBaker::GPUAnimationDataScriptableObject* Data() const { return _data; }
 
   std::string _gpuAnimationData = "GPUAnimation/Miner/Miner";
@@ -77,6 +80,7 @@ class CrowdSpawner : public engine::Component {
 
   const GPUAnimationBaker::GPUAnimationDataScriptableObject* _data = nullptr;
   std::vector<Miner> _miners;
+  std::vector<int> _drawnLevels;
   std::vector<engine::InstancedMeshRenderer*> _lods;
   int _idle = -1, _walk = -1, _run = -1;
   float _nextWave = 0.0f;

@@ -40,6 +40,7 @@ struct DefinitionRecord {
   std::vector<PropertyRecord> Instanced;
   bool Skinned = false;
   std::vector<UVChannelRecord> UVChannels;
+  std::string Cull = "off";
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {
     visit("vertex", self.Vertex);
@@ -49,6 +50,7 @@ struct DefinitionRecord {
     visit("instanced", self.Instanced);
     visit("skinned", self.Skinned);
     visit("uvChannels", self.UVChannels);
+    visit("cull", self.Cull);
   }
 };
 
@@ -78,7 +80,8 @@ std::vector<ShaderProperty> Convert(const std::vector<PropertyRecord>& records, 
     }
     p.Default = r.Default;
     for (const ShaderProperty& earlier : out) {
-      if (earlier.Name == p.Name) throw ShaderDefinitionError(where + ".name: '" + p.Name + "' is listed twice");
+      if (earlier.Name == p.Name)
+        throw ShaderDefinitionError(where + ".name: '" + p.Name + "' is listed twice");
     }
     out.push_back(std::move(p));
   }
@@ -127,6 +130,12 @@ ShaderDefinition ShaderLibrary::Parse(std::string_view text, std::string_view so
   d.Properties = Convert(record.Properties, source, "properties");
   d.InstanceProperties = Convert(record.Instanced, source, "instanced");
   d.Skinned = record.Skinned;
+  if (record.Cull == "back") {
+    d.CullBackFaces = true;
+  } else if (record.Cull != "off") {
+    throw ShaderDefinitionError(std::string(source) + ": cull: '" + record.Cull +
+                                "' is not one of off, back");
+  }
   for (size_t i = 0; i < record.UVChannels.size(); ++i) {
     const UVChannelRecord& r = record.UVChannels[i];
     const std::string where = std::string(source) + ": uvChannels[" + std::to_string(i) + "]";
@@ -166,8 +175,8 @@ const ShaderDefinition& ShaderLibrary::Load(const std::string& name) {
     if (name == kDefaultShader) {
       throw ShaderDefinitionError(file.string() + ": cannot open the default shader's definition");
     }
-    Log::Warning("[ShaderLibrary.Find] no shader definition " + file.string() + "; '" + name +
-                 "' draws as " + kDefaultShader);
+    Log::Warning("[ShaderLibrary.Find] no shader definition " + file.string() + "; '" + name + "' draws as " +
+                 kDefaultShader);
     const ShaderDefinition& fallback = Find(kDefaultShader);
     _fallbacks.emplace(name, &fallback);
     return fallback;
