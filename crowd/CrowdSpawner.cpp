@@ -176,8 +176,7 @@ void CrowdSpawner::LayOut() {
                 &r.InstanceValues(P::kInitialFrame),
                 &r.InstanceValues(P::kFrames),
                 &r.InstanceValues(P::kCustomColor)};
-    for (auto* v : {lists[l].Speed, lists[l].Offset, lists[l].Initial, lists[l].Frames, lists[l].Color})
-      v->clear();
+    for (auto* v : {lists[l].Speed, lists[l].Offset, lists[l].Initial, lists[l].Frames, lists[l].Color}) v->clear();
     lists[l].Matrices->clear();
   }
   // The animations' first frames and counts, looked up once.
@@ -195,8 +194,7 @@ void CrowdSpawner::LayOut() {
       // A sphere around the miner, swinging pick included.
       const glm::vec3 centre = at + glm::vec3(0.0f, kMinerHalfHeight, 0.0f);
       bool visible = true;
-      for (const glm::vec4& p : planes)
-        visible = visible && glm::dot(glm::vec3(p), centre) + p.w >= -kMinerRadius;
+      for (const glm::vec4& p : planes) visible = visible && glm::dot(glm::vec3(p), centre) + p.w >= -kMinerRadius;
       if (!visible) continue;
     }
     const glm::vec3 d = at - eye;
@@ -229,8 +227,7 @@ void CrowdSpawner::LayOut() {
 
 std::vector<int> CrowdSpawner::InstancesPerLOD() const {
   std::vector<int> counts;
-  for (const engine::InstancedMeshRenderer* r : _lods)
-    counts.push_back(static_cast<int>(r->Matrices().size()));
+  for (const engine::InstancedMeshRenderer* r : _lods) counts.push_back(static_cast<int>(r->Matrices().size()));
   return counts;
 }
 

@@ -34,10 +34,10 @@ class CrowdSpawner : public engine::Component {
   struct Miner {
     glm::vec2 Position{0.0f};  // on the plaza (x, z)
     glm::vec2 Target{0.0f};
-    float Heading = 0.0f;    // radians about y, 0 facing +z
-    float WalkSpeed = 1.0f;  // metres a second
-    float IdleLeft = 0.0f;   // seconds of idling before the next walk
-    int Animation = 0;       // index in the data asset
+    float Heading = 0.0f;      // radians about y, 0 facing +z
+    float WalkSpeed = 1.0f;    // metres a second
+    float IdleLeft = 0.0f;     // seconds of idling before the next walk
+    int Animation = 0;         // index in the data asset
     float AnimationSpeed = 1.0f;
     float AnimationOffset = 0.0f;
     glm::vec4 Color{1.0f};

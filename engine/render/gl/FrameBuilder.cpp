@@ -12,8 +12,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
-#include "engine/render/InstancedMeshRenderer.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/InstancedMeshRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -46,8 +46,7 @@ std::optional<glm::vec4> MeshBatch::InstanceValue(size_t instance, std::string_v
   const int i = Program->InstancePropertyIndex(name);
   if (i < 0) return std::nullopt;
   size_t slot = 0;
-  for (int k = 0; k < i; ++k)
-    slot += static_cast<size_t>(Program->InstanceProperties[static_cast<size_t>(k)].Slots());
+  for (int k = 0; k < i; ++k) slot += static_cast<size_t>(Program->InstanceProperties[static_cast<size_t>(k)].Slots());
   const size_t at = instance * static_cast<size_t>(Program->InstanceSlots()) + slot;
   if (at >= InstanceValues.size()) return std::nullopt;
   return InstanceValues[at];
@@ -107,8 +106,7 @@ ShaderValue ResolveValue(const MeshRenderer& renderer, int slot, const ShaderPro
       v.Value[0].x = renderer.ResolveFloat(slot, p.Name).value_or(p.Default.x);
       break;
     case ShaderPropertyType::Int:
-      v.Value[0].x =
-          static_cast<float>(renderer.ResolveInt(slot, p.Name).value_or(static_cast<int>(p.Default.x)));
+      v.Value[0].x = static_cast<float>(renderer.ResolveInt(slot, p.Name).value_or(static_cast<int>(p.Default.x)));
       break;
     case ShaderPropertyType::Vector:
       v.Value[0] = renderer.ResolveVector(slot, p.Name).value_or(p.Default);
@@ -443,8 +441,7 @@ FrameBuilder::ContentRange FrameBuilder::GatherCandidates(const RenderRegistry& 
   _geometryBySize.clear();
   ContentRange content;
   for (const MeshRenderer* renderer : registry.MeshRenderers()) {
-    if (!renderer->IsEnabled() || renderer->IsDestroying() || !renderer->Object().IsActiveInHierarchy())
-      continue;
+    if (!renderer->IsEnabled() || renderer->IsDestroying() || !renderer->Object().IsActiveInHierarchy()) continue;
     const Mesh* mesh = renderer->DrawnMesh();
     if (!mesh || mesh->SubMeshCount() == 0 || mesh->VertexCount() == 0) continue;
     Candidate c{renderer, mesh, renderer->GetTransform().LocalToWorldMatrix(), {}, {}, false, false};
@@ -558,8 +555,7 @@ void FrameBuilder::BatchMeshes(FramePlan& plan) {
       if (!material || subMeshes[static_cast<size_t>(i)].IndexCount == 0) continue;
       const ShaderDefinition& program = _shaders.Find(material->Shader());
       if (c.Skinned && !program.Skinned &&
-          std::find(_unskinnedPrograms.begin(), _unskinnedPrograms.end(), &program) ==
-              _unskinnedPrograms.end()) {
+          std::find(_unskinnedPrograms.begin(), _unskinnedPrograms.end(), &program) == _unskinnedPrograms.end()) {
         _unskinnedPrograms.push_back(&program);
         Log::Warning("[FrameBuilder.BatchMeshes] shader '" + program.Name +
                      "' does not skin: skinned renderers drawn with it show their bind pose");
@@ -629,8 +625,7 @@ void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& vie
     values.clear();
     for (const ShaderProperty& p : program.Properties) values.push_back(ResolveMaterialValue(*material, p));
     // Instanced values join the state here: a group is one mesh drawn as one instance.
-    for (const ShaderProperty& p : program.InstanceProperties)
-      values.push_back(ResolveMaterialValue(*material, p));
+    for (const ShaderProperty& p : program.InstanceProperties) values.push_back(ResolveMaterialValue(*material, p));
     const int state = InternState(values);
     const auto used = groups.begin() + static_cast<std::ptrdiff_t>(groupCount);
     auto group = std::find_if(groups.begin(), used, [&](const LineGroup& g) {
@@ -679,8 +674,7 @@ void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& vie
       colors.push_back(trail->ColorAt(kept[i].Age));
     }
     for (size_t i = 0; i < points.size(); ++i) {
-      along.push_back(points.size() > 1 ? static_cast<float>(i) / static_cast<float>(points.size() - 1)
-                                        : 0.0f);
+      along.push_back(points.size() > 1 ? static_cast<float>(i) / static_cast<float>(points.size() - 1) : 0.0f);
     }
     add(trail->SharedMaterial(), trail->SortingOrder());
   }
@@ -726,8 +720,7 @@ void FrameBuilder::BatchLines(const RenderRegistry& registry, const Frustum& vie
     batch.Main.push_back(MeshInstance{glm::mat4(1.0f)});
     for (size_t k = 0; k < g.Program->InstanceProperties.size(); ++k) {
       const ShaderValue& v = g.Values[own + k];
-      for (int slot = 0; slot < g.Program->InstanceProperties[k].Slots(); ++slot)
-        batch.InstanceValues.push_back(v.Value[slot]);
+      for (int slot = 0; slot < g.Program->InstanceProperties[k].Slots(); ++slot) batch.InstanceValues.push_back(v.Value[slot]);
     }
     batch.ViewDepth = g.Far;
     batch.NearDepth = g.Near;
@@ -750,8 +743,7 @@ void FrameBuilder::BatchInstancedRenderers(const RenderRegistry& registry, Frame
     batch.Queue = material.RenderQueue();
     batch.SortingOrder = renderer->SortingOrder();
     batch.ReceiveShadows = renderer->ReceiveShadows();
-    for (const ShaderProperty& p : program.Properties)
-      batch.Properties.push_back(ResolveValue(block, material, p));
+    for (const ShaderProperty& p : program.Properties) batch.Properties.push_back(ResolveValue(block, material, p));
     const std::vector<glm::mat4>& matrices = renderer->Matrices();
     batch.Main.resize(matrices.size());
     float nearDepth = 1e30f, farDepth = -1e30f;
@@ -850,8 +842,7 @@ void FrameBuilder::SortBatches(FramePlan& plan) {
   }
 }
 
-void FrameBuilder::LayOutWorldText(const RenderRegistry& registry, const Frustum& viewFrustum,
-                                   FramePlan& plan) {
+void FrameBuilder::LayOutWorldText(const RenderRegistry& registry, const Frustum& viewFrustum, FramePlan& plan) {
   const ViewSetup& view = plan.View;
   struct Label {
     const WorldTextLabel* Text;
@@ -869,8 +860,7 @@ void FrameBuilder::LayOutWorldText(const RenderRegistry& registry, const Frustum
   }
   if (labels.empty() || !EnsureFont()) return;
   // Far to near; labels at the same depth keep the order they woke in.
-  std::stable_sort(labels.begin(), labels.end(),
-                   [](const Label& a, const Label& b) { return a.Depth > b.Depth; });
+  std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.Depth > b.Depth; });
   const int firstQuad = static_cast<int>(plan.WorldTextVertices.size() / 4);
   for (const Label& l : labels) {
     const TextLayout layout = _font->Layout(l.Text->Text(), 0.5f);

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/render/Mesh.h"
@@ -65,9 +65,8 @@ void SetInstanceAttributes(size_t base, int slots, bool skinned) {
   if (skinned) {
     glEnableVertexAttribArray(kBoneOffsetAttribute);
     glVertexAttribDivisor(kBoneOffsetAttribute, 1);
-    glVertexAttribPointer(
-        kBoneOffsetAttribute, 1, GL_FLOAT, GL_FALSE, stride,
-        Offset(base + (static_cast<size_t>(kModelFloats) + 4 * static_cast<size_t>(slots)) * sizeof(float)));
+    glVertexAttribPointer(kBoneOffsetAttribute, 1, GL_FLOAT, GL_FALSE, stride,
+                          Offset(base + (static_cast<size_t>(kModelFloats) + 4 * static_cast<size_t>(slots)) * sizeof(float)));
   }
 }
 
@@ -114,11 +113,10 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::CreatePrograms(const std::filesystem::path& dir) {
   _shadowProgram = ShaderProgram::FromFiles(dir / "Shadow.vert", dir / "Shadow.frag", _dialect);
   // The shadow pass of skinned casters: the same depth program placing vertices by their bones.
-  _skinnedShadowProgram =
-      ShaderProgram::FromSources(ReadSource(dir / "Skinning.glsl", dir / "Shadow.vert") + "\n" +
-                                     ReadSource(dir / "Shadow.vert", dir / "Shadow.vert"),
-                                 ReadSource(dir / "Shadow.frag", dir / "Shadow.frag"), _dialect, {"SKINNED"},
-                                 (dir / "Skinning.glsl").string() + " + Shadow.vert");
+  _skinnedShadowProgram = ShaderProgram::FromSources(
+      ReadSource(dir / "Skinning.glsl", dir / "Shadow.vert") + "\n" + ReadSource(dir / "Shadow.vert", dir / "Shadow.vert"),
+      ReadSource(dir / "Shadow.frag", dir / "Shadow.frag"), _dialect, {"SKINNED"},
+      (dir / "Skinning.glsl").string() + " + Shadow.vert");
   _skinnedShadowProgram.Use();
   glUniform1i(_skinnedShadowProgram.Uniform("uBones"), kBoneUnit);
   _particleProgram = ShaderProgram::FromFiles(dir / "Particle.vert", dir / "Particle.frag", _dialect);
@@ -137,8 +135,7 @@ GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definiti
   if (it != _programs.end()) return *it->second;
   const std::filesystem::path& dir = _builder.Shaders().Folder();
   std::string vertex, fragment;
-  for (const std::string& file : definition.VertexSources)
-    vertex += ReadSource(dir / file, definition.File) + "\n";
+  for (const std::string& file : definition.VertexSources) vertex += ReadSource(dir / file, definition.File) + "\n";
   for (const std::string& file : definition.FragmentSources)
     fragment += ReadSource(dir / file, definition.File) + "\n";
   // Instanced properties arrive at the attributes of the same name, from 8 on in the listed order.
@@ -149,8 +146,7 @@ GlRenderer::MeshProgram& GlRenderer::ProgramFor(const ShaderDefinition& definiti
     location += static_cast<GLuint>(p.Slots());
   }
   for (size_t i = 0; i < definition.UVChannels.size(); ++i) {
-    attributes.emplace_back(definition.UVChannels[i].Name,
-                            static_cast<GLuint>(definition.UVChannelAttribute(i)));
+    attributes.emplace_back(definition.UVChannels[i].Name, static_cast<GLuint>(definition.UVChannelAttribute(i)));
   }
   std::vector<std::string> defines = definition.Defines;
   if (definition.Skinned) defines.emplace_back("SKINNED");
@@ -376,8 +372,8 @@ GlRenderer::GpuTexture& GlRenderer::SyncTexture(const Texture2D& texture) {
       glPixelStorei(GL_UNPACK_ROW_LENGTH, texture.Width());
       glPixelStorei(GL_UNPACK_SKIP_PIXELS, d.Region.X);
       glPixelStorei(GL_UNPACK_SKIP_ROWS, d.Region.Y);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, d.Region.X, d.Region.Y, d.Region.Width, d.Region.Height,
-                      format.Format, format.Type, texture.TexelData());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, d.Region.X, d.Region.Y, d.Region.Width, d.Region.Height, format.Format,
+                      format.Type, texture.TexelData());
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
       glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -418,9 +414,8 @@ bool GlRenderer::EnsureTargetFramebuffer(const RenderTexture& texture, GpuTextur
   std::snprintf(code, sizeof(code), "0x%x", static_cast<unsigned>(status));
   Log::Error("[GlRenderer.RenderTexture] render texture '" + texture.Name() + "' (" +
              std::to_string(texture.Width()) + "x" + std::to_string(texture.Height()) + " " +
-             TextureFormatName(texture.Format()) +
-             ") cannot be drawn into on this device (framebuffer status " + code +
-             "); its cameras are skipped");
+             TextureFormatName(texture.Format()) + ") cannot be drawn into on this device (framebuffer status " +
+             code + "); its cameras are skipped");
   gpu.Framebuffer.Reset();
   gpu.Depth.Reset();
   gpu.TargetFailed = true;
@@ -521,8 +516,7 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, Offset(8 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Indices.Id());
-    for (GLuint i = 0; i < 4 + static_cast<GLuint>(kMaxInstanceSlots); ++i)
-      glVertexAttribDivisor(kModelAttrib + i, 1);
+    for (GLuint i = 0; i < 4 + static_cast<GLuint>(kMaxInstanceSlots); ++i) glVertexAttribDivisor(kModelAttrib + i, 1);
   }
   // Lists the mesh leaves empty get defaults: facing the camera, untextured, white.
   const size_t n = mesh.Vertices().size();
@@ -562,8 +556,7 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
       const glm::vec4 weight = mesh.BoneWeights()[i];
       const std::uint32_t indexValues[4] = {index.x, index.y, index.z, index.w};
       std::memcpy(&bones[i * kBoneVertexBytes], indexValues, sizeof(indexValues));
-      std::memcpy(&bones[i * kBoneVertexBytes + sizeof(indexValues)], glm::value_ptr(weight),
-                  4 * sizeof(float));
+      std::memcpy(&bones[i * kBoneVertexBytes + sizeof(indexValues)], glm::value_ptr(weight), 4 * sizeof(float));
     }
     glBindBuffer(GL_ARRAY_BUFFER, gpu.Bones.Id());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bones.size()), bones.data(), GL_STATIC_DRAW);
@@ -742,8 +735,7 @@ void GlRenderer::DrawShadowPass() {
       program->Use();
       current = program;
     }
-    DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i], 0,
-                  b.Skinned);
+    DrawInstanced(*b.Geometry, b.IndexStart, b.IndexCount, b.Instances.size(), _shadowOffsets[i], 0, b.Skinned);
     ++_stats.ShadowDrawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -772,8 +764,7 @@ void GlRenderer::DrawScenePass() {
       if (program.Pass != _passCount) {
         program.Pass = _passCount;
         glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
-        glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE,
-                           glm::value_ptr(view.LightViewProjection));
+        glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(view.LightViewProjection));
         glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(lightDir));
         glUniform3fv(p.Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
         glUniform3fv(p.Uniform("uAmbient"), 1, glm::value_ptr(_lighting.Ambient));

@@ -80,8 +80,7 @@ std::vector<ShaderProperty> Convert(const std::vector<PropertyRecord>& records, 
     }
     p.Default = r.Default;
     for (const ShaderProperty& earlier : out) {
-      if (earlier.Name == p.Name)
-        throw ShaderDefinitionError(where + ".name: '" + p.Name + "' is listed twice");
+      if (earlier.Name == p.Name) throw ShaderDefinitionError(where + ".name: '" + p.Name + "' is listed twice");
     }
     out.push_back(std::move(p));
   }
@@ -175,8 +174,8 @@ const ShaderDefinition& ShaderLibrary::Load(const std::string& name) {
     if (name == kDefaultShader) {
       throw ShaderDefinitionError(file.string() + ": cannot open the default shader's definition");
     }
-    Log::Warning("[ShaderLibrary.Find] no shader definition " + file.string() + "; '" + name + "' draws as " +
-                 kDefaultShader);
+    Log::Warning("[ShaderLibrary.Find] no shader definition " + file.string() + "; '" + name +
+                 "' draws as " + kDefaultShader);
     const ShaderDefinition& fallback = Find(kDefaultShader);
     _fallbacks.emplace(name, &fallback);
     return fallback;

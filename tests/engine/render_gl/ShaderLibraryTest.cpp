@@ -31,11 +31,10 @@ TEST(ShaderLibraryTest, ReadsSourcesDefinesAndPropertiesInOrder) {
   EXPECT_EQ(d.InstanceSlots(), 5);
   EXPECT_FALSE(d.Skinned);
   EXPECT_FALSE(d.CullBackFaces);
-  EXPECT_TRUE(
-      ShaderLibrary::Parse(R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "cull": "back"})", "C.json")
-          .CullBackFaces);
-  EXPECT_TRUE(ShaderLibrary::Parse(
-                  R"({"vertex": ["S.glsl", "A.vert"], "fragment": ["B.frag"], "skinned": true})", "S.json")
+  EXPECT_TRUE(ShaderLibrary::Parse(R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "cull": "back"})", "C.json")
+                  .CullBackFaces);
+  EXPECT_TRUE(ShaderLibrary::Parse(R"({"vertex": ["S.glsl", "A.vert"], "fragment": ["B.frag"], "skinned": true})",
+                                   "S.json")
                   .Skinned);
 }
 
@@ -84,8 +83,7 @@ TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
       // In a skinned program texture-coordinate sets share the five attributes the bones leave.
       {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "skinned": true, "instanced": [{"name": "_A", "type": "matrix"}],
            "uvChannels": [{"name": "aUv", "channel": 3}, {"name": "aUv2", "channel": 4}]})",
-       "uvChannels: instanced slots and texture-coordinate sets take more than 5 attributes in a skinned "
-       "program"},
+       "uvChannels: instanced slots and texture-coordinate sets take more than 5 attributes in a skinned program"},
   };
   for (const Case& c : cases) {
     try {
