@@ -162,6 +162,7 @@ void BM_BakedCrowdRenderedFrame(benchmark::State& state) {
   for (auto _ : state) times.Time(frame);
   times.Report(state);
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
+  state.counters["instances"] = renderer->Stats().Instances;
   state.counters["triangles"] = static_cast<double>(renderer->Stats().Triangles);
   renderer.reset();
 }
@@ -290,6 +291,7 @@ void BM_CpuSkinnedCrowdRenderedFrame(benchmark::State& state) {
   std::sort(skinning.begin(), skinning.end());
   state.counters["skinning_median_ms"] = skinning[skinning.size() / 2];
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
+  state.counters["instances"] = renderer->Stats().Instances;
   state.counters["triangles"] = static_cast<double>(renderer->Stats().Triangles);
   renderer.reset();
 }
