@@ -418,6 +418,12 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
   ShadowReach reach;
   if (shadowCamera) reach = SetupShadows(*shadowCamera, lighting, content, plan);
   BatchShadowCasters(viewFrustum, reach, plan);
+  // Nothing casts into the view: no shadow pass, and receivers are drawn without the map's taps
+  // (an empty map reads as lit everywhere, so the picture is the same).
+  if (plan.View.HasShadows && std::none_of(plan.Shadows.begin(), plan.Shadows.end(),
+                                           [](const ShadowBatch& b) { return !b.Instances.empty(); })) {
+    plan.View.HasShadows = false;
+  }
   BatchMeshes(plan);
   BatchLines(*registry, viewFrustum, plan);
   BatchInstancedRenderers(*registry, plan);
