@@ -14,6 +14,10 @@
 #include "voxel/Enemy.h"
 #include "voxel/ParticlePool.h"
 #include "voxel/VoxelPartsPool.h"
+// Limb aiming and faces of the voxel fighters.
+#include "voxel/FacialExpressionController.h"
+#include "voxel/HumanoidIKController.h"
+#include "voxel/IKTargetController.h"
 
 namespace MeshVoxelization {
 
@@ -35,6 +39,10 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<Game::VoxelPartsPool>("VoxelPartsPool");
   registry.Register<Game::AdsorptionTimer>("AdsorptionTimer");
   registry.Register<Game::ParticlePool>("ParticlePool");
+  // Limb aiming and faces of the voxel fighters.
+  registry.Register<IKTargetController>("IKTargetController");
+  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
+  registry.Register<FacialExpressionController>("FacialExpressionController");
 }
 
 }  // namespace MeshVoxelization
