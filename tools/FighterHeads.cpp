@@ -31,7 +31,8 @@ class FacePainter {
  public:
   explicit FacePainter(int size) : _image(size, size), _cell(size / kGrid) {
     if (size < kGrid || size % kGrid != 0) {
-      throw std::invalid_argument("a fighter face is a multiple of 16 texels wide, not " + std::to_string(size));
+      throw std::invalid_argument("a fighter face is a multiple of 16 texels wide, not " +
+                                  std::to_string(size));
     }
   }
   // Each cell and its mirror image across the vertical middle.
@@ -83,10 +84,10 @@ Image PaintFighterFace(FighterFace face, int size) {
       paint.Mirrored({{10, 5}, {11, 6}, {11, 7}}, kInk);
       break;
     case FighterFace::Damaged:
-      paint.Mirrored({{3, 3}, {3, 4}, {4, 5}}, kInk);                  // brows, low at the middle
-      paint.Mirrored({{5, 3}, {6, 4}, {6, 5}, {7, 3}}, kInk);          // '>' and '<'
-      paint.Mirrored({{10, 7}, {11, 6}, {12, 7}}, kInk);               // an open mouth ...
-      paint.Mirrored({{11, 7}}, kMouth);                               // ... and inside it
+      paint.Mirrored({{3, 3}, {3, 4}, {4, 5}}, kInk);          // brows, low at the middle
+      paint.Mirrored({{5, 3}, {6, 4}, {6, 5}, {7, 3}}, kInk);  // '>' and '<'
+      paint.Mirrored({{10, 7}, {11, 6}, {12, 7}}, kInk);       // an open mouth ...
+      paint.Mirrored({{11, 7}}, kMouth);                       // ... and inside it
       break;
     case FighterFace::Dead:
       paint.Mirrored({{5, 3}, {5, 5}, {6, 4}, {7, 3}, {7, 5}}, kInk);  // 'x' eyes
@@ -109,9 +110,12 @@ const std::vector<FighterColoring>& FighterColorings() {
 
 std::string FighterFaceTexturePath(FighterFace face) {
   switch (face) {
-    case FighterFace::Default: return "Textures/VoxelFighters/FaceDefault.png";
-    case FighterFace::Damaged: return "Textures/VoxelFighters/FaceDamaged.png";
-    case FighterFace::Dead: return "Textures/VoxelFighters/FaceDead.png";
+    case FighterFace::Default:
+      return "Textures/VoxelFighters/FaceDefault.png";
+    case FighterFace::Damaged:
+      return "Textures/VoxelFighters/FaceDamaged.png";
+    case FighterFace::Dead:
+      return "Textures/VoxelFighters/FaceDead.png";
   }
   return {};
 }
@@ -128,7 +132,8 @@ std::string WriteFighterHeadBlockTemplate(const FighterColoring& coloring) {
   Json infos = Json::array();
   int type = 0;
   for (FighterFace face : {FighterFace::Default, FighterFace::Damaged, FighterFace::Dead}) {
-    infos.push_back(Json{{"FacialExpressionType", type++}, {"FacialExpressionTexture", FighterFaceTexturePath(face)}});
+    infos.push_back(
+        Json{{"FacialExpressionType", type++}, {"FacialExpressionTexture", FighterFaceTexturePath(face)}});
   }
 
   Json collider = Json::object();
@@ -137,10 +142,11 @@ std::string WriteFighterHeadBlockTemplate(const FighterColoring& coloring) {
   collider["components"] = Json::array({Component("BoxCollider", Json{{"_isTrigger", true}})});
 
   // Drawn after the opaque block and blended, so only the eyes and mouth cover it.
-  Json faceMaterial = Json{{"shader", "Lit"},
-                           {"renderQueue", 3000},
-                           {"textures", Json::array({Json{{"name", "_BaseMap"},
-                                                          {"value", FighterFaceTexturePath(FighterFace::Default)}}})}};
+  Json faceMaterial = Json{
+      {"shader", "Lit"},
+      {"renderQueue", 3000},
+      {"textures",
+       Json::array({Json{{"name", "_BaseMap"}, {"value", FighterFaceTexturePath(FighterFace::Default)}}})}};
   Json faceObject = Json::object();
   faceObject["name"] = "Face";
   faceObject["position"] = Vec({0.0, 0.0, kFaceOffset});
@@ -156,9 +162,11 @@ std::string WriteFighterHeadBlockTemplate(const FighterColoring& coloring) {
   block["components"] = Json::array(
       {Component("MeshFilter", Json{{"primitive", "Cube"}}),
        Component("MeshRenderer",
-                 Json{{"materials", Json::array({Json{{"shader", "Lit"},
-                                                      {"colors", Json::array({Json{{"name", "_BaseColor"},
-                                                                                   {"value", Color(coloring.HeadColor)}}})}}})}})});
+                 Json{{"materials",
+                       Json::array({Json{
+                           {"shader", "Lit"},
+                           {"colors", Json::array({Json{{"name", "_BaseColor"},
+                                                        {"value", Color(coloring.HeadColor)}}})}}})}})});
   block["children"] = Json::array({collider, faceObject});
 
   Json root = Json::object();
@@ -168,7 +176,8 @@ std::string WriteFighterHeadBlockTemplate(const FighterColoring& coloring) {
                                                          {"_collider", Ref("Block/Collider")},
                                                          {"_lookAtCameraRate", 0.1},
                                                          {"_enabledLookAtCamera", true}}),
-       Component("Rigidbody", Json{{"_mass", kHeadBlockMass}, {"_useGravity", false}, {"_isKinematic", true}}),
+       Component("Rigidbody",
+                 Json{{"_mass", kHeadBlockMass}, {"_useGravity", false}, {"_isKinematic", true}}),
        Component("FacialExpressionController", Json{{"_destructibleVoxelProxyBlockHead", Ref("")},
                                                     {"_faceMeshRenderer", Ref("Block/Face")},
                                                     {"_facialExpressionInfos", infos},

@@ -60,18 +60,20 @@ class CharacterColoringPresetAssetTest : public ::testing::Test {
     dir.Write("Textures/Palette.png", "not read at load");
   }
   static Json Preset(int coloring, const std::string& head = "Prefabs/Head") {
-    return Json{{"Coloring", coloring},
-                {"DestructibleVoxelPartsMaterial",
-                 Json{{"shader", "Voxel/Parts"},
-                      {"textures", Json::array({Json{{"name", "_BaseMap"}, {"value", "Textures/Palette.png"}}})}}},
-                {"DestructibleVoxelParticle", Json{{"template", "Prefabs/Dust"}}},
-                {"HeadVoxelProxyBlockPrefab", Json{{"template", head}}},
-                {"NameInnerColor", Json::array({1, 1, 1, 1})},
-                {"NameOuterColor", Json::array({0, 0, 0, 1})}};
+    return Json{
+        {"Coloring", coloring},
+        {"DestructibleVoxelPartsMaterial",
+         Json{{"shader", "Voxel/Parts"},
+              {"textures", Json::array({Json{{"name", "_BaseMap"}, {"value", "Textures/Palette.png"}}})}}},
+        {"DestructibleVoxelParticle", Json{{"template", "Prefabs/Dust"}}},
+        {"HeadVoxelProxyBlockPrefab", Json{{"template", head}}},
+        {"NameInnerColor", Json::array({1, 1, 1, 1})},
+        {"NameOuterColor", Json::array({0, 0, 0, 1})}};
   }
   CharacterColoringPresetScriptableObject Load(const std::string& name, const Json& presets) {
     dir.Write("Config/" + name + ".json", engine::DumpJson(Json{{"_characterColoringPresets", presets}}));
-    return engine::AssetStore(dir.Path()).LoadRecord<CharacterColoringPresetScriptableObject>("Config/" + name);
+    return engine::AssetStore(dir.Path())
+        .LoadRecord<CharacterColoringPresetScriptableObject>("Config/" + name);
   }
 
   testing_support::TempDir dir;
@@ -85,7 +87,8 @@ TEST_F(CharacterColoringPresetAssetTest, TheLookupFindsTheFirstPresetOfAColourin
   EXPECT_EQ(presets.GetCharacterColoringPreset(Constants::CharacterColorings::Red),
             &presets.CharacterColoringPresets()[0]);
   EXPECT_EQ(presets.GetCharacterColoringPreset(Constants::CharacterColorings::Purple), nullptr);
-  EXPECT_EQ(Load("Empty", Json::array()).GetCharacterColoringPreset(Constants::CharacterColorings::Red), nullptr);
+  EXPECT_EQ(Load("Empty", Json::array()).GetCharacterColoringPreset(Constants::CharacterColorings::Red),
+            nullptr);
 }
 
 TEST_F(CharacterColoringPresetAssetTest, BadPresetsAreReportedNamingTheFileAndField) {
@@ -108,7 +111,8 @@ TEST_F(CharacterColoringPresetAssetTest, BadPresetsAreReportedNamingTheFileAndFi
       {missingHead, "_characterColoringPresets[1].HeadVoxelProxyBlockPrefab", "Prefabs/NoSuchHead"},
       {missingDust, "_characterColoringPresets[1].DestructibleVoxelParticle", "Prefabs/NoSuchDust"},
       {noDust, "_characterColoringPresets[1].DestructibleVoxelParticle", "no template"},
-      {missingTexture, "_characterColoringPresets[1].DestructibleVoxelPartsMaterial.textures[0]", "NoSuchPalette"},
+      {missingTexture, "_characterColoringPresets[1].DestructibleVoxelPartsMaterial.textures[0]",
+       "NoSuchPalette"},
       {noShader, "_characterColoringPresets[1].DestructibleVoxelPartsMaterial.shader", "shader"},
       {Preset(7), "_characterColoringPresets[1].Coloring", "7"},
       {Preset(-1), "_characterColoringPresets[1].Coloring", "-1"},

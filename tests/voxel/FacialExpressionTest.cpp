@@ -134,10 +134,9 @@ TEST_F(FacialExpressionTest, EveryColouringsHeadCarriesTheThreeFaces) {
         face.GetTransform().Find("Block")->Find("Collider")->Object(), found))
         << colour;
     EXPECT_EQ(found, face.Head()) << colour;
-    const std::pair<FacialExpressionTypes, const char*> faces[] = {
-        {FacialExpressionTypes::Default, kDefault},
-        {FacialExpressionTypes::Damaged, kDamaged},
-        {FacialExpressionTypes::Dead, kDead}};
+    const std::pair<FacialExpressionTypes, const char*> faces[] = {{FacialExpressionTypes::Default, kDefault},
+                                                                   {FacialExpressionTypes::Damaged, kDamaged},
+                                                                   {FacialExpressionTypes::Dead, kDead}};
     for (const auto& [type, texture] : faces) {
       face.ChangeFacialExpressionTexture(type);
       EXPECT_EQ(ShownName(face), texture) << colour;
@@ -155,26 +154,32 @@ class FacialExpressionTemplateTest : public FacialExpressionTest {
   void WriteHead(const std::string& name, const Json& infos) {
     const Json head = {
         {"name", name},
-        {"components",
-         Json::array({Json{{"type", "FacialExpressionController"},
-                           {"fields", {{"_faceMeshRenderer", Json{{"ref", "Block/Face"}}}, {"_facialExpressionInfos", infos}}}}})},
+        {"components", Json::array({Json{{"type", "FacialExpressionController"},
+                                         {"fields",
+                                          {{"_faceMeshRenderer", Json{{"ref", "Block/Face"}}},
+                                           {"_facialExpressionInfos", infos}}}}})},
         {"children",
-         Json::array({Json{{"name", "Block"},
-                           {"children",
-                            Json::array({Json{{"name", "Face"},
-                                              {"components",
-                                               Json::array({Json{{"type", "MeshFilter"}, {"fields", {{"primitive", "Quad"}}}},
-                                                            Json{{"type", "MeshRenderer"},
-                                                                 {"fields", {{"materials", Json::array({Json{{"shader", "Lit"}}})}}}}})}}})}}})}};
+         Json::array({Json{
+             {"name", "Block"},
+             {"children",
+              Json::array({Json{
+                  {"name", "Face"},
+                  {"components",
+                   Json::array(
+                       {Json{{"type", "MeshFilter"}, {"fields", {{"primitive", "Quad"}}}},
+                        Json{{"type", "MeshRenderer"},
+                             {"fields", {{"materials", Json::array({Json{{"shader", "Lit"}}})}}}}})}}})}}})}};
     dir.Write("Prefabs/" + name + ".json", engine::DumpJson(head));
   }
 
   testing_support::TempDir dir;
 };
 
-TEST_F(FacialExpressionTemplateTest, AFaceWithoutAPictureKeepsWhatItShowedAndAMissingPictureFailsTheTemplate) {
+TEST_F(FacialExpressionTemplateTest,
+       AFaceWithoutAPictureKeepsWhatItShowedAndAMissingPictureFailsTheTemplate) {
   // Only the default face is drawn: asking for the others changes the type, not the picture.
-  WriteHead("OneFace", Json::array({Json{{"FacialExpressionType", 0}, {"FacialExpressionTexture", kDefault}}}));
+  WriteHead("OneFace",
+            Json::array({Json{{"FacialExpressionType", 0}, {"FacialExpressionTexture", kDefault}}}));
   FacialExpressionController& face = MakeHead("Prefabs/OneFace");
   world->Frames(1);
   face.ChangeDamagedFacialExpression();
@@ -182,7 +187,8 @@ TEST_F(FacialExpressionTemplateTest, AFaceWithoutAPictureKeepsWhatItShowedAndAMi
   EXPECT_EQ(ShownName(face), kDefault);
 
   WriteHead("Missing", Json::array({Json{{"FacialExpressionType", 0}, {"FacialExpressionTexture", kDefault}},
-                                    Json{{"FacialExpressionType", 2}, {"FacialExpressionTexture", "Textures/NoSuchFace.png"}}}));
+                                    Json{{"FacialExpressionType", 2},
+                                         {"FacialExpressionTexture", "Textures/NoSuchFace.png"}}}));
   try {
     MakeHead("Prefabs/Missing");
     ADD_FAILURE() << "a missing face picture was accepted";
@@ -193,7 +199,8 @@ TEST_F(FacialExpressionTemplateTest, AFaceWithoutAPictureKeepsWhatItShowedAndAMi
     EXPECT_NE(message.find("NoSuchFace"), std::string::npos) << message;
   }
 
-  WriteHead("BadType", Json::array({Json{{"FacialExpressionType", 3}, {"FacialExpressionTexture", kDefault}}}));
+  WriteHead("BadType",
+            Json::array({Json{{"FacialExpressionType", 3}, {"FacialExpressionTexture", kDefault}}}));
   EXPECT_THROW(MakeHead("Prefabs/BadType"), engine::TemplateError);
 }
 

@@ -48,7 +48,8 @@ class LimbAimTest : public ::testing::Test {
   }
   IKTargetController& MakeDefaultLimb() {
     Write("Config/Arm.json", Json::object());
-    return MakeLimb(Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Arm"}}}});
+    return MakeLimb(
+        Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Arm"}}}});
   }
 
   // Runs fixed steps of 0.02 s (one per frame) until the fixed-step clock reads at least `t`.
@@ -62,8 +63,8 @@ class LimbAimTest : public ::testing::Test {
 
 void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, const char* what) {
   EXPECT_LT(glm::distance(actual, expected), kTolerance)
-      << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") expected (" << expected.x << ", "
-      << expected.y << ", " << expected.z << ")";
+      << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") expected (" << expected.x
+      << ", " << expected.y << ", " << expected.z << ")";
 }
 
 TEST_F(LimbAimTest, TheInputAxisPlacesTheArcPointWithTheDefaultSwing) {
@@ -80,7 +81,8 @@ TEST_F(LimbAimTest, TheInputAxisPlacesTheArcPointWithTheDefaultSwing) {
       {{-7.0f, -3.0f, 9.0f}, {0.0f, -5.0f, 0.0f}},  // clamped to -1; z ignored
       {{0.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}},     // 90 about y, level
       {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f}},     // straight ahead
-      {{0.0f, 0.5f, 0.0f}, {5.0f * std::cos(glm::radians(45.0f)), 5.0f * std::sin(glm::radians(45.0f)), 0.0f}},
+      {{0.0f, 0.5f, 0.0f},
+       {5.0f * std::cos(glm::radians(45.0f)), 5.0f * std::sin(glm::radians(45.0f)), 0.0f}},
   };
   for (const auto& c : cases) {
     limb.Move(c.Axis);
@@ -89,9 +91,11 @@ TEST_F(LimbAimTest, TheInputAxisPlacesTheArcPointWithTheDefaultSwing) {
 }
 
 TEST_F(LimbAimTest, AnAxisTurnedOffLeavesItsAngleOutAndTheRangeScalesTheArc) {
-  Write("Config/Flat.json", Json{{"UseYawRotation", false}, {"FromPitchAngle", 90.0}, {"ToPitchAngle", -90.0}});
+  Write("Config/Flat.json",
+        Json{{"UseYawRotation", false}, {"FromPitchAngle", 90.0}, {"ToPitchAngle", -90.0}});
   IKTargetController& limb =
-      MakeLimb(Json{{"_armRange", 2.0}, {"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Flat"}}}});
+      MakeLimb(Json{{"_armRange", 2.0},
+                    {"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Flat"}}}});
   limb.Move(glm::vec3(-1.0f, 1.0f, 0.0f));  // y would raise the point; it is off
   ExpectNear(limb.ChaseSource()->LocalPosition(), glm::vec3(2.0f, 0.0f, 0.0f), "pitch only");
 }
@@ -142,15 +146,17 @@ TEST_F(LimbAimTest, TheTargetFollowsTheArcPointEachFixedStep) {
   IKTargetController& snapping = MakeDefaultLimb();
   snapping.Move(glm::vec3(0.0f, 0.0f, 0.0f));
   world.Frames(1, 0.02);
-  ExpectNear(snapping.ChaseTarget()->LocalPosition(), glm::vec3(5.0f, 0.0f, 0.0f), "multiplier 1, first step");
+  ExpectNear(snapping.ChaseTarget()->LocalPosition(), glm::vec3(5.0f, 0.0f, 0.0f),
+             "multiplier 1, first step");
   snapping.Move(glm::vec3(1.0f, 0.0f, 0.0f));
   world.Frames(1, 0.02);
-  ExpectNear(snapping.ChaseTarget()->LocalPosition(), glm::vec3(0.0f, 0.0f, 5.0f), "multiplier 1, second step");
+  ExpectNear(snapping.ChaseTarget()->LocalPosition(), glm::vec3(0.0f, 0.0f, 5.0f),
+             "multiplier 1, second step");
 
   // With 0.5 it closes half the remaining gap per step: 2.5, 3.75, 4.375 of the way to 5.
   Write("Config/Half.json", Json{{"ChaseMultiplier", 0.5}});
-  IKTargetController& easing =
-      MakeLimb(Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}}, "Easing");
+  IKTargetController& easing = MakeLimb(
+      Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}}, "Easing");
   easing.Move(glm::vec3(0.0f, 0.0f, 0.0f));
   for (float expected : {2.5f, 3.75f, 4.375f}) {
     world.Frames(1, 0.02);
@@ -160,20 +166,21 @@ TEST_F(LimbAimTest, TheTargetFollowsTheArcPointEachFixedStep) {
 
 TEST_F(LimbAimTest, TheControllerStaysOnItsOriginAnchor) {
   Write("Config/Arm.json", Json::object());
-  Write("Prefabs/Body.json",
-        Json{{"name", "Body"},
-             {"children",
-              Json::array({Json{{"name", "Shoulder"}, {"position", Json::array({1.0, 2.0, 3.0})}},
-                           Json{{"name", "Limb"},
-                                {"components",
-                                 Json::array({Json{{"type", "IKTargetController"},
-                                                   {"fields",
-                                                    {{"_originAnchor", Json{{"ref", "Shoulder"}}},
-                                                     {"_chaseSource", Json{{"ref", "Limb/Source"}}},
-                                                     {"_chaseTarget", Json{{"ref", "Limb/Target"}}},
-                                                     {"_ikTargetControllerMoveBehaviourScriptableObject",
-                                                      Json{{"asset", "Config/Arm"}}}}}}})},
-                                {"children", Json::array({Json{{"name", "Source"}}, Json{{"name", "Target"}}})}}})}});
+  Write(
+      "Prefabs/Body.json",
+      Json{{"name", "Body"},
+           {"children",
+            Json::array(
+                {Json{{"name", "Shoulder"}, {"position", Json::array({1.0, 2.0, 3.0})}},
+                 Json{{"name", "Limb"},
+                      {"components", Json::array({Json{{"type", "IKTargetController"},
+                                                       {"fields",
+                                                        {{"_originAnchor", Json{{"ref", "Shoulder"}}},
+                                                         {"_chaseSource", Json{{"ref", "Limb/Source"}}},
+                                                         {"_chaseTarget", Json{{"ref", "Limb/Target"}}},
+                                                         {"_ikTargetControllerMoveBehaviourScriptableObject",
+                                                          Json{{"asset", "Config/Arm"}}}}}}})},
+                      {"children", Json::array({Json{{"name", "Source"}}, Json{{"name", "Target"}}})}}})}});
   engine::SceneObject& body = Scene().Instantiate("Prefabs/Body");
   engine::Transform& shoulder = *body.GetTransform().Find("Shoulder");
   IKTargetController& limb = *body.GetTransform().Find("Limb")->Object().GetComponent<IKTargetController>();
@@ -201,7 +208,8 @@ TEST_F(LimbAimTest, BadSwingAssetsAreReportedNamingTheFileAndField) {
     const std::string name = "Bad" + std::to_string(n++);
     Write("Config/" + name + ".json", c.Asset);
     try {
-      MakeLimb(Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/" + name}}}}, name);
+      MakeLimb(Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/" + name}}}},
+               name);
       ADD_FAILURE() << "accepted " << c.Asset.dump();
     } catch (const engine::AssetError& e) {
       const std::string message = e.what();
@@ -269,10 +277,12 @@ TEST_F(HumanoidIKTest, TheIKPassBendsTheAnimatedArmOntoItsTarget) {
 }
 
 TEST_F(HumanoidIKTest, AnEntryWithoutAGoalTargetIsSkippedHintIncluded) {
-  HumanoidIKController& ik = MakeController(Json{
-      {"_ikControlInfos",
-       Json::array({Json{{"AvatorIKGoal", 2}, {"PositionWeight", 0.75}, {"RotationWeight", 0.5}, {"AvatorIKHint", 2},
-                         {"HintPositionWeight", 0.25}}})}});
+  HumanoidIKController& ik =
+      MakeController(Json{{"_ikControlInfos", Json::array({Json{{"AvatorIKGoal", 2},
+                                                                {"PositionWeight", 0.75},
+                                                                {"RotationWeight", 0.5},
+                                                                {"AvatorIKHint", 2},
+                                                                {"HintPositionWeight", 0.25}}})}});
   hint->SetPosition(rig->GetTransform().TransformPoint(glm::vec3(0.7f, 0.0f, -3.0f)));
   ik.SetIKHintTarget(AvatarIKHint::LeftElbow, hint);
   animator.Update(0.0f);
@@ -304,8 +314,8 @@ TEST_F(HumanoidIKTest, TargetsGoToTheFirstEntryOfTheirGoalOrHintAndNowhereElse) 
                                             Json{{"AvatorIKGoal", 0}, {"AvatorIKHint", 0}}})}});
   ik.SetIKTarget(AvatarIKGoal::RightHand, goal);
   ik.SetIKHintTarget(AvatarIKHint::RightElbow, hint);
-  ik.SetIKTarget(AvatarIKGoal::LeftHand, goal);           // no entry: nothing happens
-  ik.SetIKHintTarget(AvatarIKHint::LeftElbow, hint);      // likewise
+  ik.SetIKTarget(AvatarIKGoal::LeftHand, goal);       // no entry: nothing happens
+  ik.SetIKHintTarget(AvatarIKHint::LeftElbow, hint);  // likewise
   const auto& infos = ik.IKControlInfos();
   ASSERT_EQ(infos.size(), 3u);
   EXPECT_EQ(infos[0].IKGoalTarget, goal);
