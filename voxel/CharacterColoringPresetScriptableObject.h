@@ -61,10 +61,13 @@ struct CharacterColoringPreset {
 // ("_characterColoringPresets[2].HeadVoxelProxyBlockPrefab").
 class CharacterColoringPresetScriptableObject {
  public:
-  const std::vector<CharacterColoringPreset>& CharacterColoringPresets() const { return _characterColoringPresets; }
+  const std::vector<CharacterColoringPreset>& CharacterColoringPresets() const {
+    return _characterColoringPresets;
+  }
 
   // The first preset with that colouring, or null.
-  const CharacterColoringPreset* GetCharacterColoringPreset(Game::Constants::CharacterColorings colorings) const;
+  const CharacterColoringPreset* GetCharacterColoringPreset(
+      Game::Constants::CharacterColorings colorings) const;
 
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {

@@ -20,8 +20,9 @@ FacialExpressionController::FacialExpressionController() = default;
 FacialExpressionController::~FacialExpressionController() = default;
 
 const engine::Texture2D* FacialExpressionController::CurrentTexture() const {
-  return _facialExpressionMaterialInstance ? _facialExpressionMaterialInstance->GetTexture(kFaceTextureProperty)
-                                           : nullptr;
+  return _facialExpressionMaterialInstance
+             ? _facialExpressionMaterialInstance->GetTexture(kFaceTextureProperty)
+             : nullptr;
 }
 
 void FacialExpressionController::ChangeDefaultFacialExpression() {
@@ -43,7 +44,8 @@ void FacialExpressionController::ChangeFacialExpressionTexture(FacialExpressionT
     if (info.FacialExpressionType != facialExpressionType) continue;
     if (!info.FacialExpressionTexture) return;
     // The renderer's own copy, so other heads made from the same template keep their faces.
-    if (!_facialExpressionMaterialInstance) _facialExpressionMaterialInstance = &_faceMeshRenderer->GetMaterial(0);
+    if (!_facialExpressionMaterialInstance)
+      _facialExpressionMaterialInstance = &_faceMeshRenderer->GetMaterial(0);
     // A dead head asks every frame; setting the same texture again would re-send the material.
     if (_facialExpressionMaterialInstance->GetTexture(kFaceTextureProperty) != info.FacialExpressionTexture) {
       _facialExpressionMaterialInstance->SetTexture(kFaceTextureProperty, info.FacialExpressionTexture);
@@ -109,8 +111,8 @@ void FacialExpressionController::BindFields(engine::FieldReader& fields) {
     }
     _facialExpressionInfos.push_back(info);
   });
-  fields.Field("_autoChangeDefaultFacialExpressionDuration", _autoChangeDefaultFacialExpressionDuration, 0.001f,
-               3600.0f);
+  fields.Field("_autoChangeDefaultFacialExpressionDuration", _autoChangeDefaultFacialExpressionDuration,
+               0.001f, 3600.0f);
 }
 
 }  // namespace MeshVoxelization

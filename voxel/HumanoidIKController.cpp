@@ -19,7 +19,8 @@ void HumanoidIKController::SetAnimator(engine::Animator* animator, engine::Trans
   _ikPassSubscription.Reset();
   _animator = animator;
   _modelSpace = modelSpace;
-  if (_animator) _ikPassSubscription = _animator->OnAnimatorIK.Subscribe([this](engine::Animator&) { UpdateIK(); });
+  if (_animator)
+    _ikPassSubscription = _animator->OnAnimatorIK.Subscribe([this](engine::Animator&) { UpdateIK(); });
 }
 
 void HumanoidIKController::SetIKTarget(engine::AvatarIKGoal goal, engine::Transform* goalTarget) {

@@ -24,7 +24,8 @@ glm::quat ArcRotation(float input, float fromAngle, float toAngle, const glm::ve
 }  // namespace
 
 IKTargetController::IKTargetController()
-    : _positionChaser(std::make_unique<Utilities::TargetValueChaserV3>(glm::vec3(0.0f), 0.005f, glm::vec3(0.0f))) {}
+    : _positionChaser(
+          std::make_unique<Utilities::TargetValueChaserV3>(glm::vec3(0.0f), 0.005f, glm::vec3(0.0f))) {}
 
 IKTargetController::~IKTargetController() = default;
 
@@ -33,7 +34,8 @@ void IKTargetController::Initialize(const IKTargetControllerMoveBehaviourScripta
 }
 
 void IKTargetController::Move(const glm::vec3& axis) {
-  const IKTargetControllerMoveBehaviourScriptableObject* swing = _ikTargetControllerMoveBehaviourScriptableObject;
+  const IKTargetControllerMoveBehaviourScriptableObject* swing =
+      _ikTargetControllerMoveBehaviourScriptableObject;
   if (!swing || !_chaseSource) return;
   glm::quat pitch(1.0f, 0.0f, 0.0f, 0.0f);
   if (swing->UsePitchRotation) {
@@ -47,19 +49,22 @@ void IKTargetController::Move(const glm::vec3& axis) {
 }
 
 void IKTargetController::Move() {
-  const IKTargetControllerMoveBehaviourScriptableObject* swing = _ikTargetControllerMoveBehaviourScriptableObject;
+  const IKTargetControllerMoveBehaviourScriptableObject* swing =
+      _ikTargetControllerMoveBehaviourScriptableObject;
   if (!swing) return;
   const float t = GetRuntime().Time.FixedTime();
   Move(glm::vec3(std::sin(t * swing->PitchRotationSpeed), std::sin(t * swing->YawRotationSpeed), 0.0f));
 }
 
 void IKTargetController::Awake() {
-  _positionChaser = std::make_unique<Utilities::TargetValueChaserV3>(glm::vec3(0.0f), 0.005f, glm::vec3(0.0f));
+  _positionChaser =
+      std::make_unique<Utilities::TargetValueChaserV3>(glm::vec3(0.0f), 0.005f, glm::vec3(0.0f));
   if (_chaseSource) _positionChaser->Sync(_chaseSource->Position());
 }
 
 void IKTargetController::FixedUpdate() {
-  const IKTargetControllerMoveBehaviourScriptableObject* swing = _ikTargetControllerMoveBehaviourScriptableObject;
+  const IKTargetControllerMoveBehaviourScriptableObject* swing =
+      _ikTargetControllerMoveBehaviourScriptableObject;
   if (!swing) return;
   if (_originAnchor) GetTransform().SetPosition(_originAnchor->Position());
   if (!_chaseSource || !_chaseTarget) return;

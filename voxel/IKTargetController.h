@@ -60,7 +60,8 @@ class IKTargetController : public engine::Component {
   engine::Transform* _chaseSource = nullptr;
   engine::Transform* _chaseTarget = nullptr;
   float _armRange = 5.0f;
-  const IKTargetControllerMoveBehaviourScriptableObject* _ikTargetControllerMoveBehaviourScriptableObject = nullptr;
+  const IKTargetControllerMoveBehaviourScriptableObject* _ikTargetControllerMoveBehaviourScriptableObject =
+      nullptr;
   std::unique_ptr<Utilities::TargetValueChaserV3> _positionChaser;
 };
 
