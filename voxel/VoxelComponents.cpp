@@ -1,6 +1,12 @@
 #include "voxel/VoxelComponents.h"
 
+#include "voxel/ActiveRagdollController.h"
 #include "voxel/ActiveRagdollJoint.h"
+#include "voxel/CollisionEventHandlersBroadcast.h"
+#include "voxel/DestructibleVoxelRagdoll.h"
+#include "voxel/EnemyActiveRagdoll.h"
+#include "voxel/RagdollAnimationBlender.h"
+#include "voxel/RagdollController.h"
 #include "voxel/AdsorptionTimer.h"
 #include "voxel/DestructibleVoxel.h"
 #include "voxel/DestructibleVoxelBone.h"
@@ -14,6 +20,10 @@
 #include "voxel/Enemy.h"
 #include "voxel/ParticlePool.h"
 #include "voxel/VoxelPartsPool.h"
+// Limb aiming and faces of the voxel fighters.
+#include "voxel/FacialExpressionController.h"
+#include "voxel/HumanoidIKController.h"
+#include "voxel/IKTargetController.h"
 
 namespace MeshVoxelization {
 
@@ -35,6 +45,17 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<Game::VoxelPartsPool>("VoxelPartsPool");
   registry.Register<Game::AdsorptionTimer>("AdsorptionTimer");
   registry.Register<Game::ParticlePool>("ParticlePool");
+  // Ragdolls.
+  registry.Register<ActiveRagdollController>("ActiveRagdollController");
+  registry.Register<DestructibleVoxelRagdoll>("DestructibleVoxelRagdoll");
+  registry.Register<Game::EnemyActiveRagdoll>("EnemyActiveRagdoll");
+  registry.Register<Utilities::CollisionEventHandlersBroadcast>("CollisionEventHandlersBroadcast");
+  registry.Register<Utilities::RagdollController>("RagdollController");
+  registry.Register<Utilities::RagdollAnimationBlender>("RagdollAnimationBlender");
+  // Limb aiming and faces of the voxel fighters.
+  registry.Register<IKTargetController>("IKTargetController");
+  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
+  registry.Register<FacialExpressionController>("FacialExpressionController");
 }
 
 }  // namespace MeshVoxelization

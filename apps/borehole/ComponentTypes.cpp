@@ -6,6 +6,7 @@
 #include "crowd/CrowdComponents.h"
 #include "depot/DepotComponents.h"
 #include "economy/EconomyComponents.h"
+#include "engine/animation/AnimationRegistration.h"
 #include "engine/physics2d/Physics2DRegistration.h"
 #include "engine/physics3d/Physics3DRegistration.h"
 #include "engine/render/RenderComponents.h"
@@ -29,6 +30,7 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   // (effects wrap the engine's particle systems and labels), then the game's modules.
   engine::RegisterPhysics2DComponents(registry);
   engine::RegisterPhysics3DComponents(registry);
+  engine::RegisterAnimationComponents(registry);
   engine::RegisterRenderComponents(registry);
   engine::RegisterUIComponents(registry);
   registry.Register<Utilities::ServiceLocator>("ServiceLocator");

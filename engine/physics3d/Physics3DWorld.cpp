@@ -555,6 +555,7 @@ void Physics3DWorld::PlaceStatic(Collider& c, const glm::vec3& position, const g
 
 void Physics3DWorld::FixedStep(float dt) {
   if (dt <= 0.0f) return;
+  _lastStep = dt;
   SyncIn(dt);
   SyncJoints();
   _stepping = true;
@@ -618,36 +619,78 @@ void MotionLimits(JointMotion motion, float low, float high, btScalar& lower, bt
 void Physics3DWorld::MakeConstraint(ConfigurableJoint& joint, Rigidbody& body) {
   btRigidBody& own = *body._body;
   const glm::vec3 scale = WorldScale(body.GetTransform());
+  glm::vec3 axis = joint.Axis;
+  glm::vec3 secondary = joint.SecondaryAxis;
+  if (joint.ConfiguredInWorldSpace) {
+    // Axes given in the world: into the body's frame as it stands now.
+    const glm::quat toLocal = glm::inverse(ToGlm(own.getWorldTransform().getRotation()));
+    axis = toLocal * axis;
+    secondary = toLocal * secondary;
+  }
   // The own body is Bullet's body B, so the constraint's angles are those of the object relative
   // to what it hangs from, which is what the drive's target means.
-  const btTransform frameOwn(JointBasis(joint.Axis, joint.SecondaryAxis), ToBt(joint.Anchor * scale));
+  const btTransform frameOwn(JointBasis(axis, secondary), ToBt(joint.Anchor * scale));
   const btTransform jointInWorld = own.getWorldTransform() * frameOwn;
   Rigidbody* other = joint._connectedBody;
-  if (other != nullptr && other->_body) {
-    const btTransform frameOther = other->_body->getWorldTransform().inverse() * jointInWorld;
+  const bool hasOther = other != nullptr && other->_body;
+  const btTransform otherPose = hasOther ? other->_body->getWorldTransform() : btTransform::getIdentity();
+  const glm::vec3 otherScale = hasOther ? WorldScale(other->GetTransform()) : glm::vec3(1.0f);
+  btTransform frameOther = otherPose.inverse() * jointInWorld;
+  if (joint._autoConfigureConnectedAnchor) {
+    joint._connectedAnchor = ToGlm(frameOther.getOrigin()) / otherScale;
+  } else {
+    frameOther.setOrigin(ToBt(joint._connectedAnchor * otherScale));
+  }
+  if (hasOther) {
     joint._constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*other->_body, own, frameOther, frameOwn);
   } else {
     // Against the world, frame A is the joint's place in the world: the single-body form holds
     // body B to a fixed body at the world origin.
     joint._constraint = std::make_unique<btGeneric6DofSpring2Constraint>(own, frameOwn);
-    joint._constraint->setFrames(jointInWorld, frameOwn);
+    joint._constraint->setFrames(frameOther, frameOwn);
   }
   joint._constraint->setJointFeedback(joint._feedback.get());
   joint._constraint->enableFeedback(true);
   joint._body = &body;
   joint._framesMade = true;
   joint._settingsChanged = true;
+  joint._madeAnchor = joint.Anchor;
+  joint._madeScale = scale;
+  joint._madeOtherScale = otherScale;
 }
 
 void Physics3DWorld::ApplyJointSettings(ConfigurableJoint& joint) {
   btGeneric6DofSpring2Constraint& c = *joint._constraint;
+  // Anchors moved since the joint was made: the frames keep their axes and move their origins.
+  if (joint.Anchor != joint._madeAnchor ||
+      (!joint._autoConfigureConnectedAnchor &&
+       ToGlm(c.getFrameOffsetA().getOrigin()) != joint._connectedAnchor * joint._madeOtherScale)) {
+    btTransform frameA = c.getFrameOffsetA();
+    btTransform frameB = c.getFrameOffsetB();
+    frameB.setOrigin(ToBt(joint.Anchor * joint._madeScale));
+    if (!joint._autoConfigureConnectedAnchor) frameA.setOrigin(ToBt(joint._connectedAnchor * joint._madeOtherScale));
+    c.setFrames(frameA, frameB);
+    joint._madeAnchor = joint.Anchor;
+  }
+
   btVector3 lower, upper;
-  const float l = joint.LinearLimit;
-  MotionLimits(joint.XMotion, -l, l, lower[0], upper[0]);
-  MotionLimits(joint.YMotion, -l, l, lower[1], upper[1]);
-  MotionLimits(joint.ZMotion, -l, l, lower[2], upper[2]);
+  const float l = joint.LinearLimit.Limit;
+  const JointMotion linear[3] = {joint.XMotion, joint.YMotion, joint.ZMotion};
+  for (int i = 0; i < 3; ++i) MotionLimits(linear[i], -l, l, lower[i], upper[i]);
   c.setLinearLowerLimit(lower);
   c.setLinearUpperLimit(upper);
+  // A soft limit as the solver takes it: the spring and damper as error reduction and constraint
+  // force mixing for this step length (h k / (h k + c) and 1 / (h k + c)).
+  const float h = _lastStep > 0.0f ? _lastStep : 0.02f;
+  const float k = joint.LinearLimitSpring.Spring;
+  const float d = joint.LinearLimitSpring.Damper;
+  for (int i = 0; i < 3; ++i) {
+    c.setBounce(i, std::clamp(joint.LinearLimit.Bounciness, 0.0f, 1.0f));
+    if (k > 0.0f && linear[i] == JointMotion::Limited) {
+      c.setParam(BT_CONSTRAINT_STOP_ERP, h * k / (h * k + d), i);
+      c.setParam(BT_CONSTRAINT_STOP_CFM, 1.0f / (h * k + d), i);
+    }
+  }
   const JointMotion angular[3] = {joint.AngularXMotion, joint.AngularYMotion, joint.AngularZMotion};
   MotionLimits(angular[0], glm::radians(joint.LowAngularXLimit), glm::radians(joint.HighAngularXLimit), lower[0], upper[0]);
   MotionLimits(angular[1], -glm::radians(joint.AngularYLimit), glm::radians(joint.AngularYLimit), lower[1], upper[1]);
@@ -655,16 +698,18 @@ void Physics3DWorld::ApplyJointSettings(ConfigurableJoint& joint) {
   c.setAngularLowerLimit(lower);
   c.setAngularUpperLimit(upper);
 
-  // The target as Euler angles in the order the constraint measures them.
+  // The body turns to the inverse of the target (see ConfigurableJoint), as Euler angles in the
+  // order the constraint measures them.
   btVector3 target(0, 0, 0);
-  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(glm::normalize(joint.TargetRotation))), target);
-  const bool driven = joint.AngularDrive.Spring > 0.0f || joint.AngularDrive.Damper > 0.0f;
+  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(
+      btMatrix3x3(ToBt(glm::inverse(glm::normalize(joint.TargetRotation)))), target);
   for (int i = 0; i < 3; ++i) {
-    const bool on = driven && angular[i] != JointMotion::Locked;
+    const JointDrive& drive = i == 0 ? joint.AngularXDrive : joint.AngularYZDrive;
+    const bool on = (drive.Spring > 0.0f || drive.Damper > 0.0f) && angular[i] != JointMotion::Locked;
     c.enableSpring(3 + i, on);
     if (!on) continue;
-    c.setStiffness(3 + i, joint.AngularDrive.Spring);
-    c.setDamping(3 + i, joint.AngularDrive.Damper);
+    c.setStiffness(3 + i, drive.Spring);
+    c.setDamping(3 + i, drive.Damper);
     c.setEquilibriumPoint(3 + i, target[i]);
   }
   joint._settingsChanged = false;

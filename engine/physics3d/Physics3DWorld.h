@@ -171,6 +171,7 @@ class Physics3DWorld final : public SceneSystem {
   std::unordered_set<std::uint64_t> _ignoredPairs;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> _ignoredPartners;
   bool _stepping = false;
+  float _lastStep = 0.0f;  // length of the last fixed step, for settings that depend on it
   std::vector<Rigidbody*> _bodies;
   std::vector<Slot> _slots;
   std::vector<std::uint32_t> _freeSlots;
