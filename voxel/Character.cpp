@@ -1,6 +1,7 @@
 #include "voxel/Character.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -23,6 +24,7 @@
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelParts.h"
 #include "voxel/DestructibleVoxelProxyBlock.h"
+#include "voxel/DestructibleVoxelProxyBlockHead.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/FacialExpressionController.h"
@@ -77,10 +79,21 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   _destructibleVoxelRagdoll->Initialize(reinforcementMultiplier, skinMaterial, voxelParticle);
 
   if (headVoxelProxyBlockPrefab.IsSet() && _headVoxelBone) {
+    DestructibleVoxelProxyBlock* previous = _headVoxelBone->ProxyBlock();
     engine::SceneObject& head = GetScene().Instantiate(headVoxelProxyBlockPrefab.Path, _headSpawnAnchor);
     if (auto* block = head.GetComponentInChildren<DestructibleVoxelProxyBlock>()) {
       _headVoxelBone->SetProxyBlock(block);
       _headVoxelBone->InitProxyBlock();
+      // The model may come with a plain head block of its own: the new one takes its place (and
+      // its turn towards the camera), and the old one goes out of sight and out of the physics.
+      if (previous && previous != block) {
+        head.GetTransform().SetPosition(previous->GetTransform().Position());
+        previous->Object().SetActive(false);
+      }
+      if (auto* headBlock = dynamic_cast<DestructibleVoxelProxyBlockHead*>(block)) {
+        if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh())
+          mesh->SetVoxelProxyBlockHead(headBlock);
+      }
     } else {
       engine::Log::Error("[Character.Initialize] head block template '" + headVoxelProxyBlockPrefab.Path +
                          "' has no DestructibleVoxelProxyBlock");
@@ -112,9 +125,21 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
                                                            _rightArmMoveBehaviourScriptableObject);
   }
 
+  // The aim controllers' targets bend the body's animated skeleton, which the joints follow. A
+  // body template cannot carry the IK component for the fighter around it, so a fighter with aim
+  // controllers and none named gets one on its animated skeleton.
+  const std::array<IKTargetController*, 4> ikTargets = {_leftHandIKTargetController, _rightHandIKTargetController,
+                                                         _leftFootIKTargetController, _rightFootIKTargetController};
+  const bool hasIKTargets = std::any_of(ikTargets.begin(), ikTargets.end(), [](auto* ik) { return ik != nullptr; });
+  if (!_humanoidIKController && hasIKTargets && bodyAnimator && bodyAnimator->GetAnimator()) {
+    _humanoidIKController = bodyAnimator->Object().GetComponent<Utilities::HumanoidIKController>();
+    if (!_humanoidIKController)
+      _humanoidIKController = &bodyAnimator->Object().AddComponent<Utilities::HumanoidIKController>();
+  }
   if (_humanoidIKController) {
-    for (IKTargetController* ik : {_leftHandIKTargetController, _rightHandIKTargetController,
-                                   _leftFootIKTargetController, _rightFootIKTargetController}) {
+    if (!_humanoidIKController->Animator() && bodyAnimator && bodyAnimator->GetAnimator())
+      _humanoidIKController->SetAnimator(bodyAnimator->GetAnimator(), &bodyAnimator->GetTransform());
+    for (IKTargetController* ik : ikTargets) {
       if (ik) _humanoidIKController->SetIKTarget(ik->AvatarIKGoal(), ik->ChaseTarget());
     }
   }
