@@ -24,6 +24,12 @@
 #include "voxel/FacialExpressionController.h"
 #include "voxel/HumanoidIKController.h"
 #include "voxel/IKTargetController.h"
+// The voxel fighters, their weapons and controllers, bullets.
+#include "voxel/Bullet.h"
+#include "voxel/Character.h"
+#include "voxel/ParticipantController.h"
+#include "voxel/VoxelCharacter.h"
+#include "voxel/WeaponBase.h"
 
 namespace MeshVoxelization {
 
@@ -56,6 +62,14 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<IKTargetController>("IKTargetController");
   registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
   registry.Register<FacialExpressionController>("FacialExpressionController");
+  // The voxel fighters, their weapons and controllers, bullets.
+  registry.Register<WeaponBase>("WeaponBase");
+  registry.Register<WeaponNaked>("WeaponNaked");
+  registry.Register<WeaponShield>("WeaponShield");
+  registry.Register<Character>("Character");
+  registry.Register<ParticipantController>("ParticipantController");
+  registry.Register<VoxelCharacter>("VoxelCharacter");
+  registry.Register<Bullet>("Bullet");
 }
 
 }  // namespace MeshVoxelization
