@@ -56,7 +56,7 @@ Character::~Character() = default;
 
 void Character::Initialize(bool isPlayer, ParticipantController* controller, float reinforcementMultiplier,
                            float weaponDamageMultiplier, const engine::TemplateRef& headVoxelProxyBlockPrefab,
-                           engine::Material* skinMaterial, DestructibleVoxelParticle* voxelParticle) {
+                           engine::Material* skinMaterial, const engine::TemplateRef& voxelParticle) {
   _weaponDamageMultiplier = weaponDamageMultiplier;
   _controller = controller;
   _isPlayer = isPlayer;
@@ -76,7 +76,11 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
     }
   }
 
-  _destructibleVoxelRagdoll->Initialize(reinforcementMultiplier, skinMaterial, voxelParticle);
+  // The dust is a template: the mesh makes its pool of it (the body's particle record stays empty).
+  if (voxelParticle.IsSet()) {
+    if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh()) mesh->SetDestructParticle(voxelParticle);
+  }
+  _destructibleVoxelRagdoll->Initialize(reinforcementMultiplier, skinMaterial, nullptr);
 
   if (headVoxelProxyBlockPrefab.IsSet() && _headVoxelBone) {
     DestructibleVoxelProxyBlock* previous = _headVoxelBone->ProxyBlock();

@@ -31,7 +31,6 @@ namespace MeshVoxelization {
 
 class ActiveRagdollJoint;
 class DestructibleVoxelBone;
-class DestructibleVoxelParticle;
 class DestructibleVoxelParts;
 class DestructibleVoxelRagdoll;
 class DestructibleVoxelSkinnedMesh;
@@ -91,7 +90,7 @@ class Character : public engine::Component, public IVoxelCharacter {
 
   void Initialize(bool isPlayer, ParticipantController* controller, float reinforcementMultiplier,
                   float weaponDamageMultiplier, const engine::TemplateRef& headVoxelProxyBlockPrefab,
-                  engine::Material* skinMaterial, DestructibleVoxelParticle* voxelParticle);
+                  engine::Material* skinMaterial, const engine::TemplateRef& voxelParticle);
   void ManualUpdate() {}
   void ManualFixedUpdate();
 

@@ -13,7 +13,7 @@ ParticipantController::ParticipantController() = default;
 ParticipantController::~ParticipantController() = default;
 
 void ParticipantController::Initialize(const engine::TemplateRef& headVoxelProxyBlockPrefab,
-                                       engine::Material* skinMaterial, DestructibleVoxelParticle* voxelParticle,
+                                       engine::Material* skinMaterial, const engine::TemplateRef& voxelParticle,
                                        float reinforcementRate) {
   if (!_character) _character = Object().GetComponentInChildren<Character>();
   if (!_character) return;

@@ -30,7 +30,7 @@ class ParticipantController : public ControllerBase {
 
   // Sets the fighter up through Character::Initialize and listens to its hits.
   void Initialize(const engine::TemplateRef& headVoxelProxyBlockPrefab, engine::Material* skinMaterial,
-                  DestructibleVoxelParticle* voxelParticle, float reinforcementRate) override;
+                  const engine::TemplateRef& voxelParticle, float reinforcementRate) override;
   virtual bool isPlayer() const { return false; }
   virtual void ManualUpdate() {}
   virtual void ManualFixedUpdate();

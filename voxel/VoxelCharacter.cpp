@@ -44,7 +44,11 @@ void VoxelCharacter::Initialize(const glm::vec3& lookDir) {
   if (!_destructibleVoxelRagdoll) _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
   if (!_destructibleVoxelRagdoll) return;
   if (!_skinMaterial && _skinMaterialSource) _skinMaterial = _skinMaterialSource->SharedMaterial(0);
-  _destructibleVoxelRagdoll->Initialize(1.0f, _skinMaterial, _voxelParticle);
+  if (_voxelParticle.IsSet()) {
+    if (DestructibleVoxelSkinnedMesh* mesh = _destructibleVoxelRagdoll->DestructibleVoxelSkinnedMesh())
+      mesh->SetDestructParticle(_voxelParticle);
+  }
+  _destructibleVoxelRagdoll->Initialize(1.0f, _skinMaterial, nullptr);
   _deadSubscription = _destructibleVoxelRagdoll->OnDeadMesh.Subscribe(
       [this](DestructibleVoxelMesh& /*mesh*/) { OnDead.Invoke(*this); });
   if (_headVoxelProxyBlockPrefab.IsSet() && _headVoxelBone) {
@@ -111,7 +115,7 @@ void VoxelCharacter::ApplyDamageToJoint(const glm::vec3& impactPoint, ActiveRagd
 void VoxelCharacter::BindFields(engine::FieldReader& fields) {
   fields.Ref("_destructibleVoxelRagdoll", _destructibleVoxelRagdoll);
   fields.Ref("_skinMaterial", _skinMaterialSource);
-  fields.Ref("_voxelParticle", _voxelParticle);
+  fields.Template("_voxelParticle", _voxelParticle);
   fields.Template("_headVoxelProxyBlockPrefab", _headVoxelProxyBlockPrefab);
   fields.Ref("_headVoxelBone", _headVoxelBone);
   fields.Ref("_headSpawnAnchor", _headSpawnAnchor);

@@ -17,7 +17,6 @@ namespace MeshVoxelization {
 
 class ActiveRagdollJoint;
 class DestructibleVoxelBone;
-class DestructibleVoxelParticle;
 class DestructibleVoxelParts;
 class DestructibleVoxelRagdoll;
 class FacialExpressionController;
@@ -29,7 +28,7 @@ struct DamageData;
 // strengths. Everything the fields name is an observer of its own tree or of assets the owner keeps.
 //
 // Template fields: "_destructibleVoxelRagdoll", "_skinMaterial" (an object whose MeshRenderer's
-// first material the parts share), "_voxelParticle", "_headVoxelProxyBlockPrefab" ({"template"}),
+// first material the parts share), "_voxelParticle" and "_headVoxelProxyBlockPrefab" ({"template": path}),
 // "_headVoxelBone", "_headSpawnAnchor", "_blownAwayForceToSpineWhenReceivedDamage",
 // "_blownAwayForceToPartsWhenReceivedDamage", "_blownAwayForceToJointWhenReceivedDamage",
 // "_blownAwayMinForward", "_blownAwayMaxForward", "_blownAwayMinUp", "_blownAwayMaxUp",
@@ -49,7 +48,7 @@ class VoxelCharacter : public engine::Component {
   // The material and particle the body is set up with, when the owner gives them rather than the
   // template.
   void SetSkinMaterial(engine::Material* material) { _skinMaterial = material; }
-  void SetVoxelParticle(DestructibleVoxelParticle* particle) { _voxelParticle = particle; }
+  void SetVoxelParticle(engine::TemplateRef particle) { _voxelParticle = std::move(particle); }
   void SetHeadVoxelProxyBlockPrefab(engine::TemplateRef prefab) { _headVoxelProxyBlockPrefab = std::move(prefab); }
 
   DestructibleVoxelRagdoll* ControlDestructibleVoxelRagdoll() const { return _destructibleVoxelRagdoll; }
@@ -72,7 +71,7 @@ class VoxelCharacter : public engine::Component {
   engine::Material* _skinMaterial = nullptr;
   // Where a template's skin material comes from: the first material of this renderer.
   engine::MeshRenderer* _skinMaterialSource = nullptr;
-  DestructibleVoxelParticle* _voxelParticle = nullptr;
+  engine::TemplateRef _voxelParticle;
   engine::TemplateRef _headVoxelProxyBlockPrefab;
   DestructibleVoxelBone* _headVoxelBone = nullptr;
   engine::Transform* _headSpawnAnchor = nullptr;

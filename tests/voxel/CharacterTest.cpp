@@ -53,6 +53,8 @@ TEST_F(CharacterTest, InitializeFitsTheFistHeadAndLooksAtSpine) {
   EXPECT_EQ(Fist(c).Owner(), &c);
   ASSERT_NE(c.GetFacialExpressionController(), nullptr);
   EXPECT_NE(c.SpineRigidbody(), nullptr);
+  // The dust template became the body's pool of dust.
+  EXPECT_NE(c.ControlDestructibleVoxelSkinnedMesh()->ParticlesPool(), nullptr);
   // The rig has a spine but no head bone: only the spine is looked at.
   ASSERT_EQ(c.LookTransforms().size(), 1u);
   EXPECT_EQ(c.LookTransforms()[0]->Object().Name(), "Spine");

@@ -156,7 +156,7 @@ class FighterWorld : public VoxelWorld {
     dir.Write(path, engine::DumpJson(FighterTemplate(spec)));
     engine::SceneObject& obj = Scene().Instantiate("Fighters/" + spec.Name);
     auto* controller = obj.GetComponent<MeshVoxelization::ParticipantController>();
-    controller->Initialize(engine::TemplateRef{"Heads/Head"}, nullptr, nullptr, 1.0f);
+    controller->Initialize(engine::TemplateRef{"Heads/Head"}, nullptr, engine::TemplateRef{"Prefabs/Dust"}, 1.0f);
     return *controller;
   }
 
