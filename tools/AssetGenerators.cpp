@@ -6,6 +6,7 @@
 
 #include "tools/DepotPictures.h"
 #include "tools/DiggerMeshes.h"
+#include "tools/FighterHeads.h"
 #include "tools/MineTextures.h"
 #include "tools/GPUAnimationBake.h"
 #include "tools/MinerRig.h"
@@ -15,6 +16,8 @@
 #include "tools/UiPictures.h"
 #include "tools/PreparedModelWriter.h"
 #include "tools/VoxelModels.h"
+#include "tools/VoxelFighter.h"
+#include "engine/animation/GltfLoader.h"
 
 namespace tools {
 
@@ -101,6 +104,17 @@ std::vector<AssetGenerator> MakeGenerators() {
                     files.push_back({kVoxelPalettePath, set.Palette.Paint().EncodePng(3)});
                     return files;
                   }});
+  list.push_back({"fighter",
+                  "VoxelFighters/Fighter.json: the voxel miner with a physical rig on its bones and the animated "
+                  "skeleton its joints follow",
+                  [](const GeneratorInputs& in, std::vector<std::string>&) {
+                    const std::filesystem::path model = in.AssetRoot / "DestructibleVoxelMeshes/Miner.json";
+                    const std::string text = ReadFileOrEmpty(model);
+                    if (text.empty()) throw std::runtime_error(model.string() + " not found: run asset_tools voxels first");
+                    const engine::RiggedModelLoad rig = engine::LoadRiggedModel(in.AssetRoot / "Meshes/Characters/Miner.glb");
+                    if (!rig.Ok()) throw std::runtime_error(rig.Error);
+                    return std::vector<GeneratedFile>{{kFighterTemplatePath, BuildFighterTemplate(text, rig.Model->Rig)}};
+                  }});
   list.push_back({"ui", "Textures/UI/Panel.png, RetryIcon.png, SpeakerOn.png, SpeakerOff.png: white sprites the interface tints",
                   [](const GeneratorInputs&, std::vector<std::string>&) {
                     return std::vector<GeneratedFile>{
@@ -128,6 +142,21 @@ std::vector<AssetGenerator> MakeGenerators() {
                         {"Textures/Depot/IncreaseIncome.png", PaintIncomeIcon(font, 128).EncodePng(4)},
                         {"Textures/Depot/MergeCharacter.png", PaintMergeIcon(128).EncodePng(4)},
                         {"Textures/Depot/NextLevel.png", PaintNextLevelIcon(128).EncodePng(4)}};
+                  }});
+  // The voxel fighters' faces, the head blocks that show them and the dust of each colouring.
+  list.push_back({"fighters",
+                  "Textures/VoxelFighters/Face<Default|Damaged|Dead>.png, VoxelFighters/HeadBlocks/Head<Colour>.json and "
+                  "VoxelFighters/Particles/Dust<Colour>.json: the voxel fighters' faces, head blocks and dust",
+                  [](const GeneratorInputs&, std::vector<std::string>&) {
+                    std::vector<GeneratedFile> files;
+                    for (FighterFace face : {FighterFace::Default, FighterFace::Damaged, FighterFace::Dead}) {
+                      files.push_back({FighterFaceTexturePath(face), PaintFighterFace(face, 32).EncodePng(4)});
+                    }
+                    for (const FighterColoring& coloring : FighterColorings()) {
+                      files.push_back({FighterHeadBlockPath(coloring), WriteFighterHeadBlockTemplate(coloring)});
+                      files.push_back({FighterDustPath(coloring), WriteFighterDustTemplate(coloring)});
+                    }
+                    return files;
                   }});
   return list;
 }

@@ -1,6 +1,12 @@
 #include "voxel/VoxelComponents.h"
 
+#include "voxel/ActiveRagdollController.h"
 #include "voxel/ActiveRagdollJoint.h"
+#include "voxel/CollisionEventHandlersBroadcast.h"
+#include "voxel/DestructibleVoxelRagdoll.h"
+#include "voxel/EnemyActiveRagdoll.h"
+#include "voxel/RagdollAnimationBlender.h"
+#include "voxel/RagdollController.h"
 #include "voxel/AdsorptionTimer.h"
 #include "voxel/DestructibleVoxel.h"
 #include "voxel/DestructibleVoxelBone.h"
@@ -14,6 +20,16 @@
 #include "voxel/Enemy.h"
 #include "voxel/ParticlePool.h"
 #include "voxel/VoxelPartsPool.h"
+// Limb aiming and faces of the voxel fighters.
+#include "voxel/FacialExpressionController.h"
+#include "voxel/HumanoidIKController.h"
+#include "voxel/IKTargetController.h"
+// The voxel fighters, their weapons and controllers, bullets.
+#include "voxel/Bullet.h"
+#include "voxel/Character.h"
+#include "voxel/ParticipantController.h"
+#include "voxel/VoxelCharacter.h"
+#include "voxel/WeaponBase.h"
 
 namespace MeshVoxelization {
 
@@ -35,6 +51,25 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<Game::VoxelPartsPool>("VoxelPartsPool");
   registry.Register<Game::AdsorptionTimer>("AdsorptionTimer");
   registry.Register<Game::ParticlePool>("ParticlePool");
+  // Ragdolls.
+  registry.Register<ActiveRagdollController>("ActiveRagdollController");
+  registry.Register<DestructibleVoxelRagdoll>("DestructibleVoxelRagdoll");
+  registry.Register<Game::EnemyActiveRagdoll>("EnemyActiveRagdoll");
+  registry.Register<Utilities::CollisionEventHandlersBroadcast>("CollisionEventHandlersBroadcast");
+  registry.Register<Utilities::RagdollController>("RagdollController");
+  registry.Register<Utilities::RagdollAnimationBlender>("RagdollAnimationBlender");
+  // Limb aiming and faces of the voxel fighters.
+  registry.Register<IKTargetController>("IKTargetController");
+  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
+  registry.Register<FacialExpressionController>("FacialExpressionController");
+  // The voxel fighters, their weapons and controllers, bullets.
+  registry.Register<WeaponBase>("WeaponBase");
+  registry.Register<WeaponNaked>("WeaponNaked");
+  registry.Register<WeaponShield>("WeaponShield");
+  registry.Register<Character>("Character");
+  registry.Register<ParticipantController>("ParticipantController");
+  registry.Register<VoxelCharacter>("VoxelCharacter");
+  registry.Register<Bullet>("Bullet");
 }
 
 }  // namespace MeshVoxelization
