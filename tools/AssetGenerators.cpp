@@ -6,6 +6,7 @@
 
 #include "tools/DepotPictures.h"
 #include "tools/DiggerMeshes.h"
+#include "tools/FighterHeads.h"
 #include "tools/MineTextures.h"
 #include "tools/GPUAnimationBake.h"
 #include "tools/MinerRig.h"
@@ -141,6 +142,21 @@ std::vector<AssetGenerator> MakeGenerators() {
                         {"Textures/Depot/IncreaseIncome.png", PaintIncomeIcon(font, 128).EncodePng(4)},
                         {"Textures/Depot/MergeCharacter.png", PaintMergeIcon(128).EncodePng(4)},
                         {"Textures/Depot/NextLevel.png", PaintNextLevelIcon(128).EncodePng(4)}};
+                  }});
+  // The voxel fighters' faces, the head blocks that show them and the dust of each colouring.
+  list.push_back({"fighters",
+                  "Textures/VoxelFighters/Face<Default|Damaged|Dead>.png, VoxelFighters/HeadBlocks/Head<Colour>.json and "
+                  "VoxelFighters/Particles/Dust<Colour>.json: the voxel fighters' faces, head blocks and dust",
+                  [](const GeneratorInputs&, std::vector<std::string>&) {
+                    std::vector<GeneratedFile> files;
+                    for (FighterFace face : {FighterFace::Default, FighterFace::Damaged, FighterFace::Dead}) {
+                      files.push_back({FighterFaceTexturePath(face), PaintFighterFace(face, 32).EncodePng(4)});
+                    }
+                    for (const FighterColoring& coloring : FighterColorings()) {
+                      files.push_back({FighterHeadBlockPath(coloring), WriteFighterHeadBlockTemplate(coloring)});
+                      files.push_back({FighterDustPath(coloring), WriteFighterDustTemplate(coloring)});
+                    }
+                    return files;
                   }});
   return list;
 }

@@ -20,6 +20,16 @@
 #include "voxel/Enemy.h"
 #include "voxel/ParticlePool.h"
 #include "voxel/VoxelPartsPool.h"
+// Limb aiming and faces of the voxel fighters.
+#include "voxel/FacialExpressionController.h"
+#include "voxel/HumanoidIKController.h"
+#include "voxel/IKTargetController.h"
+// The voxel fighters, their weapons and controllers, bullets.
+#include "voxel/Bullet.h"
+#include "voxel/Character.h"
+#include "voxel/ParticipantController.h"
+#include "voxel/VoxelCharacter.h"
+#include "voxel/WeaponBase.h"
 
 namespace MeshVoxelization {
 
@@ -48,6 +58,18 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<Utilities::CollisionEventHandlersBroadcast>("CollisionEventHandlersBroadcast");
   registry.Register<Utilities::RagdollController>("RagdollController");
   registry.Register<Utilities::RagdollAnimationBlender>("RagdollAnimationBlender");
+  // Limb aiming and faces of the voxel fighters.
+  registry.Register<IKTargetController>("IKTargetController");
+  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
+  registry.Register<FacialExpressionController>("FacialExpressionController");
+  // The voxel fighters, their weapons and controllers, bullets.
+  registry.Register<WeaponBase>("WeaponBase");
+  registry.Register<WeaponNaked>("WeaponNaked");
+  registry.Register<WeaponShield>("WeaponShield");
+  registry.Register<Character>("Character");
+  registry.Register<ParticipantController>("ParticipantController");
+  registry.Register<VoxelCharacter>("VoxelCharacter");
+  registry.Register<Bullet>("Bullet");
 }
 
 }  // namespace MeshVoxelization

@@ -333,6 +333,7 @@ void Animator::ComputePose() {
     for (size_t i = 0; i < bones.size(); ++i) _local[i] = BlendPose(_local[i], _scratch[i], w);
   }
   _skeleton.ComputeModelMatrices(_local, _model);
+  OnAnimatorIK.Invoke(*this);
   ApplyIK();
   _skeleton.ComputeSkinningMatrices(_model, _skinning);
 }

@@ -10,6 +10,7 @@
 #include "engine/animation/HumanoidMap.h"
 #include "engine/animation/Skeleton.h"
 #include "engine/animation/TwoBoneIK.h"
+#include "engine/core/Event.h"
 
 namespace engine {
 
@@ -82,7 +83,8 @@ enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
 // to advance by (a frame's delta, or one baking step). Per update, in this order: parameters set
 // since the last update are read; state times advance; a running cross-fade may complete; the
 // transitions are checked (at most one fires); behaviours get their update calls; the clips are
-// sampled and blended; IK goals are applied on top of the animated pose; matrices are computed.
+// sampled and blended; the IK pass (OnAnimatorIK) runs; IK goals are applied on top of the
+// animated pose; matrices are computed.
 //
 // The skeleton and the clips are observers and must outlive the animator. Behaviours may set
 // parameters and call Play or CrossFade from their callbacks; that takes effect at once.
@@ -150,6 +152,12 @@ class Animator {
   const IKGoal& GetIKGoal(AvatarIKGoal goal) const { return _goals[static_cast<size_t>(goal)]; }
   // The model-space position of a humanoid bone in the last computed pose (zero when unmapped).
   glm::vec3 BonePosition(HumanBodyBones bone) const;
+
+  // The IK pass: raised every time a pose is computed (Update, Play), after the clips are sampled
+  // and the animated model matrices are known and before the IK goals are solved, so a handler can
+  // read the animated pose (BonePosition) and set goals and weights for this very pose. Handlers
+  // may call the IK setters and read the pose; they must not Play, CrossFade or Update.
+  Event<Animator&> OnAnimatorIK;
 
   // ---- results of the last Update ----
   const Skeleton& GetSkeleton() const { return _skeleton; }

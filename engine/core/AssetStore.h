@@ -38,8 +38,9 @@ class AssetStore {
   const Json& LoadJson(std::string_view path) const;
 
   // Reads a configuration record (strict: unknown fields are errors naming the file). A record
-  // with `void OnLoaded(const std::string& file)` has it called after reading; it may throw
-  // AssetError to reject the asset.
+  // with `void OnLoaded(const std::string& file)` has it called after reading, and one with
+  // `void OnLoaded(const std::string& file, const AssetStore& store)` (a record that names other
+  // assets and checks that they exist) that instead; either may throw AssetError to reject it.
   template <HasFields T>
   T LoadRecord(std::string_view path) const {
     T record{};
@@ -48,7 +49,11 @@ class AssetStore {
       ReadRecord(LoadJson(path), record, name, UnknownMembers::Reject);
       // Records that can be wrong in ways a type cannot express check themselves here, so a bad
       // asset is reported at load, naming the file.
-      if constexpr (requires { record.OnLoaded(name); }) record.OnLoaded(name);
+      if constexpr (requires { record.OnLoaded(name, *this); }) {
+        record.OnLoaded(name, *this);
+      } else if constexpr (requires { record.OnLoaded(name); }) {
+        record.OnLoaded(name);
+      }
     } catch (const JsonRecordError& e) {
       throw AssetError(e.what());
     }

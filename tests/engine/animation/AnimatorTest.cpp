@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/animation/Animator.h"
 #include "engine/core/Log.h"
 #include "tests/engine/animation/TestRig.h"
@@ -197,6 +200,40 @@ TEST(Animator, UnknownParametersAndStatesWarnOnceAndChangeNothing) {
   ASSERT_EQ(capture.Entries().size(), 2u);
   EXPECT_EQ(capture.Entries()[0].Message, "[Animator.SetFloat] no parameter 'nope' of that type");
   EXPECT_EQ(capture.Entries()[1].Message, "[Animator.Play] no state 'nowhere'");
+}
+
+// The IK pass runs on the animated pose and its goals count for the same pose: a handler that reads
+// where the animation put the hand and asks for a point within reach of it (half way back to the
+// hips and 0.5 m up) gets the hand there at once.
+TEST(Animator, TheIKPassSeesTheAnimatedPoseAndItsGoalsShapeThatPose) {
+  const engine::Skeleton arm = animation_test::MakeArm();
+  engine::AnimationClip turn = animation_test::MakeTurnClip();
+  Animator animator(arm);
+  animator.AddState("turn", &turn);
+  int passes = 0;
+  glm::vec3 animatedHand(0.0f);
+  engine::EventSubscription pass = animator.OnAnimatorIK.Subscribe([&](Animator& a) {
+    ++passes;
+    animatedHand = a.BonePosition(engine::HumanBodyBones::LeftHand);
+    const glm::vec3 hips = a.BonePosition(engine::HumanBodyBones::Hips);
+    a.SetIKPosition(engine::AvatarIKGoal::LeftHand, (animatedHand + hips) * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f));
+    a.SetIKPositionWeight(engine::AvatarIKGoal::LeftHand, 1.0f);
+  });
+  animator.Update(0.5f);
+  EXPECT_EQ(passes, 1);
+  // Half way through the clip the hips are 0.5 m up and turned 45 degrees: the animated hand.
+  const glm::vec3 expected = glm::vec3(0.0f, 0.5f, 0.0f) +
+                             glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0)) * glm::vec3(2.2f, 0.0f, 0.0f);
+  EXPECT_LT(glm::distance(animatedHand, expected), 1e-4f);
+  const glm::vec3 hips(0.0f, 0.5f, 0.0f);
+  EXPECT_LT(glm::distance(animator.BonePosition(engine::HumanBodyBones::LeftHand),
+                          (expected + hips) * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f)),
+            1e-3f);
+  animator.Play("turn");
+  EXPECT_EQ(passes, 2) << "Play computes a pose too";
+  pass.Reset();
+  animator.Update(0.1f);
+  EXPECT_EQ(passes, 2);
 }
 
 }  // namespace
