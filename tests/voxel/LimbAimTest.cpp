@@ -37,11 +37,13 @@ class LimbAimTest : public ::testing::Test {
   void Write(const std::string& path, const Json& json) { dir.Write(path, engine::DumpJson(json)); }
 
   // A shoulder with its arc point and IK target below it; `fields` are the controller's.
-  IKTargetController& MakeLimb(Json fields, const std::string& name = "Limb") {
+  IKTargetController& MakeLimb(Json fields, const std::string& name = "Limb",
+                               const glm::vec3& position = glm::vec3(0.0f)) {
     fields["_chaseSource"] = Json{{"ref", "Source"}};
     fields["_chaseTarget"] = Json{{"ref", "Target"}};
     Write("Prefabs/" + name + ".json",
           Json{{"name", name},
+               {"position", Json::array({position.x, position.y, position.z})},
                {"components", Json::array({Json{{"type", "IKTargetController"}, {"fields", fields}}})},
                {"children", Json::array({Json{{"name", "Source"}}, Json{{"name", "Target"}}})}});
     return *Scene().Instantiate("Prefabs/" + name).GetComponent<IKTargetController>();
@@ -155,8 +157,10 @@ TEST_F(LimbAimTest, TheTargetFollowsTheArcPointEachFixedStep) {
 
   // With 0.5 it closes half the remaining gap per step: 2.5, 3.75, 4.375 of the way to 5.
   Write("Config/Half.json", Json{{"ChaseMultiplier", 0.5}});
-  IKTargetController& easing = MakeLimb(
-      Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}}, "Easing");
+  // Made away from the origin, as a fighter's limb is: the chase runs in the limb's own space.
+  IKTargetController& easing =
+      MakeLimb(Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}},
+               "Easing", glm::vec3(10.0f, 0.0f, -3.0f));
   easing.Move(glm::vec3(0.0f, 0.0f, 0.0f));
   for (float expected : {2.5f, 3.75f, 4.375f}) {
     world.Frames(1, 0.02);
