@@ -30,6 +30,10 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<DestructibleVoxelBone>("DestructibleVoxelBone");
   registry.Register<DestructibleVoxelProxyBlock>("DestructibleVoxelProxyBlock");
   registry.Register<DestructibleVoxelProxyBlockHead>("DestructibleVoxelProxyBlockHead");
+  // The face on a fighter's head block, and the aiming of its limbs.
+  registry.Register<IKTargetController>("IKTargetController");
+  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
+  registry.Register<FacialExpressionController>("FacialExpressionController");
   registry.Register<DestructibleVoxelParticle>("DestructibleVoxelParticle");
   registry.Register<ActiveRagdollJoint>("ActiveRagdollJoint");
   registry.Register<DestructibleVoxelStaticMesh>("DestructibleVoxelStaticMesh");
@@ -39,10 +43,6 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<Game::VoxelPartsPool>("VoxelPartsPool");
   registry.Register<Game::AdsorptionTimer>("AdsorptionTimer");
   registry.Register<Game::ParticlePool>("ParticlePool");
-  // Limb aiming and faces of the voxel fighters.
-  registry.Register<IKTargetController>("IKTargetController");
-  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
-  registry.Register<FacialExpressionController>("FacialExpressionController");
 }
 
 }  // namespace MeshVoxelization
