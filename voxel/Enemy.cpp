@@ -27,8 +27,14 @@ void Enemy::Awake() {
       &attributes, _destructibleVoxelBoneAttributes ? &*_destructibleVoxelBoneAttributes : nullptr,
       _destructibleVoxelPartsAttributes ? &*_destructibleVoxelPartsAttributes : nullptr);
   _deadSubscription =
-      _destructibleVoxelMesh->OnDead.Subscribe([this](DestructibleVoxelMesh&) { _isDead = true; });
+      _destructibleVoxelMesh->OnDead.Subscribe([this](DestructibleVoxelMesh& mesh) { OnDeadHandler(mesh); });
+  _destructedPartsSubscription = _destructibleVoxelMesh->OnDestructedParts.Subscribe(
+      [this](DestructibleVoxelParts& parts) { OnDestructedPartsHandler(parts); });
+  _destructedBoneSubscription = _destructibleVoxelMesh->OnDestructedBone.Subscribe(
+      [this](DestructibleVoxelBone& bone) { OnDestructedBoneHandler(bone); });
 }
+
+void Enemy::OnDeadHandler(DestructibleVoxelMesh& /*mesh*/) { _isDead = true; }
 
 void Enemy::BindFields(engine::FieldReader& fields) {
   fields.Ref("_destructibleVoxelMesh", _destructibleVoxelMesh);

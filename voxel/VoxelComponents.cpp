@@ -1,6 +1,12 @@
 #include "voxel/VoxelComponents.h"
 
+#include "voxel/ActiveRagdollController.h"
 #include "voxel/ActiveRagdollJoint.h"
+#include "voxel/CollisionEventHandlersBroadcast.h"
+#include "voxel/DestructibleVoxelRagdoll.h"
+#include "voxel/EnemyActiveRagdoll.h"
+#include "voxel/RagdollAnimationBlender.h"
+#include "voxel/RagdollController.h"
 #include "voxel/AdsorptionTimer.h"
 #include "voxel/DestructibleVoxel.h"
 #include "voxel/DestructibleVoxelBone.h"
@@ -18,6 +24,12 @@
 #include "voxel/FacialExpressionController.h"
 #include "voxel/HumanoidIKController.h"
 #include "voxel/IKTargetController.h"
+// The voxel fighters, their weapons and controllers, bullets.
+#include "voxel/Bullet.h"
+#include "voxel/Character.h"
+#include "voxel/ParticipantController.h"
+#include "voxel/VoxelCharacter.h"
+#include "voxel/WeaponBase.h"
 
 namespace MeshVoxelization {
 
@@ -43,6 +55,21 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<Game::VoxelPartsPool>("VoxelPartsPool");
   registry.Register<Game::AdsorptionTimer>("AdsorptionTimer");
   registry.Register<Game::ParticlePool>("ParticlePool");
+  // Ragdolls.
+  registry.Register<ActiveRagdollController>("ActiveRagdollController");
+  registry.Register<DestructibleVoxelRagdoll>("DestructibleVoxelRagdoll");
+  registry.Register<Game::EnemyActiveRagdoll>("EnemyActiveRagdoll");
+  registry.Register<Utilities::CollisionEventHandlersBroadcast>("CollisionEventHandlersBroadcast");
+  registry.Register<Utilities::RagdollController>("RagdollController");
+  registry.Register<Utilities::RagdollAnimationBlender>("RagdollAnimationBlender");
+  // The voxel fighters, their weapons and controllers, bullets.
+  registry.Register<WeaponBase>("WeaponBase");
+  registry.Register<WeaponNaked>("WeaponNaked");
+  registry.Register<WeaponShield>("WeaponShield");
+  registry.Register<Character>("Character");
+  registry.Register<ParticipantController>("ParticipantController");
+  registry.Register<VoxelCharacter>("VoxelCharacter");
+  registry.Register<Bullet>("Bullet");
 }
 
 }  // namespace MeshVoxelization

@@ -1,10 +1,12 @@
 #include "apps/borehole/ComponentTypes.h"
 
+#include "apps/borehole/ArenaTurret.h"
 #include "apps/borehole/RigViewer.h"
 #include "apps/borehole/VoxelArena.h"
 #include "crowd/CrowdComponents.h"
 #include "depot/DepotComponents.h"
 #include "economy/EconomyComponents.h"
+#include "engine/animation/AnimationRegistration.h"
 #include "engine/physics2d/Physics2DRegistration.h"
 #include "engine/physics3d/Physics3DRegistration.h"
 #include "engine/render/RenderComponents.h"
@@ -28,6 +30,7 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   // (effects wrap the engine's particle systems and labels), then the game's modules.
   engine::RegisterPhysics2DComponents(registry);
   engine::RegisterPhysics3DComponents(registry);
+  engine::RegisterAnimationComponents(registry);
   engine::RegisterRenderComponents(registry);
   engine::RegisterUIComponents(registry);
   registry.Register<Utilities::ServiceLocator>("ServiceLocator");
@@ -45,6 +48,7 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   // foundation's effects, registered above) and the arena scene that breaks them.
   MeshVoxelization::RegisterVoxelComponents(registry);
   registry.Register<VoxelArena>("VoxelArena");
+  registry.Register<ArenaTurret>("ArenaTurret");
   // The economy's views refer to the UI's labels and images; the depot hosts the economy.
   ViderezeVaziziziv::RegisterEconomyComponents(registry);
   Depot::RegisterDepotComponents(registry);

@@ -26,6 +26,26 @@ void ConfigurableJoint::SetConnectedBody(Rigidbody* body) {
   _framesMade = false;
 }
 
+glm::vec3 ConfigurableJoint::ConnectedAnchor() const {
+  if (!_autoConfigureConnectedAnchor || _framesMade) return _connectedAnchor;
+  // Where the anchor is now, in the connected body's unscaled local space (the world's without one).
+  const glm::vec3 world = GetTransform().TransformPoint(Anchor);
+  if (!_connectedBody) return world;
+  return _connectedBody->GetTransform().InverseTransformPoint(world);
+}
+
+void ConfigurableJoint::SetConnectedAnchor(const glm::vec3& anchor) {
+  _connectedAnchor = anchor;
+  _settingsChanged = true;
+}
+
+void ConfigurableJoint::SetAutoConfigureConnectedAnchor(bool enabled) {
+  if (enabled == _autoConfigureConnectedAnchor) return;
+  if (!enabled) _connectedAnchor = ConnectedAnchor();
+  _autoConfigureConnectedAnchor = enabled;
+  _settingsChanged = true;
+}
+
 glm::vec3 ConfigurableJoint::CurrentForce() const {
   return _inWorld ? bullet::ToGlm(_feedback->m_appliedForceBodyB) : glm::vec3(0.0f);
 }
@@ -59,7 +79,14 @@ void ConfigurableJoint::BindFields(FieldReader& fields) {
   AngularXMotion = static_cast<JointMotion>(motions[3]);
   AngularYMotion = static_cast<JointMotion>(motions[4]);
   AngularZMotion = static_cast<JointMotion>(motions[5]);
-  fields.Field("_linearLimit", LinearLimit);
+  fields.Field("_connectedAnchor", _connectedAnchor);
+  fields.Field("_autoConfigureConnectedAnchor", _autoConfigureConnectedAnchor);
+  fields.Field("_configuredInWorldSpace", ConfiguredInWorldSpace);
+  fields.Field("_linearLimit", LinearLimit.Limit);
+  fields.Field("_linearLimitBounciness", LinearLimit.Bounciness);
+  fields.Field("_linearLimitContactDistance", LinearLimit.ContactDistance);
+  fields.Field("_linearLimitSpring", LinearLimitSpring.Spring);
+  fields.Field("_linearLimitDamper", LinearLimitSpring.Damper);
   fields.Field("_lowAngularXLimit", LowAngularXLimit);
   fields.Field("_highAngularXLimit", HighAngularXLimit);
   fields.Field("_angularYLimit", AngularYLimit);
@@ -67,13 +94,28 @@ void ConfigurableJoint::BindFields(FieldReader& fields) {
   glm::vec3 target(0.0f);
   fields.Field("_targetRotation", target);  // Euler degrees, as placements give them
   TargetRotation = QuaternionFromEuler(target);
-  fields.Field("_angularDriveSpring", AngularDrive.Spring);
-  fields.Field("_angularDriveDamper", AngularDrive.Damper);
+  // One drive for all three axes, or the x and yz drives apart (these win).
+  JointDrive both{-1.0f, -1.0f};
+  fields.Field("_angularDriveSpring", both.Spring);
+  fields.Field("_angularDriveDamper", both.Damper);
+  if (both.Spring >= 0.0f) AngularXDrive.Spring = AngularYZDrive.Spring = both.Spring;
+  if (both.Damper >= 0.0f) AngularXDrive.Damper = AngularYZDrive.Damper = both.Damper;
+  fields.Field("_angularXDriveSpring", AngularXDrive.Spring);
+  fields.Field("_angularXDriveDamper", AngularXDrive.Damper);
+  fields.Field("_angularYZDriveSpring", AngularYZDrive.Spring);
+  fields.Field("_angularYZDriveDamper", AngularYZDrive.Damper);
   fields.Field("_breakForce", BreakForce);
   fields.Field("_breakTorque", BreakTorque);
-  LinearLimit = std::max(LinearLimit, 0.0f);
-  AngularDrive.Spring = std::max(AngularDrive.Spring, 0.0f);
-  AngularDrive.Damper = std::max(AngularDrive.Damper, 0.0f);
+  // Negative sizes, springs and dampers mean nothing to the solver: refused, naming the field.
+  const std::pair<const char*, float> nonNegative[] = {
+      {"_linearLimit", LinearLimit.Limit},           {"_linearLimitBounciness", LinearLimit.Bounciness},
+      {"_linearLimitSpring", LinearLimitSpring.Spring}, {"_linearLimitDamper", LinearLimitSpring.Damper},
+      {"_angularXDriveSpring", AngularXDrive.Spring}, {"_angularXDriveDamper", AngularXDrive.Damper},
+      {"_angularYZDriveSpring", AngularYZDrive.Spring}, {"_angularYZDriveDamper", AngularYZDrive.Damper},
+      {"_breakForce", BreakForce},                   {"_breakTorque", BreakTorque}};
+  for (const auto& [name, value] : nonNegative) {
+    if (!(value >= 0.0f)) fields.Fail(name, "must be 0 or more");
+  }
 }
 
 }  // namespace engine

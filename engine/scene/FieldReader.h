@@ -147,6 +147,9 @@ class FieldReader {
   [[noreturn]] void Fail(const char* name, std::string_view what) const;
   void CheckUnknown() const;
   const AssetStore& Assets() const { return _assets; }
+  // "<file>, object '<path>', component '<type>'": for messages a component gives later, at run
+  // time, about what this template set.
+  const std::string& Context() const { return _context; }
 
  private:
   // The value reader says "<context>: field 'x'"; templates read "<context>, field 'x'".

@@ -82,9 +82,10 @@ TEST_F(JointTest, DrivenJointSettlesAtItsTargetRotation) {
     body.SetUseGravity(false);
     auto& joint = body.Object().AddComponent<ConfigurableJoint>();
     joint.TargetRotation = glm::angleAxis(glm::radians(c.degrees), c.axis);
-    joint.AngularDrive = {40.0f, 4.0f};
+    joint.SetAngularDrive({40.0f, 4.0f});
     Step(250);
-    const glm::quat wanted = joint.TargetRotation;
+    // Unity's meaning: the body turns to the inverse of the target.
+    const glm::quat wanted = glm::inverse(joint.TargetRotation);
     EXPECT_LT(AngleTo(body.Rotation(), wanted), 1.0f) << c.degrees << " about " << c.axis.x << c.axis.y << c.axis.z;
     // Linear axes are locked: it turned on the spot.
     EXPECT_LT(glm::distance(body.Position(), glm::vec3(0, 2, 0)), 1e-3f);
@@ -102,9 +103,9 @@ TEST_F(JointTest, DriveTargetIsRelativeToTheConnectedBody) {
   auto& joint = arm.Object().AddComponent<ConfigurableJoint>();
   joint.SetConnectedBody(&base);
   joint.TargetRotation = glm::angleAxis(glm::radians(40.0f), glm::vec3(0, 1, 0));
-  joint.AngularDrive = {40.0f, 4.0f};
+  joint.SetAngularDrive({40.0f, 4.0f});
   Step(250);
-  EXPECT_LT(AngleTo(arm.Rotation(), base.Rotation() * joint.TargetRotation), 1.0f);
+  EXPECT_LT(AngleTo(arm.Rotation(), base.Rotation() * glm::inverse(joint.TargetRotation)), 1.0f);
 }
 
 TEST_F(JointTest, JointBreaksAboveItsBreakForceAndRaisesTheNoticeOnce) {

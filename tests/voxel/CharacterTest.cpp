@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/physics3d/ConfigurableJoint.h"
+#include "engine/physics3d/Rigidbody.h"
+#include "tests/voxel/FighterFixture.h"
+#include "voxel/ActiveRagdollController.h"
+#include "voxel/ActiveRagdollJoint.h"
+#include "voxel/AdsorptionTimer.h"
+#include "voxel/CollisionEventHandlersBroadcast.h"
+#include "voxel/DestructibleVoxelSkinnedMesh.h"
+#include "voxel/DestructibleVoxelRagdoll.h"
+#include "voxel/FacialExpressionController.h"
+#include "voxel/WeaponBase.h"
+
+namespace voxel_test {
+namespace {
+
+using MeshVoxelization::Character;
+using MeshVoxelization::DestructibleVoxelParts;
+using MeshVoxelization::FacialExpressionTypes;
+using MeshVoxelization::ParticipantController;
+using MeshVoxelization::WeaponBase;
+
+class CharacterTest : public FighterWorld {
+ protected:
+  // Two fighters side by side: the right fist of the first reaches the chest of the second (and
+  // its own chest); nothing of the second reaches the first.
+  void TwoFighters() {
+    a = AddFighter({"A", {0.0f, 0.0f, 0.0f}}).ControlCharacter();
+    b = AddFighter({"B", {0.6f, 0.0f, 0.0f}}).ControlCharacter();
+  }
+  WeaponBase& Fist(Character& c) { return *c.Weapons().at(0); }
+
+  Character* a = nullptr;
+  Character* b = nullptr;
+};
+
+TEST_F(CharacterTest, InitializeFitsTheFistHeadAndLooksAtSpine) {
+  Character& c = *AddFighter({}).ControlCharacter();
+  ASSERT_TRUE(c.IsInitialized());
+  ASSERT_EQ(c.Weapons().size(), 1u);
+  // Fitted under the right hand's anchor, at its origin, hanging on that limb's joint.
+  EXPECT_EQ(Fist(c).GetTransform().Parent()->Object().Name(), "RightHand");
+  EXPECT_EQ(Fist(c).GetTransform().LocalPosition(), glm::vec3(0.0f));
+  ASSERT_NE(Fist(c).ConstraintJoint(), nullptr);
+  EXPECT_EQ(Fist(c).ConstraintJoint()->Object().Name(), "RightHand");
+  EXPECT_EQ(Fist(c).Owner(), &c);
+  ASSERT_NE(c.GetFacialExpressionController(), nullptr);
+  EXPECT_NE(c.SpineRigidbody(), nullptr);
+  // The dust template became the body's pool of dust.
+  EXPECT_NE(c.ControlDestructibleVoxelSkinnedMesh()->ParticlesPool(), nullptr);
+  // The rig has a spine but no head bone: only the spine is looked at.
+  ASSERT_EQ(c.LookTransforms().size(), 1u);
+  EXPECT_EQ(c.LookTransforms()[0]->Object().Name(), "Spine");
+  // Every part got its waiting timer for the debris pool.
+  for (DestructibleVoxelParts* p : c.ControlDestructibleVoxelSkinnedMesh()->VoxelParts()) {
+    EXPECT_NE(p->Object().GetComponent<Game::AdsorptionTimer>(), nullptr);
+  }
+}
+
+// A weapon's contact with a part goes through the physics engine, the weapon's relay and the owner:
+// the other fighter's part takes the attacking damage; the attacker's own chest, which the fist
+// touches too, takes nothing; and a fist whose hand joint broke hits nothing at all.
+TEST_F(CharacterTest, FistContactDamagesTheOtherFighterOnly) {
+  for (bool handBroken : {false, true}) {
+    SCOPED_TRACE(handBroken ? "hand joint broken" : "hand intact");
+    TwoFighters();
+    a->SetIsAttacking(true);
+    b->SetIsAttacking(true);
+    if (handBroken) Fist(*a).ConstraintJoint()->Break(false);
+    EXPECT_EQ(Fist(*a).CanAttack(), !handBroken);
+    DestructibleVoxelParts& bChest = LimbPartOf(*b, "Chest");
+    DestructibleVoxelParts& aChest = LimbPartOf(*a, "Chest");
+    world->Frames(3);
+    EXPECT_FLOAT_EQ(aChest.HitPoint(), 100.0f);
+    EXPECT_FLOAT_EQ(bChest.HitPoint(), handBroken ? 100.0f : 80.0f);
+    Scene().DestroyImmediate(a->Object());
+    Scene().DestroyImmediate(b->Object());
+  }
+}
+
+TEST_F(CharacterTest, NoDamageWhileNotAttacking) {
+  TwoFighters();
+  world->Frames(3);
+  EXPECT_FLOAT_EQ(LimbPartOf(*b, "Chest").HitPoint(), 100.0f);
+}
+
+// The victim of a part is its model's grandparent; a part of one's own body is never a victim.
+TEST_F(CharacterTest, OwnPartsAreNeverHit) {
+  TwoFighters();
+  a->SetIsAttacking(true);
+  engine::LogCapture log;
+  a->OnAttackedWeapon(Fist(*a), *LimbPartOf(*a, "Spine").Collider(), nullptr);
+  EXPECT_FLOAT_EQ(LimbPartOf(*a, "Spine").HitPoint(), 100.0f);
+  EXPECT_FALSE(log.ContainsSubstring("[Participant.OnAttackToVoxelPartsHandler]"));
+  a->OnAttackedWeapon(Fist(*a), *LimbPartOf(*b, "Spine").Collider(), nullptr);
+  EXPECT_FLOAT_EQ(LimbPartOf(*b, "Spine").HitPoint(), 80.0f);
+}
+
+TEST_F(CharacterTest, WeaponDamageFollowsTheMultiplier) {
+  TwoFighters();
+  WeaponBase& fist = Fist(*a);
+  EXPECT_FLOAT_EQ(fist.DefaultDamageValue(), 10.0f);
+  EXPECT_FLOAT_EQ(fist.AttackingDamageValue(), 20.0f);
+  fist.Initialize(a, true, 1.5f);
+  EXPECT_FLOAT_EQ(fist.DefaultDamageValue(), 15.0f);
+  EXPECT_FLOAT_EQ(fist.AttackingDamageValue(), 30.0f);
+  DestructibleVoxelParts& part = LimbPartOf(*b, "Hips");
+  a->OnAttackToVoxelPartsHandler(b, fist, part, false);
+  EXPECT_FLOAT_EQ(part.HitPoint(), 85.0f);
+  a->OnAttackToVoxelPartsHandler(b, fist, part, true);
+  EXPECT_FLOAT_EQ(part.HitPoint(), 55.0f);
+}
+
+// Damage lands every time; the effect and the damaged face at most once per interval (0.2 s).
+TEST_F(CharacterTest, HitEffectsAreRateLimitedButDamageIsNot) {
+  TwoFighters();
+  world->Frames(1);
+  DestructibleVoxelParts& part = LimbPartOf(*b, "Hips");
+  MeshVoxelization::FacialExpressionController& face = *b->GetFacialExpressionController();
+  engine::LogCapture log;
+  auto effects = [&] {
+    int n = 0;
+    for (const std::string& m : log.Messages()) n += m.rfind("[WeaponBase.EmitHitParticle]", 0) == 0 ? 1 : 0;
+    return n;
+  };
+
+  const float t0 = world->clock.FixedTime();
+  a->OnAttackToVoxelPartsHandler(b, Fist(*a), part, true);
+  EXPECT_EQ(effects(), 1);
+  EXPECT_EQ(face.CurrentFacialType(), FacialExpressionTypes::Damaged);
+  EXPECT_FLOAT_EQ(a->LastHitStopTime(), t0);
+  face.ChangeDefaultFacialExpression();
+
+  RunSeconds(0.1f);
+  ASSERT_LT(world->clock.FixedTime() - t0, 0.2f);
+  a->OnAttackToVoxelPartsHandler(b, Fist(*a), part, true);
+  EXPECT_FLOAT_EQ(part.HitPoint(), 60.0f);
+  EXPECT_EQ(effects(), 1);
+  EXPECT_EQ(face.CurrentFacialType(), FacialExpressionTypes::Default);
+
+  RunSeconds(0.15f);
+  a->OnAttackToVoxelPartsHandler(b, Fist(*a), part, true);
+  EXPECT_FLOAT_EQ(part.HitPoint(), 40.0f);
+  EXPECT_EQ(effects(), 2);
+  EXPECT_EQ(face.CurrentFacialType(), FacialExpressionTypes::Damaged);
+  EXPECT_EQ(log.Messages().front().rfind("[Participant.OnAttackToVoxelPartsHandler] apply shake, hit stop, particle", 0),
+            0u);
+}
+
+TEST_F(CharacterTest, RootFacingAngles) {
+  struct Case {
+    glm::vec3 Dir;
+    float Degrees;
+  };
+  for (const Case& c : {Case{{1, 0, 0}, 90.0f}, Case{{0, 0, 1}, 0.0f}, Case{{-1, 0, 0}, -90.0f},
+                        Case{{0, 0, -1}, 180.0f}}) {
+    EXPECT_NEAR(Character::RootAngleForDirection(c.Dir), c.Degrees, 1e-4f) << c.Dir.x << "," << c.Dir.z;
+  }
+  // The turn reaches the root joint as a rotation about its local x axis, and the root stops
+  // following the animation.
+  Character& c = *AddFighter({}).ControlCharacter();
+  auto* joint = c.ControlDestructibleVoxelRagdoll()->ActiveRagdollController()->RootActiveRagdollJoint();
+  ASSERT_NE(joint, nullptr);
+  auto* configurable = joint->Object().GetComponent<engine::ConfigurableJoint>();
+  ASSERT_NE(configurable, nullptr);
+  c.SetRootRotationByDirection({1, 0, 0});
+  const glm::quat expected = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+  EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, expected)), 1.0f, 1e-5f);
+  c.SetRootRotationZ(-1.0f);
+  EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0)))), 1.0f,
+              1e-5f);
+  c.SetRootRotationX(1.0f);
+  EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, expected)), 1.0f, 1e-5f);
+}
+
+// Manual control stops the body and pushes it fifteen times as hard; otherwise the upper body
+// takes half the push too.
+TEST_F(CharacterTest, MoveWithAndWithoutManualControl) {
+  for (bool manual : {true, false}) {
+    SCOPED_TRACE(manual ? "manual" : "driven");
+    Character& c = *AddFighter({manual ? "M" : "D"}).ControlCharacter();
+    world->Frames(1);
+    engine::Rigidbody& spine = *c.SpineRigidbody();
+    engine::Rigidbody& chest = *c.UpperBodyRigidbody();
+    // Joints off, so each body moves by its own push alone.
+    for (auto* j : c.ControlDestructibleVoxelRagdoll()->ActiveRagdollJoints()) j->Break(false);
+    world->Frames(1);
+    spine.SetVelocity({0.0f, 0.0f, 3.0f});
+    chest.SetVelocity(glm::vec3(0.0f));
+    c.SetManualControl(manual);
+    c.Move({1.0f, 0.0f, 0.0f});
+    if (manual) {
+      EXPECT_EQ(spine.Velocity(), glm::vec3(0.0f));
+    }
+    // Exactly one physics step. Force mode: dv = F / m · dt; the limbs' drag takes a few percent.
+    const float dt = world->clock.FixedDeltaTime();
+    Scene().StepSystems(dt);
+    const float spineGain = dt / spine.Mass();
+    const float chestGain = dt / chest.Mass();
+    if (manual) {
+      EXPECT_NEAR(spine.Velocity().x, 15.0f * spineGain, 15.0f * spineGain * 0.05f);
+      EXPECT_NEAR(spine.Velocity().z, 0.0f, 1e-4f);
+      EXPECT_NEAR(glm::length(chest.Velocity()), 0.0f, 1e-5f);
+    } else {
+      EXPECT_NEAR(spine.Velocity().x, 1.0f * spineGain, spineGain * 0.05f);
+      EXPECT_GT(spine.Velocity().z, 2.5f);
+      EXPECT_NEAR(chest.Velocity().x, 0.5f * chestGain, chestGain * 0.05f);
+    }
+  }
+}
+
+TEST_F(CharacterTest, LegAnimationSpeedMap) {
+  Character& c = *AddFighter({}).ControlCharacter();
+  // min/max move speed 0 and 5, play speed 0..1, a linear curve.
+  struct Case {
+    float Speed;
+    float Expected;
+  };
+  for (const Case& k : {Case{0.0f, 0.0f}, Case{2.5f, 0.5f}, Case{5.0f, 1.0f}, Case{9.0f, 1.0f}}) {
+    EXPECT_NEAR(c.LowerBodyAnimationSpeed(k.Speed), k.Expected, 1e-5f) << k.Speed;
+  }
+}
+
+TEST_F(CharacterTest, AttackVolumeNoticesAnotherFighter) {
+  TwoFighters();
+  auto steps = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      a->ManualFixedUpdate();
+      b->ManualFixedUpdate();
+      world->Frames(1, 0.02);
+    }
+  };
+  steps(2);
+  EXPECT_TRUE(a->IsContactingOtherCharacter());
+  EXPECT_TRUE(b->IsContactingOtherCharacter());
+  // Carried away: the volume follows the spine, and the two lose touch.
+  for (auto* j : b->ControlDestructibleVoxelRagdoll()->ActiveRagdollJoints()) j->Break(false);
+  steps(1);
+  b->SpineRigidbody()->GetTransform().SetPosition({5.0f, 1.3f, 0.0f});
+  steps(3);
+  EXPECT_NEAR(b->AttackCollisionEventHandlersBroadcast()->GetTransform().Position().x, 5.0f, 0.01f);
+  EXPECT_FALSE(a->IsContactingOtherCharacter());
+  EXPECT_FALSE(b->IsContactingOtherCharacter());
+}
+
+TEST_F(CharacterTest, AddWeaponAndClearEquipped) {
+  Character& c = *AddFighter({}).ControlCharacter();
+  using Info = Character::WeaponInfo;
+  const engine::TemplateRef pickaxe{"VoxelFighters/Weapons/Pickaxe"};
+  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::LeftHand, pickaxe, true}, Character::WeaponType::Weapon);
+  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, pickaxe, false}, Character::WeaponType::Option);
+  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, engine::TemplateRef{}, true},
+              Character::WeaponType::Weapon);
+  ASSERT_EQ(c.Weapons().size(), 3u);
+  EXPECT_EQ(c.EquippedWeapons().size(), 1u);
+  EXPECT_EQ(c.EquippedOptions().size(), 1u);
+  EXPECT_FALSE(c.EquippedOptions()[0]->CanAttack());
+  c.ClearEquipped();
+  world->Frames(1);
+  ASSERT_EQ(c.Weapons().size(), 1u);
+  EXPECT_TRUE(c.EquippedWeapons().empty());
+  EXPECT_TRUE(c.EquippedOptions().empty());
+  EXPECT_EQ(c.Weapons()[0]->Object().Name(), "NakedRightHand");
+}
+
+// ---- the controller's pointer flow ----
+
+class ParticipantControllerTest : public FighterWorld {};
+
+TEST_F(ParticipantControllerTest, PointerDownHoldUpTurnsIntoMovementAndAttack) {
+  ParticipantController& controller = AddFighter({"P", {}, 0.2f, 0.54f, 800.0f});
+  Character& c = *controller.ControlCharacter();
+  world->Frames(1);
+  // One fixed step per frame, in the owner's order.
+  auto step = [&] {
+    controller.DeterminantMovingAndAttacking();
+    controller.ManualFixedUpdate();
+    world->Frames(1, 0.02);
+  };
+
+  controller.PointerDown({1.0f, 0.0f, 0.0f});
+  EXPECT_EQ(controller.MoveForce(), glm::vec3(800.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(controller.IsPointerDown());
+  const float x0 = c.SpinePosition().x;
+  for (int i = 0; i < 20; ++i) step();
+  EXPECT_TRUE(c.IsAttacking());
+  EXPECT_FALSE(controller.IsStopped());
+  EXPECT_EQ(controller.CurrentMoveDirection(), glm::vec3(1.0f, 0.0f, 0.0f));
+  EXPECT_GT(c.SpinePosition().x, x0 + 0.05f);
+
+  // Released while still sliding faster than the threshold: still attacking.
+  controller.PointerUp();
+  ASSERT_GT(glm::length(c.SpineRigidbody()->Velocity()), controller.RegardAttackingMoveSpeedThreshold());
+  step();
+  EXPECT_TRUE(c.IsAttacking());
+  EXPECT_FALSE(controller.IsStopped());
+
+  // Once it has slowed down it stops, and stays stopped.
+  c.SpineRigidbody()->SetVelocity(glm::vec3(0.0f));
+  controller.DeterminantMovingAndAttacking();
+  EXPECT_FALSE(c.IsAttacking());
+  EXPECT_TRUE(controller.IsStopped());
+  c.SpineRigidbody()->SetVelocity({3.0f, 0.0f, 0.0f});
+  controller.DeterminantMovingAndAttacking();
+  EXPECT_FALSE(c.IsAttacking());
+}
+
+TEST_F(ParticipantControllerTest, OtherControllersAndLookForward) {
+  ParticipantController& p = AddFighter({"P"});
+  ParticipantController& q = AddFighter({"Q", {2.0f, 0.0f, 0.0f}});
+  ParticipantController& r = AddFighter({"R", {4.0f, 0.0f, 0.0f}});
+  p.SetOtherParticipantControllers({&q, &r});
+  EXPECT_EQ(p.OtherParticipantControllers().size(), 2u);
+  p.SetOtherParticipantController(&r);
+  ASSERT_EQ(p.OtherParticipantControllers().size(), 1u);
+  EXPECT_EQ(p.OtherParticipantControllers()[0], &r);
+  p.GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  p.LookForward();
+  EXPECT_NEAR(p.CurrentMoveDirection().x, 1.0f, 1e-5f);
+  EXPECT_FALSE(p.isPlayer());
+  EXPECT_FALSE(p.IsDead());
+}
+
+}  // namespace
+}  // namespace voxel_test
