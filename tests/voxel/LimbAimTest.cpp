@@ -5,7 +5,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <numbers>
 
+#include "engine/animation/AnimationRegistration.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorComponent.h"
+#include "engine/animation/GltfLoader.h"
 #include "engine/core/Json.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Transform.h"
@@ -37,11 +40,13 @@ class LimbAimTest : public ::testing::Test {
   void Write(const std::string& path, const Json& json) { dir.Write(path, engine::DumpJson(json)); }
 
   // A shoulder with its arc point and IK target below it; `fields` are the controller's.
-  IKTargetController& MakeLimb(Json fields, const std::string& name = "Limb") {
+  IKTargetController& MakeLimb(Json fields, const std::string& name = "Limb",
+                               const glm::vec3& position = glm::vec3(0.0f)) {
     fields["_chaseSource"] = Json{{"ref", "Source"}};
     fields["_chaseTarget"] = Json{{"ref", "Target"}};
     Write("Prefabs/" + name + ".json",
           Json{{"name", name},
+               {"position", Json::array({position.x, position.y, position.z})},
                {"components", Json::array({Json{{"type", "IKTargetController"}, {"fields", fields}}})},
                {"children", Json::array({Json{{"name", "Source"}}, Json{{"name", "Target"}}})}});
     return *Scene().Instantiate("Prefabs/" + name).GetComponent<IKTargetController>();
@@ -155,8 +160,10 @@ TEST_F(LimbAimTest, TheTargetFollowsTheArcPointEachFixedStep) {
 
   // With 0.5 it closes half the remaining gap per step: 2.5, 3.75, 4.375 of the way to 5.
   Write("Config/Half.json", Json{{"ChaseMultiplier", 0.5}});
-  IKTargetController& easing = MakeLimb(
-      Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}}, "Easing");
+  // Made away from the origin, as a fighter's limb is: the chase runs in the limb's own space.
+  IKTargetController& easing =
+      MakeLimb(Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}},
+               "Easing", glm::vec3(10.0f, 0.0f, -3.0f));
   easing.Move(glm::vec3(0.0f, 0.0f, 0.0f));
   for (float expected : {2.5f, 3.75f, 4.375f}) {
     world.Frames(1, 0.02);
@@ -340,6 +347,76 @@ TEST_F(HumanoidIKTest, TheDefaultEntriesCoverEveryLimbInGoalOrder) {
   } catch (const engine::TemplateError& e) {
     EXPECT_NE(std::string(e.what()).find("_ikControlInfos[0]"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("AvatorIKGoal"), std::string::npos) << e.what();
+  }
+}
+
+// The fighters' rig: the miner's hands reach targets through its own humanoid bones while it plays
+// its idle clip, its elbows bending towards hints. The IK component sits on the object of the rig
+// that animates the miner and takes its animator from there by itself, whichever of the two the
+// template lists first.
+TEST_F(LimbAimTest, TheMinersHandsReachTheirTargetsWhileItIdles) {
+  dir.Write("Meshes/Miner.glb",
+            engine::AssetStore(engine::DefaultAssetRoot()).LoadText("Meshes/Characters/Miner.glb"));
+  engine::RegisterAnimationComponents(world.registry);
+  const Json rig = {{"type", "AnimatorComponent"},
+                    {"fields",
+                     {{"_model", "Meshes/Miner.glb"},
+                      {"_states", Json::array({Json{{"Name", "idle"}, {"Clip", "idle"}}})},
+                      {"_updateMode", "Manual"}}}};
+  const Json ikComponent = {{"type", "HumanoidIKController"}};
+  for (const bool ikFirst : {false, true}) {
+    SCOPED_TRACE(ikFirst ? "IK component listed first" : "rig listed first");
+    const std::string name = ikFirst ? "MinerIKFirst" : "MinerRigFirst";
+    Write("Prefabs/" + name + ".json",
+          Json{{"name", name},
+               {"position", Json::array({3.0, 0.0, 1.0})},
+               {"components", ikFirst ? Json::array({ikComponent, rig}) : Json::array({rig, ikComponent})}});
+    engine::SceneObject& miner = Scene().Instantiate("Prefabs/" + name);
+    auto& animated = *miner.GetComponent<engine::AnimatorComponent>();
+    auto& ik = *miner.GetComponent<HumanoidIKController>();
+    world.Frames(1);  // the scene starts the new object's components
+    ASSERT_NE(animated.GetAnimator(), nullptr);
+    ASSERT_EQ(ik.Animator(), animated.GetAnimator());
+    engine::Animator& animator = *animated.GetAnimator();
+    animated.ManualUpdate(0.0f);
+
+    const struct {
+      AvatarIKGoal Goal;
+      engine::HumanBodyBones Shoulder, Hand;
+      AvatarIKHint Hint;
+    } arms[] = {{AvatarIKGoal::LeftHand, engine::HumanBodyBones::LeftUpperArm,
+                 engine::HumanBodyBones::LeftHand, AvatarIKHint::LeftElbow},
+                {AvatarIKGoal::RightHand, engine::HumanBodyBones::RightUpperArm,
+                 engine::HumanBodyBones::RightHand, AvatarIKHint::RightElbow}};
+    std::vector<glm::vec3> wanted;
+    for (const auto& arm : arms) {
+      // Out in front of the shoulder, within the arm's reach, the elbow bending outwards and down.
+      const glm::vec3 shoulder = animator.BonePosition(arm.Shoulder);
+      const float reach = glm::distance(shoulder, animator.BonePosition(arm.Hand));
+      const glm::vec3 point = shoulder + glm::vec3(0.0f, 0.1f, 0.7f * reach);
+      engine::SceneObject& target = Scene().CreateObject("Target");
+      target.GetTransform().SetPosition(miner.GetTransform().TransformPoint(point));
+      engine::SceneObject& hint = Scene().CreateObject("Hint");
+      hint.GetTransform().SetPosition(
+          miner.GetTransform().TransformPoint(shoulder + glm::vec3(shoulder.x, -0.3f, 0.0f)));
+      ik.SetIKTarget(arm.Goal, &target.GetTransform());
+      ik.SetIKHintTarget(arm.Hint, &hint.GetTransform());
+      wanted.push_back(point);
+    }
+    for (int frame = 0; frame < 30; ++frame) {
+      animated.ManualUpdate(1.0f / 30.0f);
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_LT(glm::distance(animator.BonePosition(arms[i].Hand), wanted[i]), 5e-3f)
+            << "arm " << i << ", frame " << frame;
+      }
+    }
+    // The bone objects the body's joints follow carry the bent pose too.
+    for (size_t i = 0; i < 2; ++i) {
+      const engine::Transform* hand = animated.GetBoneTransform(arms[i].Hand);
+      ASSERT_NE(hand, nullptr);
+      EXPECT_LT(glm::distance(hand->Position(), miner.GetTransform().TransformPoint(wanted[i])), 5e-3f)
+          << "arm " << i;
+    }
   }
 }
 
