@@ -16,6 +16,7 @@
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/FacialExpressionController.h"
+#include "voxel/VoxelCharacter.h"
 #include "voxel/WeaponBase.h"
 
 namespace voxel_test {
@@ -326,6 +327,47 @@ TEST_F(ParticipantControllerTest, OtherControllersAndLookForward) {
   EXPECT_NEAR(p.CurrentMoveDirection().x, 1.0f, 1e-5f);
   EXPECT_FALSE(p.isPlayer());
   EXPECT_FALSE(p.IsDead());
+}
+
+// ---- the fighter that only takes hits ----
+
+class VoxelCharacterTest : public FighterWorld {};
+
+TEST_F(VoxelCharacterTest, HitsPushAwayForwardAndUpAndReportDeath) {
+  MeshVoxelization::VoxelCharacter& v = AddPassiveFighter({"V"});
+  int dead = 0;
+  v.OnDead.Add([&](MeshVoxelization::VoxelCharacter& who) { dead += &who == &v ? 1 : 0; });
+  v.Initialize({1.0f, 0.0f, 0.0f});
+  ASSERT_NE(v.GetFacialExpressionController(), nullptr);
+  ASSERT_NE(v.SpineRigidbody(), nullptr);
+  auto* controller = v.ControlDestructibleVoxelRagdoll()->ActiveRagdollController();
+  auto* root = controller->RootActiveRagdollJoint()->Object().GetComponent<engine::ConfigurableJoint>();
+  EXPECT_NEAR(std::abs(glm::dot(root->TargetRotation, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)))), 1.0f,
+              1e-5f);
+  world->Frames(1, 0.02);
+
+  // A part knocked off from its left flies right, and always somewhat forward (+z) and up.
+  DestructibleVoxelParts& hand = LimbPartOf(v, "RightHand");
+  v.ApplyDamageToParts(hand.WorldCenterPosition() - glm::vec3(0.5f, 0.0f, 0.0f), hand, 150.0f, 1.0f);
+  ASSERT_TRUE(hand.IsDestructed());
+  world->Frames(1, 0.02);
+  const glm::vec3 flight = hand.Rigidbody()->Velocity();
+  EXPECT_GT(flight.x, 0.0f);
+  EXPECT_GT(flight.y, 0.0f);
+  EXPECT_GT(flight.z, 0.0f);
+  EXPECT_GT(flight.x, 2.0f * flight.y);
+
+  // A blow to a joint hurts every part of its limb and below.
+  MeshVoxelization::ActiveRagdollJoint* spine = nullptr;
+  ASSERT_TRUE(controller->TryGetJointByHumanBodyBone(engine::HumanBodyBones::Spine, spine));
+  v.ApplyDamageToJoint(spine->WorldPosition() + glm::vec3(0.0f, 0.0f, 1.0f), *spine, 30.0f, 1.0f);
+  EXPECT_FLOAT_EQ(LimbPartOf(v, "Spine").HitPoint(), 70.0f);
+  EXPECT_FLOAT_EQ(LimbPartOf(v, "Chest").HitPoint(), 70.0f);
+  EXPECT_FLOAT_EQ(LimbPartOf(v, "Hips").HitPoint(), 100.0f);
+
+  EXPECT_EQ(dead, 0);
+  v.ControlDestructibleVoxelRagdoll()->Dead();
+  EXPECT_EQ(dead, 1);
 }
 
 }  // namespace

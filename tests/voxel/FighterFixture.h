@@ -11,6 +11,7 @@
 #include "voxel/Character.h"
 #include "voxel/DestructibleVoxelParts.h"
 #include "voxel/ParticipantController.h"
+#include "voxel/VoxelCharacter.h"
 
 namespace voxel_test {
 
@@ -32,6 +33,8 @@ struct FighterSpec {
   float ChestPartSize = 0.54f;
   float MovePower = 10.0f;
   float UpperBodyMass = 1.0f;
+  // A VoxelCharacter (hits from outside only) in place of the controller and the Character.
+  bool Passive = false;
 };
 
 inline constexpr const char* kFighterPartsTag = "FighterParts";
@@ -116,11 +119,21 @@ inline Json FighterTemplate(const FighterSpec& spec) {
                     {"_weaponsInfo",
                      Json::array({Json{{"WeaponAnchorType", 2},
                                        {"WeaponPrefab", {{"template", "VoxelFighters/Weapons/NakedRightHand"}}}}})}};
+  Json components =
+      Json::array({Json{{"type", "ParticipantController"}, {"fields", {{"_currentMovePower", spec.MovePower}}}},
+                   Json{{"type", "Character"}, {"fields", character}}});
+  if (spec.Passive) {
+    components = Json::array({Json{{"type", "VoxelCharacter"},
+                                   {"fields",
+                                    {{"_destructibleVoxelRagdoll", Ref("Body")},
+                                     {"_headVoxelProxyBlockPrefab", {{"template", "Heads/Head"}}},
+                                     {"_voxelParticle", {{"template", "Prefabs/Dust"}}},
+                                     {"_headVoxelBone", Ref(chest)},
+                                     {"_headSpawnAnchor", Ref(chest)}}}}});
+  }
   return Json{{"name", spec.Name},
               {"position", {spec.Position.x, spec.Position.y, spec.Position.z}},
-              {"components",
-               Json::array({Json{{"type", "ParticipantController"}, {"fields", {{"_currentMovePower", spec.MovePower}}}},
-                            Json{{"type", "Character"}, {"fields", character}}})},
+              {"components", components},
               {"children", Json::array({bounds, body})}};
 }
 
@@ -160,8 +173,14 @@ class FighterWorld : public VoxelWorld {
     return *controller;
   }
 
-  static MeshVoxelization::DestructibleVoxelParts& LimbPartOf(MeshVoxelization::Character& character,
-                                                             const std::string& limb) {
+  // A fighter without controller: its VoxelCharacter, not yet initialised.
+  MeshVoxelization::VoxelCharacter& AddPassiveFighter(FighterSpec spec) {
+    spec.Passive = true;
+    dir.Write("Fighters/" + spec.Name + ".json", engine::DumpJson(FighterTemplate(spec)));
+    return *Scene().Instantiate("Fighters/" + spec.Name).GetComponent<MeshVoxelization::VoxelCharacter>();
+  }
+
+  static MeshVoxelization::DestructibleVoxelParts& LimbPartOf(engine::Component& character, const std::string& limb) {
     engine::Transform* t = character.GetTransform().Find("Body")->Find("Model")->Find("Hips");
     for (const char* name : {"Spine", "Chest", "RightHand"}) {
       if (t->Object().Name() == limb) break;
