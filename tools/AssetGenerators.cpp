@@ -16,6 +16,8 @@
 #include "tools/UiPictures.h"
 #include "tools/PreparedModelWriter.h"
 #include "tools/VoxelModels.h"
+#include "tools/VoxelFighter.h"
+#include "engine/animation/GltfLoader.h"
 
 namespace tools {
 
@@ -101,6 +103,17 @@ std::vector<AssetGenerator> MakeGenerators() {
                     }
                     files.push_back({kVoxelPalettePath, set.Palette.Paint().EncodePng(3)});
                     return files;
+                  }});
+  list.push_back({"fighter",
+                  "VoxelFighters/Fighter.json: the voxel miner with a physical rig on its bones and the animated "
+                  "skeleton its joints follow",
+                  [](const GeneratorInputs& in, std::vector<std::string>&) {
+                    const std::filesystem::path model = in.AssetRoot / "DestructibleVoxelMeshes/Miner.json";
+                    const std::string text = ReadFileOrEmpty(model);
+                    if (text.empty()) throw std::runtime_error(model.string() + " not found: run asset_tools voxels first");
+                    const engine::RiggedModelLoad rig = engine::LoadRiggedModel(in.AssetRoot / "Meshes/Characters/Miner.glb");
+                    if (!rig.Ok()) throw std::runtime_error(rig.Error);
+                    return std::vector<GeneratedFile>{{kFighterTemplatePath, BuildFighterTemplate(text, rig.Model->Rig)}};
                   }});
   list.push_back({"ui", "Textures/UI/Panel.png, RetryIcon.png, SpeakerOn.png, SpeakerOff.png: white sprites the interface tints",
                   [](const GeneratorInputs&, std::vector<std::string>&) {

@@ -52,7 +52,9 @@ struct SoftJointLimitSpring {
 // Each linear axis is locked, limited to ±LinearLimit.Limit metres, or free; each angular axis
 // locked, limited (x between Low/HighAngularXLimit, y and z to ±AngularY/ZLimit, degrees) or free.
 // The angular drives turn the object's body through a spring and damper per angular axis (those
-// not locked): AngularXDrive about the joint's x axis, AngularYZDrive about y and z.
+// not locked): AngularXDrive about the joint's x axis, AngularYZDrive about y and z. They are
+// solved implicitly, so any stiffness is stable (it takes a few steps to settle, never overshoots
+// into a blow-up); their torque counts towards the break torque.
 //
 // TargetRotation is what the drives aim at, with Unity's meaning: a rotation in the joint frame,
 // identity being the pose the joint started in, and the body turning to its inverse — a target of

@@ -85,7 +85,13 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
       }
     }
     const Rigidbody* body0 = BodyOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
-    return body0 == nullptr || body0 != BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+    if (body0 != nullptr && body0 == BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject))) return false;
+    if (_world._anyIgnoredLayers) {
+      const int l0 = LayerOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+      const int l1 = LayerOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+      if (l0 >= 0 && l1 >= 0 && (_world._ignoredLayers[l0] >> l1) & 1u) return false;
+    }
+    return true;
   }
 
  private:
@@ -98,8 +104,57 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
     return nullptr;
   }
 
+  static int LayerOf(const btCollisionObject* object) {
+    if (!object) return -1;
+    const Component* owner = nullptr;
+    if (object->getUserIndex() == kTagBody) owner = static_cast<const Rigidbody*>(object->getUserPointer());
+    if (object->getUserIndex() == kTagCollider) owner = static_cast<const Collider*>(object->getUserPointer());
+    if (!owner) return -1;
+    const int layer = owner->Object().Layer();
+    return layer >= 0 && layer < 32 ? layer : -1;
+  }
+
   const Physics3DWorld& _world;
 };
+
+void Physics3DWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  if (layer1 < 0 || layer1 >= 32 || layer2 < 0 || layer2 >= 32) {
+    Log::Warning("[Physics3DWorld.IgnoreLayerCollision] layers are 0..31, not " + std::to_string(layer1) + " and " +
+                 std::to_string(layer2));
+    return;
+  }
+  const std::uint32_t bit1 = 1u << layer1;
+  const std::uint32_t bit2 = 1u << layer2;
+  if (ignore) {
+    _ignoredLayers[layer1] |= bit2;
+    _ignoredLayers[layer2] |= bit1;
+  } else {
+    _ignoredLayers[layer1] &= ~bit2;
+    _ignoredLayers[layer2] &= ~bit1;
+  }
+  _anyIgnoredLayers = false;
+  for (std::uint32_t mask : _ignoredLayers) _anyIgnoredLayers = _anyIgnoredLayers || mask != 0;
+}
+
+// Bullet tests a pair against the filter only when it is made, and objects are placed in the
+// broadphase as they wake, before their owners give them their layers: pairs made then, or before
+// a layer changed, are dropped here once they fail the layer test.
+void Physics3DWorld::DropIgnoredLayerPairs() {
+  if (!_anyIgnoredLayers) return;
+  struct Dropper final : btOverlapCallback {
+    const Filter& Test;
+    explicit Dropper(const Filter& test) : Test(test) {}
+    bool processOverlap(btBroadphasePair& pair) override {
+      return !Test.needBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    }
+  } dropper(*_filter);
+  _world->getPairCache()->processAllOverlappingPairs(&dropper, _world->getDispatcher());
+}
+
+bool Physics3DWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
+  if (layer1 < 0 || layer1 >= 32 || layer2 < 0 || layer2 >= 32) return false;
+  return (_ignoredLayers[layer1] >> layer2) & 1u;
+}
 
 Physics3DWorld::Physics3DWorld(Scene& scene)
     : _scene(scene),
@@ -558,6 +613,8 @@ void Physics3DWorld::FixedStep(float dt) {
   _lastStep = dt;
   SyncIn(dt);
   SyncJoints();
+  ApplyJointDrives(dt);
+  DropIgnoredLayerPairs();
   _stepping = true;
   // One step of exactly dt: the loop owns the fixed step, Bullet must not subdivide or interpolate.
   _world->stepSimulation(dt, 0, dt);
@@ -698,21 +755,71 @@ void Physics3DWorld::ApplyJointSettings(ConfigurableJoint& joint) {
   c.setAngularLowerLimit(lower);
   c.setAngularUpperLimit(upper);
 
-  // The body turns to the inverse of the target (see ConfigurableJoint), as Euler angles in the
-  // order the constraint measures them.
-  btVector3 target(0, 0, 0);
-  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(
-      btMatrix3x3(ToBt(glm::inverse(glm::normalize(joint.TargetRotation)))), target);
-  for (int i = 0; i < 3; ++i) {
-    const JointDrive& drive = i == 0 ? joint.AngularXDrive : joint.AngularYZDrive;
-    const bool on = (drive.Spring > 0.0f || drive.Damper > 0.0f) && angular[i] != JointMotion::Locked;
-    c.enableSpring(3 + i, on);
-    if (!on) continue;
-    c.setStiffness(3 + i, drive.Spring);
-    c.setDamping(3 + i, drive.Damper);
-    c.setEquilibriumPoint(3 + i, target[i]);
-  }
+  // The drives are torques applied each step (ApplyJointDrives), not the constraint's own springs.
+  for (int i = 0; i < 3; ++i) c.enableSpring(3 + i, false);
   joint._settingsChanged = false;
+}
+
+// A drive is a spring and damper per angular axis of the joint, pulling the relative rotation of
+// the two bodies towards the target. It is solved implicitly, as PhysX solves its drives, so that a
+// stiff drive on a light limb settles instead of blowing up (an explicit spring of 800 N·m per
+// radian on a 10 kg forearm would need steps twenty times shorter): each driven axis is a soft
+// velocity row of the constraint, its target velocity −k e / (k h + d) and its softness (constraint
+// force mixing) 1 / (h (k h + d)), for a spring k, a damper d and a step h, which is the implicit
+// Euler step of the spring-damper; the solver weighs it against the other joints on the same
+// bodies. e is the rotation from the target to the present pose as a rotation vector (the short way
+// round), taken along each of the constraint's angular axes; the x axis takes AngularXDrive, y and
+// z AngularYZDrive, locked axes none. Being rows of the constraint, the drive's torque counts
+// towards the break torque.
+void Physics3DWorld::ApplyJointDrives(float dt) {
+  for (ConfigurableJoint* joint : _joints) {
+    if (!joint->_inWorld || joint->_broken) continue;
+    btGeneric6DofSpring2Constraint& c = *joint->_constraint;
+    const JointDrive drives[3] = {joint->AngularXDrive, joint->AngularYZDrive, joint->AngularYZDrive};
+    const JointMotion motions[3] = {joint->AngularXMotion, joint->AngularYMotion, joint->AngularZMotion};
+    bool driven[3];
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+      driven[i] = motions[i] != JointMotion::Locked && (drives[i].Spring > 0.0f || drives[i].Damper > 0.0f);
+      any = any || driven[i];
+      if (!driven[i]) c.enableMotor(3 + i, false);
+    }
+    if (!any) continue;
+    c.calculateTransforms();
+    btRigidBody& own = c.getRigidBodyB();
+    btRigidBody& other = c.getRigidBodyA();
+    const btQuaternion frameA = other.getWorldTransform().getRotation() * c.getFrameOffsetA().getRotation();
+    const btQuaternion frameB = own.getWorldTransform().getRotation() * c.getFrameOffsetB().getRotation();
+    const glm::quat toWorld = glm::normalize(ToGlm(frameA));
+    const glm::quat relative = glm::normalize(ToGlm(frameA.inverse() * frameB));
+    const glm::quat target = glm::inverse(glm::normalize(joint->TargetRotation));
+    glm::quat error = glm::normalize(relative * glm::inverse(target));
+    if (error.w < 0.0f) error = -error;
+    const glm::vec3 half(error.x, error.y, error.z);
+    const float sinHalf = glm::length(half);
+    const glm::vec3 e = toWorld * (sinHalf > 1e-7f ? half * (2.0f * std::atan2(sinHalf, error.w) / sinHalf)
+                                                   : glm::vec3(0.0f));
+    for (int i = 0; i < 3; ++i) {
+      if (!driven[i]) continue;
+      const float k = drives[i].Spring;
+      const float d = drives[i].Damper;
+      const float gain = k * dt + d;
+      const btVector3 a = c.getAxis(i);
+      // The row's own effective mass, as the solver takes it: the pair's inertia about the axis.
+      const float inverseInertia = static_cast<float>(a.dot(own.getInvInertiaTensorWorld() * a) +
+                                                      a.dot(other.getInvInertiaTensorWorld() * a));
+      if (inverseInertia <= 0.0f || gain <= 0.0f) {
+        c.enableMotor(3 + i, false);
+        continue;
+      }
+      const float along = glm::dot(e, ToGlm(a));
+      c.enableMotor(3 + i, true);
+      // The row measures the connected body's spin less the own body's, hence the sign.
+      c.setTargetVelocity(3 + i, k * along / gain);
+      c.setMaxMotorForce(3 + i, static_cast<btScalar>(1e12));
+      c.setParam(BT_CONSTRAINT_CFM, (1.0f / (dt * gain)) / inverseInertia, 3 + i);
+    }
+  }
 }
 
 void Physics3DWorld::SyncJoints() {

@@ -84,6 +84,12 @@ class Physics3DWorld final : public SceneSystem {
   void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
   bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
 
+  // Unity's layer collision matrix: no contacts between colliders of objects on these two layers
+  // (0..31; the object's layer, or for the solids of a body the body's object's), for pairs that
+  // start overlapping from the next step on. Everything collides with everything by default.
+  void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+  bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+
  private:
   friend class Rigidbody;
   friend class Collider;
@@ -141,6 +147,9 @@ class Physics3DWorld final : public SceneSystem {
   void ApplyJointSettings(ConfigurableJoint& joint);
   void SyncJoints();
   void CheckJointBreaks();
+  // The angular drives, as torques on the two bodies for the coming step (see the .cpp).
+  void ApplyJointDrives(float dt);
+  void DropIgnoredLayerPairs();
   // ---- step ----
   void SyncIn(float dt);
   void SyncOut();
@@ -166,6 +175,9 @@ class Physics3DWorld final : public SceneSystem {
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _world;
   std::unique_ptr<Filter> _filter;
+  // Per layer, the layers it does not touch (bit n: layer n).
+  std::uint32_t _ignoredLayers[32] = {};
+  bool _anyIgnoredLayers = false;
   // Pairs of collider slots that never touch (IgnoreCollision), and each slot's partners there so
   // a removed collider's entries go with it.
   std::unordered_set<std::uint64_t> _ignoredPairs;
