@@ -53,12 +53,19 @@ inline Json Limb(const std::string& name, const std::string& path, const std::st
   if (!parentPath.empty()) {
     bone["Parent"] = Ref(parentPath);
     joint["_connectedBody"] = Ref(parentPath);
+  } else {
+    // The root is held to the world with its joint's x axis down, so turning it about that axis
+    // turns the body about the vertical.
+    joint["_axis"] = {0.0, -1.0, 0.0};
+    joint["_secondaryAxis"] = {0.0, 0.0, 1.0};
   }
   children.insert(children.begin(), LimbPart(path, partSize));
   return Json{{"name", name},
               {"position", {position.x, position.y, position.z}},
               {"components", Json::array({Json{{"type", "DestructibleVoxelBone"}, {"fields", bone}},
                                           Json{{"type", "Rigidbody"}, {"fields", {{"_mass", mass}}}},
+                                          // The limb's own solid box: its body's shape and inertia.
+                                          Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.12, 0.12, 0.12}}}}},
                                           Json{{"type", "ActiveRagdollJoint"}},
                                           Json{{"type", "ConfigurableJoint"}, {"fields", joint}}})},
               {"children", children}};
@@ -98,10 +105,10 @@ inline Json FighterTemplate(const FighterSpec& spec) {
                                     {"_activeRagdollController", Ref("Body")},
                                     {"_spineRigidbody", Ref(spine)},
                                     {"_upperBodyRigidbody", Ref(chest)}}}},
+                             // No animated rig: the joints hold their start pose (undriven).
                              Json{{"type", "ActiveRagdollController"},
                                   {"fields",
-                                   {{"_animator", Ref(model)},
-                                    {"_ragdollAnimator", Ref(model)},
+                                   {{"_ragdollAnimator", Ref(model)},
                                     {"_rootBone", Ref(hips)},
                                     {"_spineRigidbody", Ref(spine)}}}}})},
                {"children", Json::array({modelObject})}};
