@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/animation/AnimationRegistration.h"
+#include "engine/animation/AnimatorComponent.h"
 #include "engine/core/Log.h"
 #include "engine/physics3d/BoxCollider.h"
 #include "engine/physics3d/Physics3DRegistration.h"
@@ -18,6 +19,7 @@
 #include "tests/support/TestWorld.h"
 #include "voxel/Character.h"
 #include "voxel/DestructibleVoxelParts.h"
+#include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/FacialExpressionController.h"
 #include "voxel/ParticipantController.h"
@@ -110,6 +112,10 @@ TEST_F(FullFighterTest, AChargingFighterChipsTheOther) {
                         ? 1
                         : 0;
   }
+  // The legs play at the speed the body moves (the animator's float, set each step).
+  const float speed = glm::length(ca.SpineRigidbody()->Velocity());
+  EXPECT_NEAR(ca.ControlDestructibleVoxelRagdoll()->Animator()->GetFloat(Character::kLowerBodyAnimationSpeedParameter),
+              ca.LowerBodyAnimationSpeed(speed), 0.05f);
   EXPECT_TRUE(contacted);
   EXPECT_GT(Broken(cb) + Damaged(cb), 0);
   EXPECT_EQ(Broken(ca) + Damaged(ca), 0);
