@@ -60,7 +60,8 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   _weaponDamageMultiplier = weaponDamageMultiplier;
   _controller = controller;
   _isPlayer = isPlayer;
-  if (!_destructibleVoxelRagdoll) _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
+  if (!_destructibleVoxelRagdoll)
+    _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
   if (!_destructibleVoxelRagdoll) {
     engine::Log::Error("[Character.Initialize] '" + Object().Name() + "' has no DestructibleVoxelRagdoll");
     return;
@@ -71,14 +72,15 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   if (engine::Animator* animator = bodyAnimator ? bodyAnimator->GetAnimator() : nullptr) {
     _stateMachineBehaviourDamageAnimation = StateMachineBehaviourDamageAnimation::FindIn(*animator);
     if (_stateMachineBehaviourDamageAnimation) {
-      _subscriptions.push_back(
-          _stateMachineBehaviourDamageAnimation->OnEndedAnimation.Subscribe([this] { OnEndedDamageAnimation(); }));
+      _subscriptions.push_back(_stateMachineBehaviourDamageAnimation->OnEndedAnimation.Subscribe(
+          [this] { OnEndedDamageAnimation(); }));
     }
   }
 
   // The dust is a template: the mesh makes its pool of it (the body's particle record stays empty).
   if (voxelParticle.IsSet()) {
-    if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh()) mesh->SetDestructParticle(voxelParticle);
+    if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh())
+      mesh->SetDestructParticle(voxelParticle);
   }
   _destructibleVoxelRagdoll->Initialize(reinforcementMultiplier, skinMaterial, nullptr);
 
@@ -110,9 +112,13 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
 
   if (_attackCollisionEventHandlersBroadcast) {
     _subscriptions.push_back(_attackCollisionEventHandlersBroadcast->OnTriggerEnterHandler.Subscribe(
-        [this](engine::Collider& other, engine::Collider* own) { OnTriggerEnterBeginAttackBoundsHandler(other, own); }));
+        [this](engine::Collider& other, engine::Collider* own) {
+          OnTriggerEnterBeginAttackBoundsHandler(other, own);
+        }));
     _subscriptions.push_back(_attackCollisionEventHandlersBroadcast->OnTriggerExitHandler.Subscribe(
-        [this](engine::Collider& other, engine::Collider* own) { OnTriggerExitBeginAttackBoundsHandler(other, own); }));
+        [this](engine::Collider& other, engine::Collider* own) {
+          OnTriggerExitBeginAttackBoundsHandler(other, own);
+        }));
   }
 
   if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh()) {
@@ -132,9 +138,11 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   // The aim controllers' targets bend the body's animated skeleton, which the joints follow. A
   // body template cannot carry the IK component for the fighter around it, so a fighter with aim
   // controllers and none named gets one on its animated skeleton.
-  const std::array<IKTargetController*, 4> ikTargets = {_leftHandIKTargetController, _rightHandIKTargetController,
-                                                         _leftFootIKTargetController, _rightFootIKTargetController};
-  const bool hasIKTargets = std::any_of(ikTargets.begin(), ikTargets.end(), [](auto* ik) { return ik != nullptr; });
+  const std::array<IKTargetController*, 4> ikTargets = {
+      _leftHandIKTargetController, _rightHandIKTargetController, _leftFootIKTargetController,
+      _rightFootIKTargetController};
+  const bool hasIKTargets =
+      std::any_of(ikTargets.begin(), ikTargets.end(), [](auto* ik) { return ik != nullptr; });
   if (!_humanoidIKController && hasIKTargets && bodyAnimator && bodyAnimator->GetAnimator()) {
     _humanoidIKController = bodyAnimator->Object().GetComponent<Utilities::HumanoidIKController>();
     if (!_humanoidIKController)
@@ -183,9 +191,11 @@ void Character::ManualFixedUpdate() {
 
 float Character::LowerBodyAnimationSpeed(float speed) const {
   const float range = _lowerBodyAnimationMaxMoveSpeed - _lowerBodyAnimationMinMoveSpeed;
-  const float t = range == 0.0f ? 0.0f : std::clamp((speed - _lowerBodyAnimationMinMoveSpeed) / range, 0.0f, 1.0f);
+  const float t =
+      range == 0.0f ? 0.0f : std::clamp((speed - _lowerBodyAnimationMinMoveSpeed) / range, 0.0f, 1.0f);
   const float a = std::clamp(_lowerBodyAnimationPlaySpeedCurve.Evaluate(t), 0.0f, 1.0f);
-  return _lowerBodyAnimationMinPlaySpeed + (_lowerBodyAnimationMaxPlaySpeed - _lowerBodyAnimationMinPlaySpeed) * a;
+  return _lowerBodyAnimationMinPlaySpeed +
+         (_lowerBodyAnimationMaxPlaySpeed - _lowerBodyAnimationMinPlaySpeed) * a;
 }
 
 void Character::Move(const glm::vec3& force) {
@@ -222,7 +232,9 @@ void Character::SetRootRotationX(float axisX) {
   SetRootRotation(_destructibleVoxelRagdoll, axisX > 0.0f ? kPi / 2.0f : -kPi / 2.0f);
 }
 
-void Character::SetRootRotationZ(float axisZ) { SetRootRotation(_destructibleVoxelRagdoll, axisZ > 0.0f ? 0.0f : kPi); }
+void Character::SetRootRotationZ(float axisZ) {
+  SetRootRotation(_destructibleVoxelRagdoll, axisZ > 0.0f ? 0.0f : kPi);
+}
 
 float Character::RootAngleForDirection(const glm::vec3& dir) {
   return 180.0f - (std::atan2(dir.z, dir.x) * 180.0f / kPi + 90.0f);
@@ -240,12 +252,13 @@ void Character::ApplyDamage(Character* /*otherCharacter*/, WeaponBase& otherWeap
   const glm::vec3 anchor = otherWeaponBase.MoveAnchor() ? otherWeaponBase.MoveAnchor()->Position()
                                                         : otherWeaponBase.GetTransform().Position();
   if (_spineRigidbody) {
-    _spineRigidbody->AddForce(
-        Utilities::Normalize(_spineRigidbody->Position() - anchor) * _blownAwayForceToSpineWhenReceivedDamage);
+    _spineRigidbody->AddForce(Utilities::Normalize(_spineRigidbody->Position() - anchor) *
+                              _blownAwayForceToSpineWhenReceivedDamage);
   }
   if (ActiveRagdollJoint* joint = selfVoxelParts.FindParentJoint(kFindParentJointIterations)) {
-    joint->AddForce(Utilities::Normalize(joint->WorldPosition() - anchor) * _blownAwayForceToJointWhenReceivedDamage,
-                    engine::ForceMode::Force);
+    joint->AddForce(
+        Utilities::Normalize(joint->WorldPosition() - anchor) * _blownAwayForceToJointWhenReceivedDamage,
+        engine::ForceMode::Force);
   }
   OnDamaged.Invoke(selfVoxelParts, true);
 }
@@ -269,8 +282,10 @@ void Character::AddWeapon(const WeaponInfo& weaponInfo, WeaponType weaponType) {
     return;
   }
   weapon->Initialize(this, weaponInfo.AllowAttack, _weaponDamageMultiplier);
-  _weaponSubscriptions.push_back(weapon->OnAttacked.Subscribe(
-      [this](WeaponBase& w, engine::Collider& other, engine::Collider* own) { OnAttackedWeapon(w, other, own); }));
+  _weaponSubscriptions.push_back(
+      weapon->OnAttacked.Subscribe([this](WeaponBase& w, engine::Collider& other, engine::Collider* own) {
+        OnAttackedWeapon(w, other, own);
+      }));
   _weapons.push_back(weapon);
   if (weaponType == WeaponType::Option) _equippedOptions.push_back(weapon);
   if (weaponType == WeaponType::Weapon) _equippedWeapons.push_back(weapon);
@@ -319,7 +334,8 @@ void Character::OnAttackedWeapon(WeaponBase& weapon, engine::Collider& other, en
     if (body && body->Parent()) victim = &body->Parent()->Object();
   }
   if (victim == &Object()) return;
-  OnAttackToVoxelPartsHandler(victim ? victim->GetComponent<Character>() : nullptr, weapon, *parts, _isAttacking);
+  OnAttackToVoxelPartsHandler(victim ? victim->GetComponent<Character>() : nullptr, weapon, *parts,
+                              _isAttacking);
 }
 
 void Character::OnAttackToVoxelPartsHandler(Character* otherCharacter, WeaponBase& weaponBase,
@@ -331,7 +347,8 @@ void Character::OnAttackToVoxelPartsHandler(Character* otherCharacter, WeaponBas
     const glm::vec3 c = otherParts.WorldCenterPosition();
     glm::vec3 p = c;
     if (const engine::Camera* camera = engine::Camera::Main(GetScene()))
-      p = c + std::clamp(_hitParticleOffsetToCameraRate, 0.0f, 1.0f) * (camera->GetTransform().Position() - c);
+      p = c +
+          std::clamp(_hitParticleOffsetToCameraRate, 0.0f, 1.0f) * (camera->GetTransform().Position() - c);
     weaponBase.EmitHitParticle(p);
     if (otherCharacter) otherCharacter->ChangeDamagedFace();
   }
@@ -358,7 +375,9 @@ void Character::OnTriggerExitBeginAttackBoundsHandler(engine::Collider& other, e
   _isContactingOtherCharacter = !_contactingCharacters.empty();
 }
 
-void Character::OnEndedDamageAnimation() { engine::Log::Info("[Character.OnEndedDamageAnimation]"); }
+void Character::OnEndedDamageAnimation() {
+  engine::Log::Info("[Character.OnEndedDamageAnimation]");
+}
 
 bool Character::IsDead() const {
   const DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh();

@@ -108,8 +108,8 @@ class Character : public engine::Component, public IVoxelCharacter {
   static float RootAngleForDirection(const glm::vec3& dir);
   void SetManualControl(bool manualControl) { _manualControl = manualControl; }
   void SetIsAttacking(bool flag) { _isAttacking = flag; }
-  void ApplyDamage(Character* otherCharacter, WeaponBase& otherWeaponBase, DestructibleVoxelParts& selfVoxelParts,
-                   float damageValue, bool isStopMove);
+  void ApplyDamage(Character* otherCharacter, WeaponBase& otherWeaponBase,
+                   DestructibleVoxelParts& selfVoxelParts, float damageValue, bool isStopMove);
   void AddWeapon(const WeaponInfo& weaponInfo, WeaponType weaponType);
   void ClearEquipped();
   void ChangeDamagedFace();
@@ -167,7 +167,6 @@ class Character : public engine::Component, public IVoxelCharacter {
   void BindFields(engine::FieldReader& fields) override;
 
  private:
-
   DestructibleVoxelRagdoll* _destructibleVoxelRagdoll = nullptr;
   Utilities::CollisionEventHandlersBroadcast* _attackCollisionEventHandlersBroadcast = nullptr;
   std::vector<WeaponInfo> _weaponsInfo;
@@ -190,7 +189,8 @@ class Character : public engine::Component, public IVoxelCharacter {
   float _lowerBodyAnimationMaxPlaySpeed = 1.0f;
   float _lowerBodyAnimationMaxMoveSpeed = 5.0f;
   // Linear unless authored: the leg speed follows the body speed straight.
-  engine::AnimationCurve _lowerBodyAnimationPlaySpeedCurve = engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  engine::AnimationCurve _lowerBodyAnimationPlaySpeedCurve =
+      engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
   std::vector<engine::HumanBodyBones> _lookHumanBodyBonesList;
   float _hitParticleOffsetToCameraRate = 0.1f;
   float _weaponDamageMultiplier = 1.0f;

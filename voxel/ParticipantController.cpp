@@ -13,16 +13,16 @@ ParticipantController::ParticipantController() = default;
 ParticipantController::~ParticipantController() = default;
 
 void ParticipantController::Initialize(const engine::TemplateRef& headVoxelProxyBlockPrefab,
-                                       engine::Material* skinMaterial, const engine::TemplateRef& voxelParticle,
-                                       float reinforcementRate) {
+                                       engine::Material* skinMaterial,
+                                       const engine::TemplateRef& voxelParticle, float reinforcementRate) {
   if (!_character) _character = Object().GetComponentInChildren<Character>();
   if (!_character) return;
   _character->Initialize(isPlayer(), this, reinforcementRate, 1.0f, headVoxelProxyBlockPrefab, skinMaterial,
                          voxelParticle);
   _attackedSubscription =
       _character->OnAttacked.Subscribe([this](DestructibleVoxelParts& parts) { OnAttackedHandler(parts); });
-  _damagedSubscription = _character->OnDamaged.Subscribe(
-      [this](DestructibleVoxelParts& parts, bool isMovingOtherCharacter) {
+  _damagedSubscription =
+      _character->OnDamaged.Subscribe([this](DestructibleVoxelParts& parts, bool isMovingOtherCharacter) {
         OnDamagedHandler(parts, isMovingOtherCharacter);
       });
 }
@@ -43,7 +43,9 @@ void ParticipantController::PointerDown(const glm::vec3& inputDir) {
   _isStopped = true;
 }
 
-void ParticipantController::PointerUp() { _isPointerDown = false; }
+void ParticipantController::PointerUp() {
+  _isPointerDown = false;
+}
 
 void ParticipantController::DeterminantMovingAndAttacking() {
   if (!_character) return;
@@ -69,9 +71,13 @@ void ParticipantController::DeterminantMovingAndAttacking() {
   }
 }
 
-void ParticipantController::LookForward() { _currentMoveDirection = GetTransform().Forward(); }
+void ParticipantController::LookForward() {
+  _currentMoveDirection = GetTransform().Forward();
+}
 
-bool ParticipantController::IsDead() const { return _character && _character->IsDead(); }
+bool ParticipantController::IsDead() const {
+  return _character && _character->IsDead();
+}
 
 void ParticipantController::currentMoveDirection(const glm::vec3& direction) {
   _currentMoveDirection = direction;

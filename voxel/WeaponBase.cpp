@@ -1,7 +1,8 @@
 #include "voxel/WeaponBase.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "engine/core/Log.h"
 #include "engine/physics3d/Collider.h"
@@ -49,16 +50,16 @@ void WeaponBase::Initialize(Character* owner, bool allowAttack, float damageMult
   _jointSubscription.Reset();
   _constraintJoint = SearchJointInParent();
   if (_constraintJoint) {
-    _jointSubscription =
-        _constraintJoint->OnBroken.Subscribe([this](ActiveRagdollJoint& joint) { OnBrokenJointHandler(joint); });
+    _jointSubscription = _constraintJoint->OnBroken.Subscribe(
+        [this](ActiveRagdollJoint& joint) { OnBrokenJointHandler(joint); });
     // A weapon fitted to a limb that is already gone never hits.
     if (_constraintJoint->IsBroken()) _canAttack = false;
   }
 }
 
 void WeaponBase::EmitHitParticle(const glm::vec3& p) {
-  engine::Log::Info(fmt::format("[WeaponBase.EmitHitParticle] p: ({:.2f}, {:.2f}, {:.2f}) has pool: {}", p.x, p.y,
-                                p.z, _particleSystemPool ? "True" : "False"));
+  engine::Log::Info(fmt::format("[WeaponBase.EmitHitParticle] p: ({:.2f}, {:.2f}, {:.2f}) has pool: {}", p.x,
+                                p.y, p.z, _particleSystemPool ? "True" : "False"));
   if (!_particleSystemPool) return;
   engine::ParticleSystem* particle = _particleSystemPool->PickObject();
   if (!particle) return;
@@ -84,7 +85,9 @@ void WeaponBase::OnCollisionEnterHandler(const engine::Collision& collision, eng
   if (CanAttack() && collision.OtherCollider) OnAttacked.Invoke(*this, *collision.OtherCollider, own);
 }
 
-void WeaponBase::OnBrokenJointHandler(ActiveRagdollJoint& /*joint*/) { _canAttack = false; }
+void WeaponBase::OnBrokenJointHandler(ActiveRagdollJoint& /*joint*/) {
+  _canAttack = false;
+}
 
 void WeaponBase::BindFields(engine::FieldReader& fields) {
   fields.RefList("_collisionEventHandlersBroadcasts", _collisionEventHandlersBroadcasts);

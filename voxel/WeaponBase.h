@@ -70,7 +70,9 @@ class WeaponBase : public engine::Component {
   bool CanAttack() const { return _canAttack && _allowAttack; }
   Character* Owner() const { return _owner; }
   ActiveRagdollJoint* ConstraintJoint() const { return _constraintJoint; }
-  Utilities::GameObjectPool<engine::ParticleSystem>* HitParticlePool() const { return _particleSystemPool.get(); }
+  Utilities::GameObjectPool<engine::ParticleSystem>* HitParticlePool() const {
+    return _particleSystemPool.get();
+  }
 
   // (weapon, other collider, own collider): a collider of the weapon touched something while the
   // weapon could attack. The colliders are valid for the call only.

@@ -13,8 +13,8 @@
 #include "voxel/ActiveRagdollJoint.h"
 #include "voxel/AdsorptionTimer.h"
 #include "voxel/CollisionEventHandlersBroadcast.h"
-#include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
+#include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/FacialExpressionController.h"
 #include "voxel/VoxelCharacter.h"
 #include "voxel/WeaponBase.h"
@@ -151,7 +151,8 @@ TEST_F(CharacterTest, HitEffectsAreRateLimitedButDamageIsNot) {
   EXPECT_FLOAT_EQ(part.HitPoint(), 40.0f);
   EXPECT_EQ(effects(), 2);
   EXPECT_EQ(face.CurrentFacialType(), FacialExpressionTypes::Damaged);
-  EXPECT_EQ(log.Messages().front().rfind("[Participant.OnAttackToVoxelPartsHandler] apply shake, hit stop, particle", 0),
+  EXPECT_EQ(log.Messages().front().rfind(
+                "[Participant.OnAttackToVoxelPartsHandler] apply shake, hit stop, particle", 0),
             0u);
 }
 
@@ -160,8 +161,8 @@ TEST_F(CharacterTest, RootFacingAngles) {
     glm::vec3 Dir;
     float Degrees;
   };
-  for (const Case& c : {Case{{1, 0, 0}, 90.0f}, Case{{0, 0, 1}, 0.0f}, Case{{-1, 0, 0}, -90.0f},
-                        Case{{0, 0, -1}, 180.0f}}) {
+  for (const Case& c :
+       {Case{{1, 0, 0}, 90.0f}, Case{{0, 0, 1}, 0.0f}, Case{{-1, 0, 0}, -90.0f}, Case{{0, 0, -1}, 180.0f}}) {
     EXPECT_NEAR(Character::RootAngleForDirection(c.Dir), c.Degrees, 1e-4f) << c.Dir.x << "," << c.Dir.z;
   }
   // The turn reaches the root joint as a rotation about its local x axis, and the root stops
@@ -175,8 +176,9 @@ TEST_F(CharacterTest, RootFacingAngles) {
   const glm::quat expected = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
   EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, expected)), 1.0f, 1e-5f);
   c.SetRootRotationZ(-1.0f);
-  EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0)))), 1.0f,
-              1e-5f);
+  EXPECT_NEAR(
+      std::abs(glm::dot(configurable->TargetRotation, glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0)))), 1.0f,
+      1e-5f);
   c.SetRootRotationX(1.0f);
   EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, expected)), 1.0f, 1e-5f);
 }
@@ -255,8 +257,10 @@ TEST_F(CharacterTest, AddWeaponAndClearEquipped) {
   Character& c = *AddFighter({}).ControlCharacter();
   using Info = Character::WeaponInfo;
   const engine::TemplateRef pickaxe{"VoxelFighters/Weapons/Pickaxe"};
-  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::LeftHand, pickaxe, true}, Character::WeaponType::Weapon);
-  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, pickaxe, false}, Character::WeaponType::Option);
+  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::LeftHand, pickaxe, true},
+              Character::WeaponType::Weapon);
+  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, pickaxe, false},
+              Character::WeaponType::Option);
   c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, engine::TemplateRef{}, true},
               Character::WeaponType::Weapon);
   ASSERT_EQ(c.Weapons().size(), 3u);
@@ -342,8 +346,9 @@ TEST_F(VoxelCharacterTest, HitsPushAwayForwardAndUpAndReportDeath) {
   ASSERT_NE(v.SpineRigidbody(), nullptr);
   auto* controller = v.ControlDestructibleVoxelRagdoll()->ActiveRagdollController();
   auto* root = controller->RootActiveRagdollJoint()->Object().GetComponent<engine::ConfigurableJoint>();
-  EXPECT_NEAR(std::abs(glm::dot(root->TargetRotation, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)))), 1.0f,
-              1e-5f);
+  EXPECT_NEAR(
+      std::abs(glm::dot(root->TargetRotation, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)))), 1.0f,
+      1e-5f);
   world->Frames(1, 0.02);
 
   // A part knocked off from its left flies right, and always somewhat forward (+z) and up.

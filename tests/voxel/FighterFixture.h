@@ -60,15 +60,16 @@ inline Json Limb(const std::string& name, const std::string& path, const std::st
     joint["_secondaryAxis"] = {0.0, 0.0, 1.0};
   }
   children.insert(children.begin(), LimbPart(path, partSize));
-  return Json{{"name", name},
-              {"position", {position.x, position.y, position.z}},
-              {"components", Json::array({Json{{"type", "DestructibleVoxelBone"}, {"fields", bone}},
-                                          Json{{"type", "Rigidbody"}, {"fields", {{"_mass", mass}}}},
-                                          // The limb's own solid box: its body's shape and inertia.
-                                          Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.12, 0.12, 0.12}}}}},
-                                          Json{{"type", "ActiveRagdollJoint"}},
-                                          Json{{"type", "ConfigurableJoint"}, {"fields", joint}}})},
-              {"children", children}};
+  return Json{
+      {"name", name},
+      {"position", {position.x, position.y, position.z}},
+      {"components", Json::array({Json{{"type", "DestructibleVoxelBone"}, {"fields", bone}},
+                                  Json{{"type", "Rigidbody"}, {"fields", {{"_mass", mass}}}},
+                                  // The limb's own solid box: its body's shape and inertia.
+                                  Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.12, 0.12, 0.12}}}}},
+                                  Json{{"type", "ActiveRagdollJoint"}},
+                                  Json{{"type", "ConfigurableJoint"}, {"fields", joint}}})},
+      {"children", children}};
 }
 
 inline Json FighterTemplate(const FighterSpec& spec) {
@@ -80,55 +81,59 @@ inline Json FighterTemplate(const FighterSpec& spec) {
   Json handLimb = Limb("RightHand", hand, chest, {0.3f, 0.0f, 0.0f}, spec.PartSize, 1.0f, Json::array(), {});
   Json chestLimb = Limb("Chest", chest, spine, {0.0f, 0.3f, 0.0f}, spec.ChestPartSize, spec.UpperBodyMass,
                         Json::array({handLimb}), {hand});
-  Json spineLimb = Limb("Spine", spine, hips, {0.0f, 0.3f, 0.0f}, spec.PartSize, 1.0f, Json::array({chestLimb}),
-                        {chest});
-  Json hipsLimb = Limb("Hips", hips, "", {0.0f, 1.0f, 0.0f}, spec.PartSize, 1.0f, Json::array({spineLimb}), {spine});
+  Json spineLimb =
+      Limb("Spine", spine, hips, {0.0f, 0.3f, 0.0f}, spec.PartSize, 1.0f, Json::array({chestLimb}), {chest});
+  Json hipsLimb =
+      Limb("Hips", hips, "", {0.0f, 1.0f, 0.0f}, spec.PartSize, 1.0f, Json::array({spineLimb}), {spine});
 
   Json anchors = Json::array();
   const std::vector<std::string> anchorTargets = {spine, hand, hand, hips, hips};
   for (size_t i = 0; i < anchorTargets.size(); ++i)
-    anchors.push_back(Json{{"WeaponAnchorType", static_cast<int>(i)}, {"TargetTransform", Ref(anchorTargets[i])}});
+    anchors.push_back(
+        Json{{"WeaponAnchorType", static_cast<int>(i)}, {"TargetTransform", Ref(anchorTargets[i])}});
 
   Json meshFields = {{"_rootBone", Ref(hips)},
                      {"_weaponAnchorInfos", anchors},
                      {"_destructibleVoxelPartsAttributes", {{"TagName", kFighterPartsTag}}}};
-  Json modelObject = {{"name", "Model"},
-                      {"components", Json::array({Json{{"type", "DestructibleVoxelSkinnedMesh"}, {"fields", meshFields}},
-                                                  Json{{"type", "AnimatorComponent"}}})},
-                      {"children", Json::array({hipsLimb})}};
+  Json modelObject = {
+      {"name", "Model"},
+      {"components", Json::array({Json{{"type", "DestructibleVoxelSkinnedMesh"}, {"fields", meshFields}},
+                                  Json{{"type", "AnimatorComponent"}}})},
+      {"children", Json::array({hipsLimb})}};
   Json body = {{"name", "Body"},
-               {"components",
-                Json::array({Json{{"type", "DestructibleVoxelRagdoll"},
-                                  {"fields",
-                                   {{"_animator", Ref(model)},
-                                    {"_destructibleVoxelSkinnedMesh", Ref(model)},
-                                    {"_activeRagdollController", Ref("Body")},
-                                    {"_spineRigidbody", Ref(spine)},
-                                    {"_upperBodyRigidbody", Ref(chest)}}}},
-                             // No animated rig: the joints hold their start pose (undriven).
-                             Json{{"type", "ActiveRagdollController"},
-                                  {"fields",
-                                   {{"_ragdollAnimator", Ref(model)},
-                                    {"_rootBone", Ref(hips)},
-                                    {"_spineRigidbody", Ref(spine)}}}}})},
+               {"components", Json::array({Json{{"type", "DestructibleVoxelRagdoll"},
+                                                {"fields",
+                                                 {{"_animator", Ref(model)},
+                                                  {"_destructibleVoxelSkinnedMesh", Ref(model)},
+                                                  {"_activeRagdollController", Ref("Body")},
+                                                  {"_spineRigidbody", Ref(spine)},
+                                                  {"_upperBodyRigidbody", Ref(chest)}}}},
+                                           // No animated rig: the joints hold their start pose (undriven).
+                                           Json{{"type", "ActiveRagdollController"},
+                                                {"fields",
+                                                 {{"_ragdollAnimator", Ref(model)},
+                                                  {"_rootBone", Ref(hips)},
+                                                  {"_spineRigidbody", Ref(spine)}}}}})},
                {"children", Json::array({modelObject})}};
-  Json bounds = {{"name", "Bounds"},
-                 {"tag", MeshVoxelization::Character::kCharacterBoundsTag},
-                 {"components",
-                  Json::array({Json{{"type", "Rigidbody"}, {"fields", {{"_isKinematic", true}}}},
-                               Json{{"type", "BoxCollider"}, {"fields", {{"_isTrigger", true}, {"_size", {1.2, 1.2, 1.2}}}}},
-                               Json{{"type", "CollisionEventHandlersBroadcast"}}})}};
-  Json character = {{"_destructibleVoxelRagdoll", Ref("Body")},
-                    {"_attackCollisionEventHandlersBroadcast", Ref("Bounds")},
-                    {"_voxelPartsTagName", kFighterPartsTag},
-                    {"_headVoxelBone", Ref(chest)},
-                    {"_headSpawnAnchor", Ref(chest)},
-                    {"_weaponsInfo",
-                     Json::array({Json{{"WeaponAnchorType", 2},
-                                       {"WeaponPrefab", {{"template", "VoxelFighters/Weapons/NakedRightHand"}}}}})}};
-  Json components =
-      Json::array({Json{{"type", "ParticipantController"}, {"fields", {{"_currentMovePower", spec.MovePower}}}},
-                   Json{{"type", "Character"}, {"fields", character}}});
+  Json bounds = {
+      {"name", "Bounds"},
+      {"tag", MeshVoxelization::Character::kCharacterBoundsTag},
+      {"components", Json::array({Json{{"type", "Rigidbody"}, {"fields", {{"_isKinematic", true}}}},
+                                  Json{{"type", "BoxCollider"},
+                                       {"fields", {{"_isTrigger", true}, {"_size", {1.2, 1.2, 1.2}}}}},
+                                  Json{{"type", "CollisionEventHandlersBroadcast"}}})}};
+  Json character = {
+      {"_destructibleVoxelRagdoll", Ref("Body")},
+      {"_attackCollisionEventHandlersBroadcast", Ref("Bounds")},
+      {"_voxelPartsTagName", kFighterPartsTag},
+      {"_headVoxelBone", Ref(chest)},
+      {"_headSpawnAnchor", Ref(chest)},
+      {"_weaponsInfo",
+       Json::array({Json{{"WeaponAnchorType", 2},
+                         {"WeaponPrefab", {{"template", "VoxelFighters/Weapons/NakedRightHand"}}}}})}};
+  Json components = Json::array(
+      {Json{{"type", "ParticipantController"}, {"fields", {{"_currentMovePower", spec.MovePower}}}},
+       Json{{"type", "Character"}, {"fields", character}}});
   if (spec.Passive) {
     components = Json::array({Json{{"type", "VoxelCharacter"},
                                    {"fields",
@@ -146,14 +151,14 @@ inline Json FighterTemplate(const FighterSpec& spec) {
 
 // A head block with a face that shows which expression it is asked for (no textures needed).
 inline Json HeadTemplate() {
-  return Json{{"name", "Head"},
-              {"tag", "DestructibleVoxelProxyBlock"},
-              {"components",
-               Json::array({Json{{"type", "Rigidbody"}},
-                            Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.1, 0.1, 0.1}}}}},
-                            Json{{"type", "DestructibleVoxelProxyBlockHead"}},
-                            Json{{"type", "FacialExpressionController"},
-                                 {"fields", {{"_destructibleVoxelProxyBlockHead", Ref("")}}}}})}};
+  return Json{
+      {"name", "Head"},
+      {"tag", "DestructibleVoxelProxyBlock"},
+      {"components", Json::array({Json{{"type", "Rigidbody"}},
+                                  Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.1, 0.1, 0.1}}}}},
+                                  Json{{"type", "DestructibleVoxelProxyBlockHead"}},
+                                  Json{{"type", "FacialExpressionController"},
+                                       {"fields", {{"_destructibleVoxelProxyBlockHead", Ref("")}}}}})}};
 }
 
 // Fighters in a headless world without gravity (they float where they are put), with the game's
@@ -162,8 +167,9 @@ class FighterWorld : public VoxelWorld {
  protected:
   FighterWorld() {
     engine::RegisterAnimationComponents(world->registry);
-    for (const char* asset : {"VoxelFighters/Weapons/NakedRightHand.json", "VoxelFighters/Weapons/NakedLeftHand.json",
-                              "VoxelFighters/Weapons/Pickaxe.json", "VoxelFighters/Weapons/HitParticle.json"}) {
+    for (const char* asset :
+         {"VoxelFighters/Weapons/NakedRightHand.json", "VoxelFighters/Weapons/NakedLeftHand.json",
+          "VoxelFighters/Weapons/Pickaxe.json", "VoxelFighters/Weapons/HitParticle.json"}) {
       dir.Write(asset, engine::AssetStore(BOREHOLE_ASSET_DIR).LoadText(asset));
     }
     dir.Write("Heads/Head.json", engine::DumpJson(HeadTemplate()));
@@ -176,7 +182,8 @@ class FighterWorld : public VoxelWorld {
     dir.Write(path, engine::DumpJson(FighterTemplate(spec)));
     engine::SceneObject& obj = Scene().Instantiate("Fighters/" + spec.Name);
     auto* controller = obj.GetComponent<MeshVoxelization::ParticipantController>();
-    controller->Initialize(engine::TemplateRef{"Heads/Head"}, nullptr, engine::TemplateRef{"Prefabs/Dust"}, 1.0f);
+    controller->Initialize(engine::TemplateRef{"Heads/Head"}, nullptr, engine::TemplateRef{"Prefabs/Dust"},
+                           1.0f);
     return *controller;
   }
 
@@ -187,7 +194,8 @@ class FighterWorld : public VoxelWorld {
     return *Scene().Instantiate("Fighters/" + spec.Name).GetComponent<MeshVoxelization::VoxelCharacter>();
   }
 
-  static MeshVoxelization::DestructibleVoxelParts& LimbPartOf(engine::Component& character, const std::string& limb) {
+  static MeshVoxelization::DestructibleVoxelParts& LimbPartOf(engine::Component& character,
+                                                              const std::string& limb) {
     engine::Transform* t = character.GetTransform().Find("Body")->Find("Model")->Find("Hips");
     for (const char* name : {"Spine", "Chest", "RightHand"}) {
       if (t->Object().Name() == limb) break;

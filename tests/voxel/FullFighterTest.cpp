@@ -51,8 +51,12 @@ class FullFighterTest : public ::testing::Test {
     // The pairs a fighter needs nothing from: intact parts among themselves, the attack volumes
     // with anything but each other, the weapons with limbs and with each other.
     engine::Physics3DWorld& physics = engine::Physics3DWorld::Of(world.GetScene());
-    for (auto [a, b] : {std::pair{kParts, kParts}, {kBounds, kParts}, {kBounds, kJoints}, {kBounds, kWeapons},
-                        {kWeapons, kJoints}, {kWeapons, kWeapons}}) {
+    for (auto [a, b] : {std::pair{kParts, kParts},
+                        {kBounds, kParts},
+                        {kBounds, kJoints},
+                        {kBounds, kWeapons},
+                        {kWeapons, kJoints},
+                        {kWeapons, kWeapons}}) {
       physics.IgnoreLayerCollision(a, b);
     }
   }
@@ -75,7 +79,8 @@ class FullFighterTest : public ::testing::Test {
   }
   static int Broken(const Character& c) {
     int n = 0;
-    for (const auto* p : c.ControlDestructibleVoxelSkinnedMesh()->VoxelParts()) n += p->IsDestructed() ? 1 : 0;
+    for (const auto* p : c.ControlDestructibleVoxelSkinnedMesh()->VoxelParts())
+      n += p->IsDestructed() ? 1 : 0;
     return n;
   }
   static int Damaged(const Character& c) {
@@ -114,7 +119,8 @@ TEST_F(FullFighterTest, AChargingFighterChipsTheOther) {
   }
   // The legs play at the speed the body moves (the animator's float, set each step).
   const float speed = glm::length(ca.SpineRigidbody()->Velocity());
-  EXPECT_NEAR(ca.ControlDestructibleVoxelRagdoll()->Animator()->GetFloat(Character::kLowerBodyAnimationSpeedParameter),
+  EXPECT_NEAR(ca.ControlDestructibleVoxelRagdoll()->Animator()->GetFloat(
+                  Character::kLowerBodyAnimationSpeedParameter),
               ca.LowerBodyAnimationSpeed(speed), 0.05f);
   EXPECT_TRUE(contacted);
   EXPECT_GT(Broken(cb) + Damaged(cb), 0);
