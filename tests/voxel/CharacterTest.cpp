@@ -6,6 +6,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/physics3d/Collider.h"
 #include "engine/physics3d/ConfigurableJoint.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "tests/voxel/FighterFixture.h"
@@ -251,6 +252,30 @@ TEST_F(CharacterTest, AttackVolumeNoticesAnotherFighter) {
   EXPECT_NEAR(b->AttackCollisionEventHandlersBroadcast()->GetTransform().Position().x, 5.0f, 0.01f);
   EXPECT_FALSE(a->IsContactingOtherCharacter());
   EXPECT_FALSE(b->IsContactingOtherCharacter());
+}
+
+// Every weapon template of the game fits a hand: a weapon whose colliders report to it, on the
+// weapons' layer, with a pool of hit effects.
+TEST_F(CharacterTest, WeaponTemplatesFitAHand) {
+  Character& c = *AddFighter({}).ControlCharacter();
+  for (const char* name : {"NakedLeftHand", "NakedRightHand", "Pickaxe", "Shield"}) {
+    SCOPED_TRACE(name);
+    c.AddWeapon({MeshVoxelization::WeaponAnchorTypes::LeftHand,
+                 engine::TemplateRef{std::string("VoxelFighters/Weapons/") + name}, true},
+                Character::WeaponType::Weapon);
+    WeaponBase& weapon = *c.Weapons().back();
+    EXPECT_EQ(weapon.Object().Name(), name);
+    EXPECT_NE(weapon.HitParticlePool(), nullptr);
+    EXPECT_NE(weapon.MoveAnchor(), nullptr);
+    std::vector<Utilities::CollisionEventHandlersBroadcast*> relays;
+    weapon.Object().GetComponentsInChildren(relays);
+    ASSERT_FALSE(relays.empty());
+    for (auto* relay : relays) {
+      ASSERT_NE(relay->TargetCollider(), nullptr);
+      EXPECT_TRUE(relay->TargetCollider()->IsTrigger());
+      EXPECT_EQ(relay->Object().Layer(), 10);
+    }
+  }
 }
 
 TEST_F(CharacterTest, AddWeaponAndClearEquipped) {

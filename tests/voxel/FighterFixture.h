@@ -169,7 +169,8 @@ class FighterWorld : public VoxelWorld {
     engine::RegisterAnimationComponents(world->registry);
     for (const char* asset :
          {"VoxelFighters/Weapons/NakedRightHand.json", "VoxelFighters/Weapons/NakedLeftHand.json",
-          "VoxelFighters/Weapons/Pickaxe.json", "VoxelFighters/Weapons/HitParticle.json"}) {
+          "VoxelFighters/Weapons/Pickaxe.json", "VoxelFighters/Weapons/Shield.json",
+          "VoxelFighters/Weapons/HitParticle.json"}) {
       dir.Write(asset, engine::AssetStore(BOREHOLE_ASSET_DIR).LoadText(asset));
     }
     dir.Write("Heads/Head.json", engine::DumpJson(HeadTemplate()));

@@ -18,7 +18,9 @@
 #include "game/PhysicsRoot.h"
 #include "tests/support/TestWorld.h"
 #include "voxel/Character.h"
+#include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelParts.h"
+#include "voxel/DestructibleVoxelProxyBlock.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/FacialExpressionController.h"
@@ -103,6 +105,13 @@ TEST_F(FullFighterTest, AChargingFighterChipsTheOther) {
   ASSERT_TRUE(ca.IsInitialized());
   ASSERT_EQ(ca.Weapons().size(), 2u);
   ASSERT_NE(cb.GetFacialExpressionController(), nullptr);
+  // The preset's head block, with its face, took the place of the model's plain one.
+  engine::Transform* headBone = cb.GetTransform().Find("Ragdoll")->Find("Body")->Find("Hips");
+  for (const char* name : {"Spine", "Chest", "Neck", "Head"}) headBone = headBone->Find(name);
+  auto* bone = headBone->Object().GetComponent<MeshVoxelization::DestructibleVoxelBone>();
+  ASSERT_NE(bone->ProxyBlock(), nullptr);
+  EXPECT_EQ(bone->ProxyBlock()->Object().Name(), "HeadBlue");
+  EXPECT_FALSE(headBone->Find("ProxyBlock")->Object().IsActiveSelf());
   b.currentMoveDirection({-1.0f, 0.0f, 0.0f});
   world.Frames(1, 0.02);
   bool contacted = false;
