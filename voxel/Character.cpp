@@ -1,10 +1,14 @@
 #include "voxel/Character.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <string>
 
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorComponent.h"
@@ -63,7 +67,10 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   if (!_destructibleVoxelRagdoll)
     _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
   if (!_destructibleVoxelRagdoll) {
-    engine::Log::Error("[Character.Initialize] '" + Object().Name() + "' has no DestructibleVoxelRagdoll");
+    engine::Log::Error(
+        "[Character.Initialize] " + TemplateContext() +
+        ", field '_destructibleVoxelRagdoll': no DestructibleVoxelRagdoll on the fighter; it stays "
+        "unusable");
     return;
   }
   _subscriptions.clear();
@@ -84,16 +91,30 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   }
   _destructibleVoxelRagdoll->Initialize(reinforcementMultiplier, skinMaterial, nullptr);
 
-  if (headVoxelProxyBlockPrefab.IsSet() && _headVoxelBone) {
+  engine::SceneObject* head = nullptr;
+  if (headVoxelProxyBlockPrefab.IsSet()) {
+    if (!_headVoxelBone) {
+      engine::Log::Warning("[Character.Initialize] " + TemplateContext() +
+                           ", field '_headVoxelBone': not set; head block '" +
+                           headVoxelProxyBlockPrefab.Path + "' is not made");
+    } else {
+      try {
+        head = &GetScene().Instantiate(headVoxelProxyBlockPrefab.Path, _headSpawnAnchor);
+      } catch (const engine::AssetError& e) {
+        engine::Log::Error("[Character.Initialize] " + TemplateContext() + ": head block '" +
+                           headVoxelProxyBlockPrefab.Path + "' is not made: " + e.what());
+      }
+    }
+  }
+  if (head) {
     DestructibleVoxelProxyBlock* previous = _headVoxelBone->ProxyBlock();
-    engine::SceneObject& head = GetScene().Instantiate(headVoxelProxyBlockPrefab.Path, _headSpawnAnchor);
-    if (auto* block = head.GetComponentInChildren<DestructibleVoxelProxyBlock>()) {
+    if (auto* block = head->GetComponentInChildren<DestructibleVoxelProxyBlock>()) {
       _headVoxelBone->SetProxyBlock(block);
       _headVoxelBone->InitProxyBlock();
       // The model may come with a plain head block of its own: the new one takes its place (and
       // its turn towards the camera), and the old one goes out of sight and out of the physics.
       if (previous && previous != block) {
-        head.GetTransform().SetPosition(previous->GetTransform().Position());
+        head->GetTransform().SetPosition(previous->GetTransform().Position());
         previous->Object().SetActive(false);
       }
       if (auto* headBlock = dynamic_cast<DestructibleVoxelProxyBlockHead*>(block)) {
@@ -101,10 +122,10 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
           mesh->SetVoxelProxyBlockHead(headBlock);
       }
     } else {
-      engine::Log::Error("[Character.Initialize] head block template '" + headVoxelProxyBlockPrefab.Path +
-                         "' has no DestructibleVoxelProxyBlock");
+      engine::Log::Error("[Character.Initialize] " + TemplateContext() + ": head block template '" +
+                         headVoxelProxyBlockPrefab.Path + "' has no DestructibleVoxelProxyBlock");
     }
-    _facialExpressionController = head.GetComponentInChildren<FacialExpressionController>();
+    _facialExpressionController = head->GetComponentInChildren<FacialExpressionController>();
   }
 
   _spineRigidbody = _destructibleVoxelRagdoll->SpineRigidbody();
@@ -265,20 +286,35 @@ void Character::ApplyDamage(Character* /*otherCharacter*/, WeaponBase& otherWeap
 
 void Character::AddWeapon(const WeaponInfo& weaponInfo, WeaponType weaponType) {
   DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh();
-  if (!mesh) return;
+  if (!mesh || !weaponInfo.WeaponPrefab.IsSet()) return;
+  const std::string& path = weaponInfo.WeaponPrefab.Path;
+  // A weapon that cannot be fitted is left out and said so; the fighter plays on without it.
   const WeaponAnchorInfo* anchor = mesh->GetWeaponAnchorInfo(weaponInfo.WeaponAnchorType);
-  if (!anchor || !anchor->TargetTransform || !weaponInfo.WeaponPrefab.IsSet()) return;
-
-  engine::SceneObject& obj = GetScene().Instantiate(weaponInfo.WeaponPrefab.Path, anchor->TargetTransform);
-  engine::Transform& t = obj.GetTransform();
+  if (!anchor || !anchor->TargetTransform) {
+    engine::Log::Warning(
+        fmt::format("[Character.AddWeapon] {}: the body has no anchor of type {}; weapon '{}' is not made",
+                    TemplateContext(), static_cast<int>(weaponInfo.WeaponAnchorType), path));
+    return;
+  }
+  engine::SceneObject* obj = nullptr;
+  try {
+    obj = &GetScene().Instantiate(path, anchor->TargetTransform);
+  } catch (const engine::AssetError& e) {
+    engine::Log::Error(fmt::format("[Character.AddWeapon] {}: weapon '{}' is not made: {}", TemplateContext(),
+                                   path, e.what()));
+    return;
+  }
+  engine::Transform& t = obj->GetTransform();
   t.SetLocalPosition(glm::vec3(0.0f));
   t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   t.SetLocalScale(glm::vec3(1.0f));
-  WeaponBase* weapon = obj.GetComponent<WeaponBase>();
+  WeaponBase* weapon = obj->GetComponent<WeaponBase>();
   if (!weapon) {
-    engine::Log::Error("[Character.AddWeapon] weapon template '" + weaponInfo.WeaponPrefab.Path +
-                       "' has no WeaponBase on its root");
-    GetScene().DestroyImmediate(obj);
+    engine::Log::Error(
+        fmt::format("[Character.AddWeapon] {}: weapon template '{}' has no WeaponBase on its root; "
+                    "it is not made",
+                    TemplateContext(), path));
+    GetScene().DestroyImmediate(*obj);
     return;
   }
   weapon->Initialize(this, weaponInfo.AllowAttack, _weaponDamageMultiplier);
@@ -398,13 +434,25 @@ ActiveRagdollJoint* Character::PickAliveJoint() {
   return controller ? controller->PickAliveJoint() : nullptr;
 }
 
+const std::string& Character::TemplateContext() const {
+  if (_templateContext.empty()) _templateContext = "fighter '" + Object().Name() + "'";
+  return _templateContext;
+}
+
 void Character::BindFields(engine::FieldReader& fields) {
+  _templateContext = fields.Context();
   fields.Ref("_destructibleVoxelRagdoll", _destructibleVoxelRagdoll);
   fields.Ref("_attackCollisionEventHandlersBroadcast", _attackCollisionEventHandlersBroadcast);
   fields.ObjectList("_weaponsInfo", [this](engine::FieldReader& item, size_t index) {
     if (index == 0) _weaponsInfo.clear();
     WeaponInfo info;
     item.Field("WeaponAnchorType", info.WeaponAnchorType);
+    const int anchorType = static_cast<int>(info.WeaponAnchorType);
+    if (anchorType < static_cast<int>(WeaponAnchorTypes::Spine) ||
+        anchorType > static_cast<int>(WeaponAnchorTypes::RightFoot)) {
+      item.Fail("WeaponAnchorType",
+                "must be 0 (Spine) to 4 (RightFoot), found " + std::to_string(anchorType));
+    }
     item.Template("WeaponPrefab", info.WeaponPrefab);
     item.Field("AllowAttack", info.AllowAttack);
     _weaponsInfo.push_back(info);
@@ -424,7 +472,7 @@ void Character::BindFields(engine::FieldReader& fields) {
   fields.Field("_voxelPartsTagName", _voxelPartsTagName);
   fields.Ref("_headVoxelBone", _headVoxelBone);
   fields.Ref("_headSpawnAnchor", _headSpawnAnchor);
-  fields.Field("_enabledAttackInterval", _enabledAttackInterval);
+  fields.Field("_enabledAttackInterval", _enabledAttackInterval, 0.0f, std::numeric_limits<float>::max());
   fields.Field("_upperBodyMoveForceMultiplier", _upperBodyMoveForceMultiplier);
   fields.Field("_blownAwayForceToSpineWhenReceivedDamage", _blownAwayForceToSpineWhenReceivedDamage);
   fields.Field("_blownAwayForceToJointWhenReceivedDamage", _blownAwayForceToJointWhenReceivedDamage);

@@ -60,6 +60,11 @@ class WeaponBase;
 // observes them and destroys them only through ClearEquipped. Everything else named by the
 // fields is an observer of the fighter's own tree, or of an asset the store keeps.
 //
+// Bad input: an anchor type outside 0-4 or a negative hit-effect interval refuses the template
+// when it is read (naming the file and the field). A weapon or head block that cannot be made at
+// set-up (no such anchor on the body, a broken template, no WeaponBase on its root) is logged
+// naming this fighter's template and left out: the fighter plays on without it.
+//
 // Template fields: "_destructibleVoxelRagdoll", "_attackCollisionEventHandlersBroadcast",
 // "_weaponsInfo" ([{"WeaponAnchorType": n, "WeaponPrefab": {"template": path}, "AllowAttack": b}]),
 // "_leftArmMoveBehaviourScriptableObject", "_rightArmMoveBehaviourScriptableObject"
@@ -214,6 +219,10 @@ class Character : public engine::Component, public IVoxelCharacter {
   // The fighters whose attack volumes are inside this one now (by object id): the flag above is
   // whether any is, so one of two leaving does not clear it.
   std::set<std::uint64_t> _contactingCharacters;
+  // "<file>, object '<path>', component 'Character'" of the template this fighter came from, for
+  // the messages set-up gives about it; the fighter's name when it was made in code.
+  const std::string& TemplateContext() const;
+  mutable std::string _templateContext;
   std::vector<engine::EventSubscription> _weaponSubscriptions;
   std::vector<engine::EventSubscription> _subscriptions;
 };

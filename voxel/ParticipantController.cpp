@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/scene/SceneObject.h"
 #include "foundation/VectorMath.h"
@@ -16,7 +17,13 @@ void ParticipantController::Initialize(const engine::TemplateRef& headVoxelProxy
                                        engine::Material* skinMaterial,
                                        const engine::TemplateRef& voxelParticle, float reinforcementRate) {
   if (!_character) _character = Object().GetComponentInChildren<Character>();
-  if (!_character) return;
+  if (!_character) {
+    engine::Log::Error(
+        "[ParticipantController.Initialize] " +
+        (_templateContext.empty() ? "controller '" + Object().Name() + "'" : _templateContext) +
+        ", field '_character': no Character on the controller's object or below; nothing to control");
+    return;
+  }
   _character->Initialize(isPlayer(), this, reinforcementRate, 1.0f, headVoxelProxyBlockPrefab, skinMaterial,
                          voxelParticle);
   _attackedSubscription =
@@ -85,6 +92,7 @@ void ParticipantController::currentMoveDirection(const glm::vec3& direction) {
 }
 
 void ParticipantController::BindFields(engine::FieldReader& fields) {
+  _templateContext = fields.Context();
   fields.Ref("_character", _character);
   fields.Field("_regardAttackingMoveSpeedThreshold", _regardAttackingMoveSpeedThreshold);
   fields.Field("_enabledSwing", _enabledSwing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -93,6 +94,8 @@ class ParticipantController : public ControllerBase {
   bool _isStopped = true;
   glm::vec3 _moveForce{0.0f};
 
+  // Where this controller's template is, for set-up messages.
+  std::string _templateContext;
   engine::EventSubscription _attackedSubscription;
   engine::EventSubscription _damagedSubscription;
 };

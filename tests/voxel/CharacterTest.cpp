@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -298,6 +299,132 @@ TEST_F(CharacterTest, AddWeaponAndClearEquipped) {
   EXPECT_TRUE(c.EquippedWeapons().empty());
   EXPECT_TRUE(c.EquippedOptions().empty());
   EXPECT_EQ(c.Weapons()[0]->Object().Name(), "NakedRightHand");
+}
+
+// Bad fighter and weapon templates: what can be told from the template alone refuses it when it is
+// read; what shows only when the fighter is set up is logged and leaves that weapon out (or
+// without effects), and the fighter still fights with the rest. Every message names the file and
+// the field.
+TEST_F(CharacterTest, BadTemplatesAreReportedNamingFileAndField) {
+  const Json fist = engine::ParseJson(
+      engine::AssetStore(BOREHOLE_ASSET_DIR).LoadText("VoxelFighters/Weapons/NakedRightHand.json"), "fist");
+  auto weaponWith = [&](const std::string& name, const std::function<void(Json&)>& change) {
+    Json weapon = fist;
+    change(weapon);
+    dir.Write("Weapons/" + name + ".json", engine::DumpJson(weapon));
+    return Json::array({Json{{"WeaponAnchorType", 2}, {"WeaponPrefab", {{"template", "Weapons/" + name}}}}});
+  };
+  auto fields = [](Json& weapon) -> Json& { return weapon["components"][0]["fields"]; };
+  dir.Write("Weapons/NoParticle.json", engine::DumpJson(Json{{"name", "NoParticle"}}));
+
+  struct Case {
+    const char* Name;
+    Json CharacterFields;
+    size_t AnchorCount;
+    // Refused when read, rather than reported at set-up.
+    bool Refused;
+    std::vector<std::string> Says;
+    // Weapons the fighter ends up with.
+    size_t Weapons;
+  };
+  const std::vector<Case> cases = {
+      {"BadAnchor",
+       {{"_weaponsInfo", Json::array({Json{{"WeaponAnchorType", 7}}})}},
+       5,
+       true,
+       {"Fighters/BadAnchor.json", "field '_weaponsInfo[0]', field 'WeaponAnchorType'",
+        "must be 0 (Spine) to 4 (RightFoot), found 7"},
+       0},
+      {"NoSuchWeapon",
+       {{"_weaponsInfo",
+         Json::array({Json{{"WeaponAnchorType", 2}, {"WeaponPrefab", {{"template", "Weapons/Nothing"}}}}})}},
+       5,
+       true,
+       {"Fighters/NoSuchWeapon.json", "field '_weaponsInfo[0]', field 'WeaponPrefab'",
+        "no template 'Weapons/Nothing'"},
+       0},
+      {"NegativeInterval",
+       {{"_enabledAttackInterval", -0.5}},
+       5,
+       true,
+       {"Fighters/NegativeInterval.json", "field '_enabledAttackInterval'", "found -0.5"},
+       0},
+      {"NoAnchor",
+       {},
+       2,
+       false,
+       {"Fighters/NoAnchor.json", "component 'Character'", "no anchor of type 2",
+        "'VoxelFighters/Weapons/NakedRightHand' is not made"},
+       0},
+      {"HugePool",
+       {{"_weaponsInfo", weaponWith("HugePool", [&](Json& w) { fields(w)["_hitParticlPoolNum"] = 5000; })}},
+       5,
+       false,
+       {"Fighters/HugePool.json", "weapon 'Weapons/HugePool' is not made", "Weapons/HugePool.json",
+        "field '_hitParticlPoolNum': must lie in [0, 1024], found 5000"},
+       0},
+      {"Healing",
+       {{"_weaponsInfo", weaponWith("Healing", [&](Json& w) { fields(w)["_defaultDamageValue"] = -10; })}},
+       5,
+       false,
+       {"Fighters/Healing.json", "Weapons/Healing.json", "field '_defaultDamageValue'", "found -10"},
+       0},
+      {"NotAWeapon",
+       {{"_weaponsInfo", weaponWith("NotAWeapon", [&](Json& w) { w["components"] = Json::array(); })}},
+       5,
+       false,
+       {"Fighters/NotAWeapon.json", "'Weapons/NotAWeapon' has no WeaponBase on its root"},
+       0},
+      {"BadEffect",
+       {{"_weaponsInfo",
+         weaponWith("BadEffect",
+                    [&](Json& w) { fields(w)["_hitParticlePrefab"]["template"] = "Weapons/NoParticle"; })}},
+       5,
+       false,
+       {"Weapons/BadEffect.json", "field '_hitParticlePrefab'", "'Weapons/NoParticle' has no ParticleSystem"},
+       1},
+      {"NoRelay",
+       {{"_weaponsInfo", weaponWith("NoRelay",
+                                    [&](Json& w) {
+                                      w["children"][0]["components"].erase(1);
+                                      fields(w).erase("_collisionEventHandlersBroadcasts");
+                                    })}},
+       5,
+       false,
+       {"Weapons/NoRelay.json", "field '_collisionEventHandlersBroadcasts'", "the weapon never hits"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FighterSpec spec{c.Name};
+    spec.CharacterFields = c.CharacterFields;
+    spec.AnchorCount = c.AnchorCount;
+    engine::LogCapture log;
+    if (c.Refused) {
+      dir.Write(std::string("Fighters/") + c.Name + ".json", engine::DumpJson(FighterTemplate(spec)));
+      try {
+        Scene().Instantiate(std::string("Fighters/") + c.Name);
+        ADD_FAILURE() << "accepted";
+      } catch (const engine::TemplateError& e) {
+        for (const std::string& part : c.Says)
+          EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    Character& fighter = *AddFighter(spec).ControlCharacter();
+    for (const std::string& part : c.Says) {
+      EXPECT_TRUE(log.ContainsSubstring(part)) << part << "\n" << testing::PrintToString(log.Messages());
+    }
+    // Set up all the same, with what could be made.
+    EXPECT_TRUE(fighter.IsInitialized());
+    ASSERT_EQ(fighter.Weapons().size(), c.Weapons);
+    // The weapon with a broken effect keeps hitting, without effects.
+    if (c.Weapons > 0) {
+      EXPECT_EQ(fighter.Weapons()[0]->HitParticlePool() == nullptr, std::string(c.Name) == "BadEffect");
+    }
+    EXPECT_NE(fighter.GetFacialExpressionController(), nullptr);
+    Scene().DestroyImmediate(fighter.Object());
+  }
 }
 
 // ---- the controller's pointer flow ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <glm/vec3.hpp>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ struct FighterSpec {
   float UpperBodyMass = 1.0f;
   // A VoxelCharacter (hits from outside only) in place of the controller and the Character.
   bool Passive = false;
+  // Fields laid over the Character's (a bad template's), and how many of the five weapon anchors
+  // (Spine, LeftHand, RightHand, LeftFoot, RightFoot) the body has.
+  Json CharacterFields = Json::object();
+  size_t AnchorCount = 5;
 };
 
 inline constexpr const char* kFighterPartsTag = "FighterParts";
@@ -88,7 +93,7 @@ inline Json FighterTemplate(const FighterSpec& spec) {
 
   Json anchors = Json::array();
   const std::vector<std::string> anchorTargets = {spine, hand, hand, hips, hips};
-  for (size_t i = 0; i < anchorTargets.size(); ++i)
+  for (size_t i = 0; i < std::min(spec.AnchorCount, anchorTargets.size()); ++i)
     anchors.push_back(
         Json{{"WeaponAnchorType", static_cast<int>(i)}, {"TargetTransform", Ref(anchorTargets[i])}});
 
@@ -131,6 +136,8 @@ inline Json FighterTemplate(const FighterSpec& spec) {
       {"_weaponsInfo",
        Json::array({Json{{"WeaponAnchorType", 2},
                          {"WeaponPrefab", {{"template", "VoxelFighters/Weapons/NakedRightHand"}}}}})}};
+  for (auto it = spec.CharacterFields.begin(); it != spec.CharacterFields.end(); ++it)
+    character[it.key()] = it.value();
   Json components = Json::array(
       {Json{{"type", "ParticipantController"}, {"fields", {{"_currentMovePower", spec.MovePower}}}},
        Json{{"type", "Character"}, {"fields", character}}});
