@@ -60,6 +60,11 @@ class WeaponBase;
 // observes them and destroys them only through ClearEquipped. Everything else named by the
 // fields is an observer of the fighter's own tree, or of an asset the store keeps.
 //
+// Bad input: an anchor type outside 0-4 or a negative hit-effect interval refuses the template
+// when it is read (naming the file and the field). A weapon or head block that cannot be made at
+// set-up (no such anchor on the body, a broken template, no WeaponBase on its root) is logged
+// naming this fighter's template and left out: the fighter plays on without it.
+//
 // Template fields: "_destructibleVoxelRagdoll", "_attackCollisionEventHandlersBroadcast",
 // "_weaponsInfo" ([{"WeaponAnchorType": n, "WeaponPrefab": {"template": path}, "AllowAttack": b}]),
 // "_leftArmMoveBehaviourScriptableObject", "_rightArmMoveBehaviourScriptableObject"
@@ -108,8 +113,8 @@ class Character : public engine::Component, public IVoxelCharacter {
   static float RootAngleForDirection(const glm::vec3& dir);
   void SetManualControl(bool manualControl) { _manualControl = manualControl; }
   void SetIsAttacking(bool flag) { _isAttacking = flag; }
-  void ApplyDamage(Character* otherCharacter, WeaponBase& otherWeaponBase, DestructibleVoxelParts& selfVoxelParts,
-                   float damageValue, bool isStopMove);
+  void ApplyDamage(Character* otherCharacter, WeaponBase& otherWeaponBase,
+                   DestructibleVoxelParts& selfVoxelParts, float damageValue, bool isStopMove);
   void AddWeapon(const WeaponInfo& weaponInfo, WeaponType weaponType);
   void ClearEquipped();
   void ChangeDamagedFace();
@@ -167,7 +172,6 @@ class Character : public engine::Component, public IVoxelCharacter {
   void BindFields(engine::FieldReader& fields) override;
 
  private:
-
   DestructibleVoxelRagdoll* _destructibleVoxelRagdoll = nullptr;
   Utilities::CollisionEventHandlersBroadcast* _attackCollisionEventHandlersBroadcast = nullptr;
   std::vector<WeaponInfo> _weaponsInfo;
@@ -190,7 +194,8 @@ class Character : public engine::Component, public IVoxelCharacter {
   float _lowerBodyAnimationMaxPlaySpeed = 1.0f;
   float _lowerBodyAnimationMaxMoveSpeed = 5.0f;
   // Linear unless authored: the leg speed follows the body speed straight.
-  engine::AnimationCurve _lowerBodyAnimationPlaySpeedCurve = engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  engine::AnimationCurve _lowerBodyAnimationPlaySpeedCurve =
+      engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
   std::vector<engine::HumanBodyBones> _lookHumanBodyBonesList;
   float _hitParticleOffsetToCameraRate = 0.1f;
   float _weaponDamageMultiplier = 1.0f;
@@ -214,6 +219,10 @@ class Character : public engine::Component, public IVoxelCharacter {
   // The fighters whose attack volumes are inside this one now (by object id): the flag above is
   // whether any is, so one of two leaving does not clear it.
   std::set<std::uint64_t> _contactingCharacters;
+  // "<file>, object '<path>', component 'Character'" of the template this fighter came from, for
+  // the messages set-up gives about it; the fighter's name when it was made in code.
+  const std::string& TemplateContext() const;
+  mutable std::string _templateContext;
   std::vector<engine::EventSubscription> _weaponSubscriptions;
   std::vector<engine::EventSubscription> _subscriptions;
 };

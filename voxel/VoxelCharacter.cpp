@@ -41,7 +41,8 @@ VoxelCharacter::VoxelCharacter() = default;
 VoxelCharacter::~VoxelCharacter() = default;
 
 void VoxelCharacter::Initialize(const glm::vec3& lookDir) {
-  if (!_destructibleVoxelRagdoll) _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
+  if (!_destructibleVoxelRagdoll)
+    _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
   if (!_destructibleVoxelRagdoll) return;
   if (!_skinMaterial && _skinMaterialSource) _skinMaterial = _skinMaterialSource->SharedMaterial(0);
   if (_voxelParticle.IsSet()) {
@@ -53,7 +54,8 @@ void VoxelCharacter::Initialize(const glm::vec3& lookDir) {
       [this](DestructibleVoxelMesh& /*mesh*/) { OnDead.Invoke(*this); });
   if (_headVoxelProxyBlockPrefab.IsSet() && _headVoxelBone) {
     engine::SceneObject& head = GetScene().Instantiate(_headVoxelProxyBlockPrefab.Path, _headSpawnAnchor);
-    if (auto* block = head.GetComponentInChildren<DestructibleVoxelProxyBlock>()) _headVoxelBone->SetProxyBlock(block);
+    if (auto* block = head.GetComponentInChildren<DestructibleVoxelProxyBlock>())
+      _headVoxelBone->SetProxyBlock(block);
     _facialExpressionController = head.GetComponentInChildren<FacialExpressionController>();
   }
   _spineRigidbody = _destructibleVoxelRagdoll->SpineRigidbody();
@@ -82,8 +84,8 @@ glm::vec3 VoxelCharacter::BlownAwayDirection(const glm::vec3& target, const glm:
   return Utilities::Normalize(d);
 }
 
-DamageData VoxelCharacter::MakeDamageData(const glm::vec3& target, const glm::vec3& impactPoint, float damageValue,
-                                          float strength, float forceMultiplier) {
+DamageData VoxelCharacter::MakeDamageData(const glm::vec3& target, const glm::vec3& impactPoint,
+                                          float damageValue, float strength, float forceMultiplier) {
   DamageData data;
   data.Damage = damageValue;
   data.Force = BlownAwayDirection(target, impactPoint) * strength * forceMultiplier;

@@ -40,8 +40,8 @@ class VoxelCharacter : public engine::Component {
 
   void Initialize(const glm::vec3& lookDir);
   void SetRootRotationByDirection(const glm::vec3& dir);
-  void ApplyDamageToParts(const glm::vec3& impactPoint, DestructibleVoxelParts& targetParts, float damageValue,
-                          float forceMultiplier);
+  void ApplyDamageToParts(const glm::vec3& impactPoint, DestructibleVoxelParts& targetParts,
+                          float damageValue, float forceMultiplier);
   void ApplyDamageToJoint(const glm::vec3& impactPoint, ActiveRagdollJoint& targetJoint, float damageValue,
                           float forceMultiplier);
 
@@ -49,7 +49,9 @@ class VoxelCharacter : public engine::Component {
   // template.
   void SetSkinMaterial(engine::Material* material) { _skinMaterial = material; }
   void SetVoxelParticle(engine::TemplateRef particle) { _voxelParticle = std::move(particle); }
-  void SetHeadVoxelProxyBlockPrefab(engine::TemplateRef prefab) { _headVoxelProxyBlockPrefab = std::move(prefab); }
+  void SetHeadVoxelProxyBlockPrefab(engine::TemplateRef prefab) {
+    _headVoxelProxyBlockPrefab = std::move(prefab);
+  }
 
   DestructibleVoxelRagdoll* ControlDestructibleVoxelRagdoll() const { return _destructibleVoxelRagdoll; }
   engine::Rigidbody* SpineRigidbody() const { return _spineRigidbody; }
