@@ -294,7 +294,11 @@ void Participant::ManualFixedUpdate() {
   _scaleChaser.SetTargetValue(glm::vec3(size));
   _scaleChaser.SetDeltaMultiplier(_scaleChaserDeltaMultiplier);
   _scaleChaser.Update();
-  RootTransform().SetLocalScale(_scaleChaser.GetCurrentValue());
+  // Set only when it changes: a new scale re-places everything on the digger (its colliders are
+  // re-placed in the physics sync), and the chaser sits at its target most of the match.
+  if (RootTransform().LocalScale() != _scaleChaser.GetCurrentValue()) {
+    RootTransform().SetLocalScale(_scaleChaser.GetCurrentValue());
+  }
 
   _currentBreakableRangeToMineBlock =
       _scaleChaser.GetCurrentValue().x * _initialBreakableRangeToMineBlock + _breakableRangeThinToMineBlock;
