@@ -348,10 +348,15 @@ ParticipantUpdateInfo Participant::ManualUpdate() {
 void Participant::ManualLateUpdate() {
   UpdateBoundsBox2D();
   if (CurrentState() != ParticipantState::Moving || !_statusUiRootObj) return;
-  // Rides above the digger at a distance that grows with its size.
-  _statusUiRootObj->GetTransform().SetPosition(WorldPosition() + _statusUiRootInitialLocalPosition *
-                                                                     CurrentScale() *
-                                                                     _statusUiOffsetWithScaleMultiplier);
+  // Rides above the digger at a distance that grows with its size (placed by PlaceStatus).
+  _statusUiOffset = _statusUiRootInitialLocalPosition * CurrentScale() * _statusUiOffsetWithScaleMultiplier;
+  _isStatusUiPlacementDue = true;
+}
+
+void Participant::PlaceStatus() {
+  if (!_isStatusUiPlacementDue || !_statusUiRootObj) return;
+  _isStatusUiPlacementDue = false;
+  _statusUiRootObj->GetTransform().SetPosition(WorldPosition() + _statusUiOffset);
 }
 
 bool Participant::CheckUpdateLevel() {
