@@ -151,8 +151,9 @@ void Physics2DWorld::SyncTransforms(float dt) {
     if (anchor->Active && anchor->Hosted && object.GetTransform().MoveStamp() != anchor->LastStamp) {
       anchor->LastStamp = object.GetTransform().MoveStamp();
       const glm::mat4 world = object.GetTransform().LocalToWorldMatrix();
-      if (world != anchor->LastWorld) {
+      if (!anchor->LastWorldValid || world != anchor->LastWorld) {
         anchor->LastWorld = world;
+        anchor->LastWorldValid = true;
         if (anchor->StaticBody) {
           const b2Vec2 p(world[3].x, world[3].y);
           const float angle = AngleOf(world);
@@ -195,6 +196,16 @@ void Physics2DWorld::WriteBack() {
     const glm::vec2 p = ToGlm(b->GetPosition());
     const float angle = b->GetAngle();
     Transform& t = body->Object().GetTransform();
+    if (p == body->_syncedPosition && angle == body->_syncedAngle) continue;
+    // The carriers riding on this body (its own colliders, a child's trigger) move with it: this
+    // write leaves their placement on the body as it was, so a carrier untouched since the last
+    // sync is taken as synced after it too, and the next sync computes no matrix for it (a body
+    // and its bounds moved every step were most of the sync). Its world matrix is not computed
+    // here either, so the one kept is marked as no longer its place.
+    for (ColliderAnchor2D* anchor : body->_anchors) {
+      anchor->UnmovedSinceSync =
+          anchor->Hosted && anchor->LastStamp == anchor->Object->GetTransform().MoveStamp();
+    }
     bool moved = false;
     if (p != body->_syncedPosition) {
       t.SetPosition({p.x, p.y, t.Position().z});
@@ -210,6 +221,11 @@ void Physics2DWorld::WriteBack() {
       body->_syncedPosition = {now.x, now.y};
       body->_syncedAngle = AngleOf(t.Rotation());
       body->_syncedStamp = t.MoveStamp();
+    }
+    for (ColliderAnchor2D* anchor : body->_anchors) {
+      if (!anchor->UnmovedSinceSync) continue;
+      anchor->LastStamp = anchor->Object->GetTransform().MoveStamp();
+      anchor->LastWorldValid = false;
     }
   }
 }
@@ -517,6 +533,7 @@ void Physics2DWorld::Host(ColliderAnchor2D& anchor) {
   SceneObject& object = *anchor.Object;
   const glm::mat4 world = object.GetTransform().LocalToWorldMatrix();
   anchor.LastWorld = world;
+  anchor.LastWorldValid = true;
   anchor.LastStamp = object.GetTransform().MoveStamp();
   anchor.Active = object.IsActiveInHierarchy();
   anchor.Body = FindHostBody(object);

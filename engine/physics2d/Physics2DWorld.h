@@ -37,11 +37,15 @@ struct ColliderAnchor2D {
   std::vector<Collider2D*> Colliders;
   glm::mat4 LastWorld{0.0f};       // the object's world matrix at the last sync
   std::uint64_t LastStamp = 0;     // the transform's move stamp then
+  // False once the host body has carried the object elsewhere (WriteBack): LastWorld is then not
+  // where the object is, and must not be taken for "unmoved" when a hand move lands on it.
+  bool LastWorldValid = true;
   Affine2D ToBody;                 // object local space -> host body frame
   bool Active = true;              // object active in hierarchy at the last sync
   // A collider's enabled state or the object's activity may have changed since the last sync (set
   // by the colliders): only then are Active and the colliders' filters looked at again.
   bool ActivityChanged = false;
+  bool UnmovedSinceSync = false;  // scratch of WriteBack
   std::size_t ListIndex = 0;
   bool Hosted = false;             // fixtures exist
   // The object's components other than colliders, with their index, for delivery: a carrier of

@@ -122,6 +122,26 @@ TEST_F(Physics2DTest, BodyOnAChildObjectKeepsItsParentSpacePlacement) {
   EXPECT_FLOAT_EQ(child.GetTransform().Position().z, 5.0f);
 }
 
+// A trigger on a child rides with its body unseen by the sync; moved by hand afterwards, even onto
+// the very world place it had before the body carried it off, it is placed where it now is.
+TEST_F(Physics2DTest, AChildColliderCarriedByItsBodyFollowsAHandMoveLater) {
+  SceneObject& body = Mover("body", {0, 0}, {50, 0});
+  SceneObject& child = Box("child", {0, 2}, {1, 1}, true, &body.GetTransform());
+  auto* trigger = child.GetComponent<BoxCollider2D>();
+  Step();  // 50 units a second for one step: the body ends at x = 1 exactly
+  ASSERT_EQ(body.GetTransform().Position().x, 1.0f);
+  EXPECT_NEAR(trigger->GetBounds().Center().x, 1.0f, 1e-5f);
+  body.GetComponent<Rigidbody2D>()->SetVelocity({0, 0});
+  child.GetTransform().SetLocalPosition({-1, 2, 0});  // world (0, 2), where it was at the first sync
+  Step();
+  EXPECT_NEAR(trigger->GetBounds().Center().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(trigger->GetBounds().Center().y, 2.0f, 1e-5f);
+  child.GetTransform().SetLocalPosition({0, -3, 0});
+  Step();
+  EXPECT_NEAR(trigger->GetBounds().Center().x, 1.0f, 1e-5f);
+  EXPECT_NEAR(trigger->GetBounds().Center().y, -3.0f, 1e-5f);
+}
+
 TEST_F(Physics2DTest, TriggerReportsEnterThenStayEveryStepThenExit) {
   Box("zone", {0, 0}, {2, 2}, true);
   SceneObject& m = Mover("m", {-2.0f, 0}, {5, 0});  // touches at x = -1.5, leaves at x = 1.5
