@@ -2,7 +2,9 @@
 // time per frame for 10 000 (the spawner's update and the frame plan, what the GL renderer's
 // planning costs too), and the median rendered frame at 1 000 miners, 540 x 1170 under the
 // software renderer, beside the same crowd skinned on the processor (one animator and one mesh
-// per miner, drawn with the lit shader).
+// per miner, the same levels of detail and the same miners in view, drawn with the lit shader
+// culling back faces as the baked one does). Rendered frames report their wall time and the
+// processor time of every thread of the process (the software renderer's included).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -86,6 +88,9 @@ struct FrameTimes {
   }
   void Report(benchmark::State& state) {
     ::Report(state, Wall);
+    // The software renderer's rasterising threads (LP_NUM_THREADS; -1 when unset, one a core).
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.counters["lp_threads"] = threads ? std::atof(threads) : -1.0;
     std::sort(Cpu.begin(), Cpu.end());
     state.counters["cpu_median_ms"] = Cpu.empty() ? 0.0 : Cpu[Cpu.size() / 2];
     state.counters["cpu_min_ms"] = Cpu.empty() ? 0.0 : Cpu.front();
