@@ -127,6 +127,13 @@ void BM_CrowdFrameOnTheProcessor(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdFrameOnTheProcessor)->Arg(1000)->Arg(10000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
+// The miners the spawner counts in view in its last frame: those both rendered frames draw.
+double MinersInView(const Crowd::CrowdSpawner& spawner) {
+  double n = 0;
+  for (int count : spawner.InstancesPerLOD()) n += count;
+  return n;
+}
+
 std::unique_ptr<engine::SdlWindow> OpenWindow(benchmark::State& state) {
   try {
     engine::WindowSettings settings;
@@ -169,6 +176,7 @@ void BM_BakedCrowdRenderedFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
   state.counters["instances"] = renderer->Stats().Instances;
   state.counters["triangles"] = static_cast<double>(renderer->Stats().Triangles);
+  state.counters["miners_in_view"] = MinersInView(*crowd.spawner);
   renderer.reset();
 }
 BENCHMARK(BM_BakedCrowdRenderedFrame)->Arg(0)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond);
@@ -189,7 +197,8 @@ engine::SkinnedMeshData SkinnableLevel(const engine::Mesh& mesh) {
   return data;
 }
 
-// The same 1 000 miners skinned on the processor: each has an animator playing its clip at its
+// The same 1 000 miners skinned on the processor, for as many frames as the baked ones (so both
+// end on the same frame of the same walk): each has an animator playing its clip at its
 // own speed and offset and a mesh of its own that the skinned pose is written into every frame;
 // they stand where the spawner's miners walk. The meshes are the baked asset's levels of detail,
 // each miner at the level the spawner chose for him, and only the miners the spawner draws (those
@@ -298,9 +307,10 @@ void BM_CpuSkinnedCrowdRenderedFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
   state.counters["instances"] = renderer->Stats().Instances;
   state.counters["triangles"] = static_cast<double>(renderer->Stats().Triangles);
+  state.counters["miners_in_view"] = MinersInView(*crowd.spawner);
   renderer.reset();
 }
-BENCHMARK(BM_CpuSkinnedCrowdRenderedFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuSkinnedCrowdRenderedFrame)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
