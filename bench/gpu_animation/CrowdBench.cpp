@@ -2,7 +2,9 @@
 // time per frame for 10 000 (the spawner's update and the frame plan, what the GL renderer's
 // planning costs too), and the median rendered frame at 1 000 miners, 540 x 1170 under the
 // software renderer, beside the same crowd skinned on the processor (one animator and one mesh
-// per miner, drawn with the lit shader).
+// per miner, the same levels of detail and the same miners in view, drawn with the lit shader
+// culling back faces as the baked one does). Rendered frames report their wall time and the
+// processor time of every thread of the process (the software renderer's included).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -86,6 +88,9 @@ struct FrameTimes {
   }
   void Report(benchmark::State& state) {
     ::Report(state, Wall);
+    // The software renderer's rasterising threads (LP_NUM_THREADS; -1 when unset, one a core).
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.counters["lp_threads"] = threads ? std::atof(threads) : -1.0;
     std::sort(Cpu.begin(), Cpu.end());
     state.counters["cpu_median_ms"] = Cpu.empty() ? 0.0 : Cpu[Cpu.size() / 2];
     state.counters["cpu_min_ms"] = Cpu.empty() ? 0.0 : Cpu.front();
@@ -121,6 +126,13 @@ void BM_CrowdFrameOnTheProcessor(benchmark::State& state) {
   for (size_t l = 0; l < lods.size(); ++l) state.counters["lod" + std::to_string(l)] = lods[l];
 }
 BENCHMARK(BM_CrowdFrameOnTheProcessor)->Arg(1000)->Arg(10000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The miners the spawner counts in view in its last frame: those both rendered frames draw.
+double MinersInView(const Crowd::CrowdSpawner& spawner) {
+  double n = 0;
+  for (int count : spawner.InstancesPerLOD()) n += count;
+  return n;
+}
 
 std::unique_ptr<engine::SdlWindow> OpenWindow(benchmark::State& state) {
   try {
@@ -164,6 +176,7 @@ void BM_BakedCrowdRenderedFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
   state.counters["instances"] = renderer->Stats().Instances;
   state.counters["triangles"] = static_cast<double>(renderer->Stats().Triangles);
+  state.counters["miners_in_view"] = MinersInView(*crowd.spawner);
   renderer.reset();
 }
 BENCHMARK(BM_BakedCrowdRenderedFrame)->Arg(0)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond);
@@ -184,7 +197,8 @@ engine::SkinnedMeshData SkinnableLevel(const engine::Mesh& mesh) {
   return data;
 }
 
-// The same 1 000 miners skinned on the processor: each has an animator playing its clip at its
+// The same 1 000 miners skinned on the processor, for as many frames as the baked ones (so both
+// end on the same frame of the same walk): each has an animator playing its clip at its
 // own speed and offset and a mesh of its own that the skinned pose is written into every frame;
 // they stand where the spawner's miners walk. The meshes are the baked asset's levels of detail,
 // each miner at the level the spawner chose for him, and only the miners the spawner draws (those
@@ -293,9 +307,10 @@ void BM_CpuSkinnedCrowdRenderedFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer->Stats().DrawCalls;
   state.counters["instances"] = renderer->Stats().Instances;
   state.counters["triangles"] = static_cast<double>(renderer->Stats().Triangles);
+  state.counters["miners_in_view"] = MinersInView(*crowd.spawner);
   renderer.reset();
 }
-BENCHMARK(BM_CpuSkinnedCrowdRenderedFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuSkinnedCrowdRenderedFrame)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
