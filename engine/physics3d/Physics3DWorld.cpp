@@ -214,7 +214,9 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
       if (o0 && o1 && o0->getUserIndex() == kTagCollider && o1->getUserIndex() == kTagCollider) {
         const auto* c0 = static_cast<const Collider*>(o0->getUserPointer());
         const auto* c1 = static_cast<const Collider*>(o1->getUserPointer());
-        if (_world._ignoredPairs.count(PairKey(c0->_slot, c1->_slot))) return false;
+        if (_world._slots[c0->_slot].HasIgnored && _world._slots[c1->_slot].HasIgnored &&
+            _world._ignoredPairs.count(PairKey(c0->_slot, c1->_slot)))
+          return false;
       }
     }
     return true;
@@ -549,10 +551,14 @@ void Physics3DWorld::RemoveCollider(Collider& c) {
       _ignoredPairs.erase(PairKey(slot, other));
       auto& theirs = _ignoredPartners[other];
       theirs.erase(std::remove(theirs.begin(), theirs.end(), slot), theirs.end());
-      if (theirs.empty()) _ignoredPartners.erase(other);
+      if (theirs.empty()) {
+        _ignoredPartners.erase(other);
+        _slots[other].HasIgnored = false;
+      }
     }
     _ignoredPartners.erase(slot);
   }
+  _slots[slot].HasIgnored = false;
 
   _slots[slot].Owner = nullptr;
   ++_slots[slot].Generation;
@@ -575,7 +581,10 @@ void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     auto it = _ignoredPartners.find(from);
     if (it == _ignoredPartners.end()) return;
     it->second.erase(std::remove(it->second.begin(), it->second.end(), to), it->second.end());
-    if (it->second.empty()) _ignoredPartners.erase(it);
+    if (it->second.empty()) {
+      _ignoredPartners.erase(it);
+      _slots[from].HasIgnored = false;
+    }
   };
   if (!ignore) {
     if (_ignoredPairs.erase(key)) {
@@ -597,6 +606,7 @@ void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   if (!_ignoredPairs.insert(key).second) return;
   _ignoredPartners[a._slot].push_back(b._slot);
   _ignoredPartners[b._slot].push_back(a._slot);
+  _slots[a._slot].HasIgnored = _slots[b._slot].HasIgnored = true;
   // A pair the broadphase already holds is dropped now; the filter keeps it from coming back.
   if (a._object && b._object && a._inWorld && b._inWorld) {
     _world->getPairCache()->removeOverlappingPair(a._object->getBroadphaseHandle(),

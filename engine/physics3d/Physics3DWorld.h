@@ -100,6 +100,7 @@ class Physics3DWorld final : public SceneSystem {
   struct Slot {
     Collider* Owner = nullptr;
     std::uint32_t Generation = 1;
+    bool HasIgnored = false;  // it has partners in _ignoredPairs: the filter looks there only then
   };
   struct Pair {
     bool Trigger = false;
