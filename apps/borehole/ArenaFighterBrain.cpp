@@ -1,5 +1,6 @@
 #include "apps/borehole/ArenaFighterBrain.h"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "engine/core/Random.h"
@@ -50,7 +51,11 @@ ArenaFighterBrain::Decision ArenaFighterBrain::Step(float dt, const std::vector<
   glm::vec3 towards = fighters[static_cast<size_t>(_target)].Position - fighters[static_cast<size_t>(_self)].Position;
   towards.y = 0.0f;
   decision.Hold = true;
-  decision.Direction = Utilities::Normalize(towards);
+  const float distance = glm::length(towards);
+  const float push = _settings.ApproachDistance > 0.0f
+                         ? glm::clamp(distance / _settings.ApproachDistance, _settings.MinPush, 1.0f)
+                         : 1.0f;
+  decision.Direction = Utilities::Normalize(towards) * push;
   return decision;
 }
 

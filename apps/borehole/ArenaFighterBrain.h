@@ -29,6 +29,10 @@ class ArenaFighterBrain {
     float RetargetInterval = 1.5f;  // seconds between looks for a nearer enemy
     float HoldMin = 0.5f, HoldMax = 1.3f;  // a burst of holding the pointer, seconds
     float RestMin = 0.1f, RestMax = 0.5f;  // a pause between bursts, seconds
+    // Closer than this the push eases off in proportion (a finger held near the fighter), down to
+    // MinPush of the full push: fighters that close in at full power bowl each other over.
+    float ApproachDistance = 1.5f;
+    float MinPush = 0.3f;
 
     template <class Self, class Visitor>
     static void Fields(Self& self, Visitor& visit) {
@@ -37,12 +41,15 @@ class ArenaFighterBrain {
       visit("HoldMax", self.HoldMax);
       visit("RestMin", self.RestMin);
       visit("RestMax", self.RestMax);
+      visit("ApproachDistance", self.ApproachDistance);
+      visit("MinPush", self.MinPush);
     }
   };
 
   struct Decision {
     bool Hold = false;
-    // Unit direction on the floor (y = 0) towards the target while holding, else zero.
+    // Direction on the floor (y = 0) towards the target while holding, else zero: unit length
+    // from ApproachDistance out, shorter closer in.
     glm::vec3 Direction{0.0f};
   };
 
