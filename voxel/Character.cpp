@@ -78,6 +78,13 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   engine::AnimatorComponent* bodyAnimator = BodyAnimator(_destructibleVoxelRagdoll);
   if (engine::Animator* animator = bodyAnimator ? bodyAnimator->GetAnimator() : nullptr) {
     _stateMachineBehaviourDamageAnimation = StateMachineBehaviourDamageAnimation::FindIn(*animator);
+    // An animator template names its states but cannot carry behaviours: a body whose animator
+    // has the damage state gets the behaviour on it here.
+    if (const int state = animator->FindState(kDamageAnimationState);
+        !_stateMachineBehaviourDamageAnimation && state >= 0) {
+      _stateMachineBehaviourDamageAnimation =
+          &animator->AddBehaviour<StateMachineBehaviourDamageAnimation>(state);
+    }
     if (_stateMachineBehaviourDamageAnimation) {
       _subscriptions.push_back(_stateMachineBehaviourDamageAnimation->OnEndedAnimation.Subscribe(
           [this] { OnEndedDamageAnimation(); }));

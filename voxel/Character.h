@@ -88,6 +88,8 @@ class Character : public engine::Component, public IVoxelCharacter {
 
   // The animator float the leg animation's speed follows.
   static constexpr const char* kLowerBodyAnimationSpeedParameter = "LowerBodyAnimationSpeedMultiplier";
+  // The body animator's state the damage-animation behaviour goes on when none carries it.
+  static constexpr const char* kDamageAnimationState = "Damage";
   // The tag of the attack volume other fighters recognise.
   static constexpr const char* kCharacterBoundsTag = "CharacterBounds";
 

@@ -66,6 +66,12 @@ TEST_F(CharacterTest, InitializeFitsTheFistHeadAndLooksAtSpine) {
   for (DestructibleVoxelParts* p : c.ControlDestructibleVoxelSkinnedMesh()->VoxelParts()) {
     EXPECT_NE(p->Object().GetComponent<Game::AdsorptionTimer>(), nullptr);
   }
+  // A limb that comes off is no longer looked at.
+  MeshVoxelization::ActiveRagdollJoint* spine = nullptr;
+  ASSERT_TRUE(c.ControlDestructibleVoxelRagdoll()->ActiveRagdollController()->TryGetJointByHumanBodyBone(
+      engine::HumanBodyBones::Spine, spine));
+  spine->Break(true);
+  EXPECT_TRUE(c.LookTransforms().empty());
 }
 
 // A weapon's contact with a part goes through the physics engine, the weapon's relay and the owner:
