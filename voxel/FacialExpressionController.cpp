@@ -20,9 +20,8 @@ FacialExpressionController::FacialExpressionController() = default;
 FacialExpressionController::~FacialExpressionController() = default;
 
 const engine::Texture2D* FacialExpressionController::CurrentTexture() const {
-  return _facialExpressionMaterialInstance
-             ? _facialExpressionMaterialInstance->GetTexture(kFaceTextureProperty)
-             : nullptr;
+  const engine::Material* material = _faceMeshRenderer ? _faceMeshRenderer->SharedMaterial(0) : nullptr;
+  return material ? material->GetTexture(kFaceTextureProperty) : nullptr;
 }
 
 void FacialExpressionController::ChangeDefaultFacialExpression() {
@@ -43,9 +42,9 @@ void FacialExpressionController::ChangeFacialExpressionTexture(FacialExpressionT
   for (const FacialExpressionInfo& info : _facialExpressionInfos) {
     if (info.FacialExpressionType != facialExpressionType) continue;
     if (!info.FacialExpressionTexture) return;
-    // The renderer's own copy, so other heads made from the same template keep their faces.
-    if (!_facialExpressionMaterialInstance)
-      _facialExpressionMaterialInstance = &_faceMeshRenderer->GetMaterial(0);
+    // The renderer's own copy, so other heads made from the same template keep their faces. Asked
+    // for each time: the renderer makes it once and drops it if its material is replaced.
+    _facialExpressionMaterialInstance = &_faceMeshRenderer->GetMaterial(0);
     // A dead head asks every frame; setting the same texture again would re-send the material.
     if (_facialExpressionMaterialInstance->GetTexture(kFaceTextureProperty) != info.FacialExpressionTexture) {
       _facialExpressionMaterialInstance->SetTexture(kFaceTextureProperty, info.FacialExpressionTexture);

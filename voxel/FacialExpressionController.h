@@ -30,7 +30,8 @@ struct FacialExpressionInfo {
 // default by itself once its timer runs out; a broken-off head shows the dead face, every frame.
 //
 // The face renderer draws its own copy of its material (made on the first change), so heads of one
-// template change faces independently; the copy belongs to the renderer.
+// template change faces independently; the copy belongs to the renderer. The head block and the
+// face renderer are observers, normally parts of the same template as this component.
 //
 // Template fields: "_destructibleVoxelProxyBlockHead", "_faceMeshRenderer" (references),
 // "_facialExpressionInfos" ([{"FacialExpressionType": 0..2, "FacialExpressionTexture":
@@ -42,7 +43,7 @@ class FacialExpressionController : public engine::Component {
   ~FacialExpressionController() override;
 
   FacialExpressionTypes CurrentFacialType() const { return _currentFacialType; }
-  // The texture the face shows now (null before the first change or when the type has no entry).
+  // The texture the face renderer shows now (null without a renderer or a texture).
   const engine::Texture2D* CurrentTexture() const;
   bool IsAutoChangeDefaultTimerRunning() const { return _autoChangeDefaultFacialExpressionTimer != nullptr; }
   DestructibleVoxelProxyBlockHead* Head() const { return _destructibleVoxelProxyBlockHead; }

@@ -37,6 +37,7 @@ struct IKControlInfo {
 // Sits on the object of the animated skeleton: that object's transform is the skeleton's model
 // space (its bones hang below it). The animator is an observer that must outlive this component,
 // or be replaced (SetAnimator) before it goes; the subscription to its IK pass ends with either.
+// Goal and hint targets are observers too: clear them (Set...Target with null) before they go.
 //
 // Template fields: "_ikControlInfos" (a list of {"AvatorIKGoal": 0..3, "IKGoalTarget": ref,
 // "PositionWeight", "RotationWeight", "AvatorIKHint": 0..3, "IKHintTarget": ref,

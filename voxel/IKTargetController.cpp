@@ -59,7 +59,11 @@ void IKTargetController::Move() {
 void IKTargetController::Awake() {
   _positionChaser =
       std::make_unique<Utilities::TargetValueChaserV3>(glm::vec3(0.0f), 0.005f, glm::vec3(0.0f));
-  if (_chaseSource) _positionChaser->Sync(_chaseSource->Position());
+  // The chaser works in this object's space (its target is the source's local position and its
+  // value becomes the chase target's local position), so it starts from the source's local
+  // position: starting from the world position would send the IK target off by the controller's
+  // own offset and ease it back over the first steps.
+  if (_chaseSource) _positionChaser->Sync(_chaseSource->LocalPosition());
 }
 
 void IKTargetController::FixedUpdate() {

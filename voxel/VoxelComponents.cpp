@@ -42,6 +42,10 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<DestructibleVoxelBone>("DestructibleVoxelBone");
   registry.Register<DestructibleVoxelProxyBlock>("DestructibleVoxelProxyBlock");
   registry.Register<DestructibleVoxelProxyBlockHead>("DestructibleVoxelProxyBlockHead");
+  // The face on a fighter's head block, and the aiming of its limbs.
+  registry.Register<IKTargetController>("IKTargetController");
+  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
+  registry.Register<FacialExpressionController>("FacialExpressionController");
   registry.Register<DestructibleVoxelParticle>("DestructibleVoxelParticle");
   registry.Register<ActiveRagdollJoint>("ActiveRagdollJoint");
   registry.Register<DestructibleVoxelStaticMesh>("DestructibleVoxelStaticMesh");
@@ -58,10 +62,6 @@ void RegisterVoxelComponents(engine::ComponentRegistry& registry) {
   registry.Register<Utilities::CollisionEventHandlersBroadcast>("CollisionEventHandlersBroadcast");
   registry.Register<Utilities::RagdollController>("RagdollController");
   registry.Register<Utilities::RagdollAnimationBlender>("RagdollAnimationBlender");
-  // Limb aiming and faces of the voxel fighters.
-  registry.Register<IKTargetController>("IKTargetController");
-  registry.Register<Utilities::HumanoidIKController>("HumanoidIKController");
-  registry.Register<FacialExpressionController>("FacialExpressionController");
   // The voxel fighters, their weapons and controllers, bullets.
   registry.Register<WeaponBase>("WeaponBase");
   registry.Register<WeaponNaked>("WeaponNaked");

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/animation/Animator.h"
+#include "engine/animation/GltfLoader.h"
 #include "engine/core/Json.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Transform.h"
@@ -37,11 +38,13 @@ class LimbAimTest : public ::testing::Test {
   void Write(const std::string& path, const Json& json) { dir.Write(path, engine::DumpJson(json)); }
 
   // A shoulder with its arc point and IK target below it; `fields` are the controller's.
-  IKTargetController& MakeLimb(Json fields, const std::string& name = "Limb") {
+  IKTargetController& MakeLimb(Json fields, const std::string& name = "Limb",
+                               const glm::vec3& position = glm::vec3(0.0f)) {
     fields["_chaseSource"] = Json{{"ref", "Source"}};
     fields["_chaseTarget"] = Json{{"ref", "Target"}};
     Write("Prefabs/" + name + ".json",
           Json{{"name", name},
+               {"position", Json::array({position.x, position.y, position.z})},
                {"components", Json::array({Json{{"type", "IKTargetController"}, {"fields", fields}}})},
                {"children", Json::array({Json{{"name", "Source"}}, Json{{"name", "Target"}}})}});
     return *Scene().Instantiate("Prefabs/" + name).GetComponent<IKTargetController>();
@@ -155,8 +158,10 @@ TEST_F(LimbAimTest, TheTargetFollowsTheArcPointEachFixedStep) {
 
   // With 0.5 it closes half the remaining gap per step: 2.5, 3.75, 4.375 of the way to 5.
   Write("Config/Half.json", Json{{"ChaseMultiplier", 0.5}});
-  IKTargetController& easing = MakeLimb(
-      Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}}, "Easing");
+  // Made away from the origin, as a fighter's limb is: the chase runs in the limb's own space.
+  IKTargetController& easing =
+      MakeLimb(Json{{"_ikTargetControllerMoveBehaviourScriptableObject", Json{{"asset", "Config/Half"}}}},
+               "Easing", glm::vec3(10.0f, 0.0f, -3.0f));
   easing.Move(glm::vec3(0.0f, 0.0f, 0.0f));
   for (float expected : {2.5f, 3.75f, 4.375f}) {
     world.Frames(1, 0.02);
@@ -340,6 +345,54 @@ TEST_F(HumanoidIKTest, TheDefaultEntriesCoverEveryLimbInGoalOrder) {
   } catch (const engine::TemplateError& e) {
     EXPECT_NE(std::string(e.what()).find("_ikControlInfos[0]"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("AvatorIKGoal"), std::string::npos) << e.what();
+  }
+}
+
+// The fighters' rig: the miner's hands reach targets through its own humanoid bones while it plays
+// its idle clip, its elbows bending towards hints.
+TEST_F(LimbAimTest, TheMinersHandsReachTheirTargetsWhileItIdles) {
+  engine::RiggedModelLoad load = engine::LoadRiggedModel(
+      engine::AssetStore(engine::DefaultAssetRoot()).Resolve("Meshes/Characters/Miner.glb"));
+  ASSERT_TRUE(load.Ok()) << load.Error;
+  engine::Animator animator(load.Model->Rig);
+  animator.AddState("idle", load.Model->FindClip("idle"));
+  engine::SceneObject& rig = Scene().CreateObject("Miner");
+  rig.GetTransform().SetLocalPosition(glm::vec3(3.0f, 0.0f, 1.0f));
+  auto& ik = rig.AddComponent<HumanoidIKController>();
+  ik.SetAnimator(&animator);
+  animator.Update(0.0f);
+
+  const struct {
+    AvatarIKGoal Goal;
+    engine::HumanBodyBones Shoulder, Hand;
+    AvatarIKHint Hint;
+  } arms[] = {{AvatarIKGoal::LeftHand, engine::HumanBodyBones::LeftUpperArm, engine::HumanBodyBones::LeftHand,
+               AvatarIKHint::LeftElbow},
+              {AvatarIKGoal::RightHand, engine::HumanBodyBones::RightUpperArm,
+               engine::HumanBodyBones::RightHand, AvatarIKHint::RightElbow}};
+  std::vector<engine::SceneObject*> targets;
+  std::vector<glm::vec3> wanted;
+  for (const auto& arm : arms) {
+    // Out in front of the shoulder, within the arm's reach, the elbow bending outwards and down.
+    const glm::vec3 shoulder = animator.BonePosition(arm.Shoulder);
+    const float reach = glm::distance(shoulder, animator.BonePosition(arm.Hand));
+    const glm::vec3 point = shoulder + glm::vec3(0.0f, 0.1f, 0.7f * reach);
+    engine::SceneObject& target = Scene().CreateObject("Target");
+    target.GetTransform().SetPosition(rig.GetTransform().TransformPoint(point));
+    engine::SceneObject& hint = Scene().CreateObject("Hint");
+    hint.GetTransform().SetPosition(
+        rig.GetTransform().TransformPoint(shoulder + glm::vec3(shoulder.x, -0.3f, 0.0f)));
+    ik.SetIKTarget(arm.Goal, &target.GetTransform());
+    ik.SetIKHintTarget(arm.Hint, &hint.GetTransform());
+    targets.push_back(&target);
+    wanted.push_back(point);
+  }
+  for (int frame = 0; frame < 30; ++frame) {
+    animator.Update(1.0f / 30.0f);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_LT(glm::distance(animator.BonePosition(arms[i].Hand), wanted[i]), 5e-3f)
+          << "arm " << i << ", frame " << frame;
+    }
   }
 }
 
