@@ -54,9 +54,12 @@ const std::vector<Limb>& Limbs() {
 
 // Tuning of the rig. The root joint holds the hips to the world by its angular drive alone (its
 // linear motion is free), which keeps the body upright and turns it; the other joints follow the
-// animation with the default springs. The dampers keep the springs from ringing.
+// animation. The default spring (800) holds the miner standing but lets the supporting knee fold
+// when a walk lifts the other foot; 2000 carries him on one leg. The dampers keep the springs
+// from ringing.
 constexpr float kRootSpring = 6000.0f;
 constexpr float kRootDamper = 600.0f;
+constexpr float kLimbSpring = 2000.0f;
 constexpr float kLimbDamper = 60.0f;
 // Light limbs under a heavy root: the legs carry the body's weight as columns held straight by their
 // springs, and lighter limbs leave them a wide margin before they buckle.
@@ -168,7 +171,9 @@ std::string BuildFighterTemplate(const std::string& minerTemplateJson, const eng
 
   // The rig's settings (the mass, drag and springs of every limb) live on the controller.
   Json rootAttributes{{"AngularXDrivePositionSpring", kRootSpring}, {"AngularYZDrivePositionSpring", kRootSpring}};
-  Json childAttributes{{"RigidbodyMass", kLimbMass}};
+  Json childAttributes{{"AngularXDrivePositionSpring", kLimbSpring},
+                       {"AngularYZDrivePositionSpring", kLimbSpring},
+                       {"RigidbodyMass", kLimbMass}};
   body["components"].push_back(Component(
       "ActiveRagdollController",
       Json{{"_animator", Ref("Animation")},

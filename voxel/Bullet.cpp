@@ -28,13 +28,16 @@ glm::vec3 ClosestPointOnCollider(const engine::Collider& collider, const glm::ve
 
 void Bullet::Awake() {
   if (!_collisionEventHandlersBroadcast)
-    _collisionEventHandlersBroadcast = Object().GetComponentInChildren<Utilities::CollisionEventHandlersBroadcast>();
+    _collisionEventHandlersBroadcast =
+        Object().GetComponentInChildren<Utilities::CollisionEventHandlersBroadcast>();
   if (!_collisionEventHandlersBroadcast) return;
   _triggerSubscription = _collisionEventHandlersBroadcast->OnTriggerEnterHandler.Subscribe(
       [this](engine::Collider& other, engine::Collider* own) { OnTriggerEnterHandler(other, own); });
 }
 
-void Bullet::OnDestroy() { _triggerSubscription.Reset(); }
+void Bullet::OnDestroy() {
+  _triggerSubscription.Reset();
+}
 
 void Bullet::OnTriggerEnterHandler(engine::Collider& other, engine::Collider* /*own*/) {
   DestructibleVoxelParts* parts = nullptr;

@@ -1,10 +1,14 @@
 #include "voxel/Character.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <string>
 
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorComponent.h"
@@ -60,9 +64,13 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   _weaponDamageMultiplier = weaponDamageMultiplier;
   _controller = controller;
   _isPlayer = isPlayer;
-  if (!_destructibleVoxelRagdoll) _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
+  if (!_destructibleVoxelRagdoll)
+    _destructibleVoxelRagdoll = Object().GetComponentInChildren<DestructibleVoxelRagdoll>();
   if (!_destructibleVoxelRagdoll) {
-    engine::Log::Error("[Character.Initialize] '" + Object().Name() + "' has no DestructibleVoxelRagdoll");
+    engine::Log::Error(
+        "[Character.Initialize] " + TemplateContext() +
+        ", field '_destructibleVoxelRagdoll': no DestructibleVoxelRagdoll on the fighter; it stays "
+        "unusable");
     return;
   }
   _subscriptions.clear();
@@ -70,39 +78,37 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   engine::AnimatorComponent* bodyAnimator = BodyAnimator(_destructibleVoxelRagdoll);
   if (engine::Animator* animator = bodyAnimator ? bodyAnimator->GetAnimator() : nullptr) {
     _stateMachineBehaviourDamageAnimation = StateMachineBehaviourDamageAnimation::FindIn(*animator);
+    // An animator template names its states but cannot carry behaviours: a body whose animator
+    // has the damage state gets the behaviour on it here.
+    if (const int state = animator->FindState(kDamageAnimationState);
+        !_stateMachineBehaviourDamageAnimation && state >= 0) {
+      _stateMachineBehaviourDamageAnimation =
+          &animator->AddBehaviour<StateMachineBehaviourDamageAnimation>(state);
+    }
     if (_stateMachineBehaviourDamageAnimation) {
-      _subscriptions.push_back(
-          _stateMachineBehaviourDamageAnimation->OnEndedAnimation.Subscribe([this] { OnEndedDamageAnimation(); }));
+      _subscriptions.push_back(_stateMachineBehaviourDamageAnimation->OnEndedAnimation.Subscribe(
+          [this] { OnEndedDamageAnimation(); }));
     }
   }
 
   // The dust is a template: the mesh makes its pool of it (the body's particle record stays empty).
   if (voxelParticle.IsSet()) {
-    if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh()) mesh->SetDestructParticle(voxelParticle);
+    if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh())
+      mesh->SetDestructParticle(voxelParticle);
   }
   _destructibleVoxelRagdoll->Initialize(reinforcementMultiplier, skinMaterial, nullptr);
 
-  if (headVoxelProxyBlockPrefab.IsSet() && _headVoxelBone) {
-    DestructibleVoxelProxyBlock* previous = _headVoxelBone->ProxyBlock();
-    engine::SceneObject& head = GetScene().Instantiate(headVoxelProxyBlockPrefab.Path, _headSpawnAnchor);
-    if (auto* block = head.GetComponentInChildren<DestructibleVoxelProxyBlock>()) {
-      _headVoxelBone->SetProxyBlock(block);
-      _headVoxelBone->InitProxyBlock();
-      // The model may come with a plain head block of its own: the new one takes its place (and
-      // its turn towards the camera), and the old one goes out of sight and out of the physics.
-      if (previous && previous != block) {
-        head.GetTransform().SetPosition(previous->GetTransform().Position());
-        previous->Object().SetActive(false);
-      }
-      if (auto* headBlock = dynamic_cast<DestructibleVoxelProxyBlockHead*>(block)) {
-        if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh())
-          mesh->SetVoxelProxyBlockHead(headBlock);
-      }
-    } else {
-      engine::Log::Error("[Character.Initialize] head block template '" + headVoxelProxyBlockPrefab.Path +
-                         "' has no DestructibleVoxelProxyBlock");
+  if (headVoxelProxyBlockPrefab.IsSet()) {
+    if (!_headVoxelBone) {
+      engine::Log::Warning("[Character.Initialize] " + TemplateContext() +
+                           ", field '_headVoxelBone': not set; head block '" +
+                           headVoxelProxyBlockPrefab.Path + "' is not made");
+    } else if (engine::SceneObject* head =
+                   MakeHeadVoxelProxyBlock(GetScene(), headVoxelProxyBlockPrefab, _headSpawnAnchor,
+                                           *_headVoxelBone, ControlDestructibleVoxelSkinnedMesh(), true,
+                                           "[Character.Initialize] " + TemplateContext())) {
+      _facialExpressionController = head->GetComponentInChildren<FacialExpressionController>();
     }
-    _facialExpressionController = head.GetComponentInChildren<FacialExpressionController>();
   }
 
   _spineRigidbody = _destructibleVoxelRagdoll->SpineRigidbody();
@@ -110,9 +116,13 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
 
   if (_attackCollisionEventHandlersBroadcast) {
     _subscriptions.push_back(_attackCollisionEventHandlersBroadcast->OnTriggerEnterHandler.Subscribe(
-        [this](engine::Collider& other, engine::Collider* own) { OnTriggerEnterBeginAttackBoundsHandler(other, own); }));
+        [this](engine::Collider& other, engine::Collider* own) {
+          OnTriggerEnterBeginAttackBoundsHandler(other, own);
+        }));
     _subscriptions.push_back(_attackCollisionEventHandlersBroadcast->OnTriggerExitHandler.Subscribe(
-        [this](engine::Collider& other, engine::Collider* own) { OnTriggerExitBeginAttackBoundsHandler(other, own); }));
+        [this](engine::Collider& other, engine::Collider* own) {
+          OnTriggerExitBeginAttackBoundsHandler(other, own);
+        }));
   }
 
   if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh()) {
@@ -132,9 +142,11 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   // The aim controllers' targets bend the body's animated skeleton, which the joints follow. A
   // body template cannot carry the IK component for the fighter around it, so a fighter with aim
   // controllers and none named gets one on its animated skeleton.
-  const std::array<IKTargetController*, 4> ikTargets = {_leftHandIKTargetController, _rightHandIKTargetController,
-                                                         _leftFootIKTargetController, _rightFootIKTargetController};
-  const bool hasIKTargets = std::any_of(ikTargets.begin(), ikTargets.end(), [](auto* ik) { return ik != nullptr; });
+  const std::array<IKTargetController*, 4> ikTargets = {
+      _leftHandIKTargetController, _rightHandIKTargetController, _leftFootIKTargetController,
+      _rightFootIKTargetController};
+  const bool hasIKTargets =
+      std::any_of(ikTargets.begin(), ikTargets.end(), [](auto* ik) { return ik != nullptr; });
   if (!_humanoidIKController && hasIKTargets && bodyAnimator && bodyAnimator->GetAnimator()) {
     _humanoidIKController = bodyAnimator->Object().GetComponent<Utilities::HumanoidIKController>();
     if (!_humanoidIKController)
@@ -167,6 +179,38 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   _isInitialized = true;
 }
 
+engine::SceneObject* MakeHeadVoxelProxyBlock(engine::Scene& scene, const engine::TemplateRef& prefab,
+                                             engine::Transform* anchor, DestructibleVoxelBone& bone,
+                                             DestructibleVoxelSkinnedMesh* mesh, bool initProxyBlock,
+                                             const std::string& who) {
+  engine::SceneObject* head = nullptr;
+  try {
+    head = &scene.Instantiate(prefab.Path, anchor);
+  } catch (const engine::AssetError& e) {
+    engine::Log::Error(who + ": head block '" + prefab.Path + "' is not made: " + e.what());
+    return nullptr;
+  }
+  auto* block = head->GetComponentInChildren<DestructibleVoxelProxyBlock>();
+  if (!block) {
+    engine::Log::Error(who + ": head block template '" + prefab.Path +
+                       "' has no DestructibleVoxelProxyBlock");
+    return head;
+  }
+  DestructibleVoxelProxyBlock* previous = bone.ProxyBlock();
+  bone.SetProxyBlock(block);
+  if (initProxyBlock) bone.InitProxyBlock();
+  // The model may come with a plain head block of its own: the new one takes its place (and its
+  // turn towards the camera), and the old one goes out of sight and out of the physics.
+  if (previous && previous != block) {
+    head->GetTransform().SetPosition(previous->GetTransform().Position());
+    previous->Object().SetActive(false);
+  }
+  if (auto* headBlock = dynamic_cast<DestructibleVoxelProxyBlockHead*>(block)) {
+    if (mesh) mesh->SetVoxelProxyBlockHead(headBlock);
+  }
+  return head;
+}
+
 void Character::ManualFixedUpdate() {
   if (!_isInitialized) return;
   if (_spineRigidbody && _attackCollisionEventHandlersBroadcast) {
@@ -183,9 +227,11 @@ void Character::ManualFixedUpdate() {
 
 float Character::LowerBodyAnimationSpeed(float speed) const {
   const float range = _lowerBodyAnimationMaxMoveSpeed - _lowerBodyAnimationMinMoveSpeed;
-  const float t = range == 0.0f ? 0.0f : std::clamp((speed - _lowerBodyAnimationMinMoveSpeed) / range, 0.0f, 1.0f);
+  const float t =
+      range == 0.0f ? 0.0f : std::clamp((speed - _lowerBodyAnimationMinMoveSpeed) / range, 0.0f, 1.0f);
   const float a = std::clamp(_lowerBodyAnimationPlaySpeedCurve.Evaluate(t), 0.0f, 1.0f);
-  return _lowerBodyAnimationMinPlaySpeed + (_lowerBodyAnimationMaxPlaySpeed - _lowerBodyAnimationMinPlaySpeed) * a;
+  return _lowerBodyAnimationMinPlaySpeed +
+         (_lowerBodyAnimationMaxPlaySpeed - _lowerBodyAnimationMinPlaySpeed) * a;
 }
 
 void Character::Move(const glm::vec3& force) {
@@ -222,7 +268,9 @@ void Character::SetRootRotationX(float axisX) {
   SetRootRotation(_destructibleVoxelRagdoll, axisX > 0.0f ? kPi / 2.0f : -kPi / 2.0f);
 }
 
-void Character::SetRootRotationZ(float axisZ) { SetRootRotation(_destructibleVoxelRagdoll, axisZ > 0.0f ? 0.0f : kPi); }
+void Character::SetRootRotationZ(float axisZ) {
+  SetRootRotation(_destructibleVoxelRagdoll, axisZ > 0.0f ? 0.0f : kPi);
+}
 
 float Character::RootAngleForDirection(const glm::vec3& dir) {
   return 180.0f - (std::atan2(dir.z, dir.x) * 180.0f / kPi + 90.0f);
@@ -240,37 +288,55 @@ void Character::ApplyDamage(Character* /*otherCharacter*/, WeaponBase& otherWeap
   const glm::vec3 anchor = otherWeaponBase.MoveAnchor() ? otherWeaponBase.MoveAnchor()->Position()
                                                         : otherWeaponBase.GetTransform().Position();
   if (_spineRigidbody) {
-    _spineRigidbody->AddForce(
-        Utilities::Normalize(_spineRigidbody->Position() - anchor) * _blownAwayForceToSpineWhenReceivedDamage);
+    _spineRigidbody->AddForce(Utilities::Normalize(_spineRigidbody->Position() - anchor) *
+                              _blownAwayForceToSpineWhenReceivedDamage);
   }
   if (ActiveRagdollJoint* joint = selfVoxelParts.FindParentJoint(kFindParentJointIterations)) {
-    joint->AddForce(Utilities::Normalize(joint->WorldPosition() - anchor) * _blownAwayForceToJointWhenReceivedDamage,
-                    engine::ForceMode::Force);
+    joint->AddForce(
+        Utilities::Normalize(joint->WorldPosition() - anchor) * _blownAwayForceToJointWhenReceivedDamage,
+        engine::ForceMode::Force);
   }
   OnDamaged.Invoke(selfVoxelParts, true);
 }
 
 void Character::AddWeapon(const WeaponInfo& weaponInfo, WeaponType weaponType) {
   DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh();
-  if (!mesh) return;
+  if (!mesh || !weaponInfo.WeaponPrefab.IsSet()) return;
+  const std::string& path = weaponInfo.WeaponPrefab.Path;
+  // A weapon that cannot be fitted is left out and said so; the fighter plays on without it.
   const WeaponAnchorInfo* anchor = mesh->GetWeaponAnchorInfo(weaponInfo.WeaponAnchorType);
-  if (!anchor || !anchor->TargetTransform || !weaponInfo.WeaponPrefab.IsSet()) return;
-
-  engine::SceneObject& obj = GetScene().Instantiate(weaponInfo.WeaponPrefab.Path, anchor->TargetTransform);
-  engine::Transform& t = obj.GetTransform();
+  if (!anchor || !anchor->TargetTransform) {
+    engine::Log::Warning(
+        fmt::format("[Character.AddWeapon] {}: the body has no anchor of type {}; weapon '{}' is not made",
+                    TemplateContext(), static_cast<int>(weaponInfo.WeaponAnchorType), path));
+    return;
+  }
+  engine::SceneObject* obj = nullptr;
+  try {
+    obj = &GetScene().Instantiate(path, anchor->TargetTransform);
+  } catch (const engine::AssetError& e) {
+    engine::Log::Error(fmt::format("[Character.AddWeapon] {}: weapon '{}' is not made: {}", TemplateContext(),
+                                   path, e.what()));
+    return;
+  }
+  engine::Transform& t = obj->GetTransform();
   t.SetLocalPosition(glm::vec3(0.0f));
   t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   t.SetLocalScale(glm::vec3(1.0f));
-  WeaponBase* weapon = obj.GetComponent<WeaponBase>();
+  WeaponBase* weapon = obj->GetComponent<WeaponBase>();
   if (!weapon) {
-    engine::Log::Error("[Character.AddWeapon] weapon template '" + weaponInfo.WeaponPrefab.Path +
-                       "' has no WeaponBase on its root");
-    GetScene().DestroyImmediate(obj);
+    engine::Log::Error(
+        fmt::format("[Character.AddWeapon] {}: weapon template '{}' has no WeaponBase on its root; "
+                    "it is not made",
+                    TemplateContext(), path));
+    GetScene().DestroyImmediate(*obj);
     return;
   }
   weapon->Initialize(this, weaponInfo.AllowAttack, _weaponDamageMultiplier);
-  _weaponSubscriptions.push_back(weapon->OnAttacked.Subscribe(
-      [this](WeaponBase& w, engine::Collider& other, engine::Collider* own) { OnAttackedWeapon(w, other, own); }));
+  _weaponSubscriptions.push_back(
+      weapon->OnAttacked.Subscribe([this](WeaponBase& w, engine::Collider& other, engine::Collider* own) {
+        OnAttackedWeapon(w, other, own);
+      }));
   _weapons.push_back(weapon);
   if (weaponType == WeaponType::Option) _equippedOptions.push_back(weapon);
   if (weaponType == WeaponType::Weapon) _equippedWeapons.push_back(weapon);
@@ -319,7 +385,8 @@ void Character::OnAttackedWeapon(WeaponBase& weapon, engine::Collider& other, en
     if (body && body->Parent()) victim = &body->Parent()->Object();
   }
   if (victim == &Object()) return;
-  OnAttackToVoxelPartsHandler(victim ? victim->GetComponent<Character>() : nullptr, weapon, *parts, _isAttacking);
+  OnAttackToVoxelPartsHandler(victim ? victim->GetComponent<Character>() : nullptr, weapon, *parts,
+                              _isAttacking);
 }
 
 void Character::OnAttackToVoxelPartsHandler(Character* otherCharacter, WeaponBase& weaponBase,
@@ -331,7 +398,8 @@ void Character::OnAttackToVoxelPartsHandler(Character* otherCharacter, WeaponBas
     const glm::vec3 c = otherParts.WorldCenterPosition();
     glm::vec3 p = c;
     if (const engine::Camera* camera = engine::Camera::Main(GetScene()))
-      p = c + std::clamp(_hitParticleOffsetToCameraRate, 0.0f, 1.0f) * (camera->GetTransform().Position() - c);
+      p = c +
+          std::clamp(_hitParticleOffsetToCameraRate, 0.0f, 1.0f) * (camera->GetTransform().Position() - c);
     weaponBase.EmitHitParticle(p);
     if (otherCharacter) otherCharacter->ChangeDamagedFace();
   }
@@ -358,7 +426,9 @@ void Character::OnTriggerExitBeginAttackBoundsHandler(engine::Collider& other, e
   _isContactingOtherCharacter = !_contactingCharacters.empty();
 }
 
-void Character::OnEndedDamageAnimation() { engine::Log::Info("[Character.OnEndedDamageAnimation]"); }
+void Character::OnEndedDamageAnimation() {
+  engine::Log::Info("[Character.OnEndedDamageAnimation]");
+}
 
 bool Character::IsDead() const {
   const DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh();
@@ -379,13 +449,25 @@ ActiveRagdollJoint* Character::PickAliveJoint() {
   return controller ? controller->PickAliveJoint() : nullptr;
 }
 
+const std::string& Character::TemplateContext() const {
+  if (_templateContext.empty()) _templateContext = "fighter '" + Object().Name() + "'";
+  return _templateContext;
+}
+
 void Character::BindFields(engine::FieldReader& fields) {
+  _templateContext = fields.Context();
   fields.Ref("_destructibleVoxelRagdoll", _destructibleVoxelRagdoll);
   fields.Ref("_attackCollisionEventHandlersBroadcast", _attackCollisionEventHandlersBroadcast);
   fields.ObjectList("_weaponsInfo", [this](engine::FieldReader& item, size_t index) {
     if (index == 0) _weaponsInfo.clear();
     WeaponInfo info;
     item.Field("WeaponAnchorType", info.WeaponAnchorType);
+    const int anchorType = static_cast<int>(info.WeaponAnchorType);
+    if (anchorType < static_cast<int>(WeaponAnchorTypes::Spine) ||
+        anchorType > static_cast<int>(WeaponAnchorTypes::RightFoot)) {
+      item.Fail("WeaponAnchorType",
+                "must be 0 (Spine) to 4 (RightFoot), found " + std::to_string(anchorType));
+    }
     item.Template("WeaponPrefab", info.WeaponPrefab);
     item.Field("AllowAttack", info.AllowAttack);
     _weaponsInfo.push_back(info);
@@ -405,7 +487,7 @@ void Character::BindFields(engine::FieldReader& fields) {
   fields.Field("_voxelPartsTagName", _voxelPartsTagName);
   fields.Ref("_headVoxelBone", _headVoxelBone);
   fields.Ref("_headSpawnAnchor", _headSpawnAnchor);
-  fields.Field("_enabledAttackInterval", _enabledAttackInterval);
+  fields.Field("_enabledAttackInterval", _enabledAttackInterval, 0.0f, std::numeric_limits<float>::max());
   fields.Field("_upperBodyMoveForceMultiplier", _upperBodyMoveForceMultiplier);
   fields.Field("_blownAwayForceToSpineWhenReceivedDamage", _blownAwayForceToSpineWhenReceivedDamage);
   fields.Field("_blownAwayForceToJointWhenReceivedDamage", _blownAwayForceToJointWhenReceivedDamage);

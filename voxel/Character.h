@@ -18,6 +18,7 @@ namespace engine {
 class Collider;
 class Material;
 class Rigidbody;
+class Scene;
 class SceneObject;
 class Transform;
 }  // namespace engine
@@ -60,6 +61,11 @@ class WeaponBase;
 // observes them and destroys them only through ClearEquipped. Everything else named by the
 // fields is an observer of the fighter's own tree, or of an asset the store keeps.
 //
+// Bad input: an anchor type outside 0-4 or a negative hit-effect interval refuses the template
+// when it is read (naming the file and the field). A weapon or head block that cannot be made at
+// set-up (no such anchor on the body, a broken template, no WeaponBase on its root) is logged
+// naming this fighter's template and left out: the fighter plays on without it.
+//
 // Template fields: "_destructibleVoxelRagdoll", "_attackCollisionEventHandlersBroadcast",
 // "_weaponsInfo" ([{"WeaponAnchorType": n, "WeaponPrefab": {"template": path}, "AllowAttack": b}]),
 // "_leftArmMoveBehaviourScriptableObject", "_rightArmMoveBehaviourScriptableObject"
@@ -82,6 +88,8 @@ class Character : public engine::Component, public IVoxelCharacter {
 
   // The animator float the leg animation's speed follows.
   static constexpr const char* kLowerBodyAnimationSpeedParameter = "LowerBodyAnimationSpeedMultiplier";
+  // The body animator's state the damage-animation behaviour goes on when none carries it.
+  static constexpr const char* kDamageAnimationState = "Damage";
   // The tag of the attack volume other fighters recognise.
   static constexpr const char* kCharacterBoundsTag = "CharacterBounds";
 
@@ -108,8 +116,8 @@ class Character : public engine::Component, public IVoxelCharacter {
   static float RootAngleForDirection(const glm::vec3& dir);
   void SetManualControl(bool manualControl) { _manualControl = manualControl; }
   void SetIsAttacking(bool flag) { _isAttacking = flag; }
-  void ApplyDamage(Character* otherCharacter, WeaponBase& otherWeaponBase, DestructibleVoxelParts& selfVoxelParts,
-                   float damageValue, bool isStopMove);
+  void ApplyDamage(Character* otherCharacter, WeaponBase& otherWeaponBase,
+                   DestructibleVoxelParts& selfVoxelParts, float damageValue, bool isStopMove);
   void AddWeapon(const WeaponInfo& weaponInfo, WeaponType weaponType);
   void ClearEquipped();
   void ChangeDamagedFace();
@@ -167,7 +175,6 @@ class Character : public engine::Component, public IVoxelCharacter {
   void BindFields(engine::FieldReader& fields) override;
 
  private:
-
   DestructibleVoxelRagdoll* _destructibleVoxelRagdoll = nullptr;
   Utilities::CollisionEventHandlersBroadcast* _attackCollisionEventHandlersBroadcast = nullptr;
   std::vector<WeaponInfo> _weaponsInfo;
@@ -190,7 +197,8 @@ class Character : public engine::Component, public IVoxelCharacter {
   float _lowerBodyAnimationMaxPlaySpeed = 1.0f;
   float _lowerBodyAnimationMaxMoveSpeed = 5.0f;
   // Linear unless authored: the leg speed follows the body speed straight.
-  engine::AnimationCurve _lowerBodyAnimationPlaySpeedCurve = engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  engine::AnimationCurve _lowerBodyAnimationPlaySpeedCurve =
+      engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
   std::vector<engine::HumanBodyBones> _lookHumanBodyBonesList;
   float _hitParticleOffsetToCameraRate = 0.1f;
   float _weaponDamageMultiplier = 1.0f;
@@ -214,8 +222,21 @@ class Character : public engine::Component, public IVoxelCharacter {
   // The fighters whose attack volumes are inside this one now (by object id): the flag above is
   // whether any is, so one of two leaving does not clear it.
   std::set<std::uint64_t> _contactingCharacters;
+  // "<file>, object '<path>', component 'Character'" of the template this fighter came from, for
+  // the messages set-up gives about it; the fighter's name when it was made in code.
+  const std::string& TemplateContext() const;
+  mutable std::string _templateContext;
   std::vector<engine::EventSubscription> _weaponSubscriptions;
   std::vector<engine::EventSubscription> _subscriptions;
 };
+
+// Makes the head block `prefab` under `anchor` and puts it on `bone` in place of the block the
+// model came with, which goes out of sight and out of the physics; `initProxyBlock` also makes the
+// new one kinematic on the bone. Returns the new block's object, or null when the template cannot
+// be made; failures are logged after `who`. Shared by the fighters that take a head block.
+engine::SceneObject* MakeHeadVoxelProxyBlock(engine::Scene& scene, const engine::TemplateRef& prefab,
+                                             engine::Transform* anchor, DestructibleVoxelBone& bone,
+                                             DestructibleVoxelSkinnedMesh* mesh, bool initProxyBlock,
+                                             const std::string& who);
 
 }  // namespace MeshVoxelization

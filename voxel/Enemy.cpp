@@ -34,7 +34,9 @@ void Enemy::Awake() {
       [this](DestructibleVoxelBone& bone) { OnDestructedBoneHandler(bone); });
 }
 
-void Enemy::OnDeadHandler(DestructibleVoxelMesh& /*mesh*/) { _isDead = true; }
+void Enemy::OnDeadHandler(DestructibleVoxelMesh& /*mesh*/) {
+  _isDead = true;
+}
 
 void Enemy::BindFields(engine::FieldReader& fields) {
   fields.Ref("_destructibleVoxelMesh", _destructibleVoxelMesh);

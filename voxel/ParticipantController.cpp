@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/scene/SceneObject.h"
 #include "foundation/VectorMath.h"
@@ -13,16 +14,22 @@ ParticipantController::ParticipantController() = default;
 ParticipantController::~ParticipantController() = default;
 
 void ParticipantController::Initialize(const engine::TemplateRef& headVoxelProxyBlockPrefab,
-                                       engine::Material* skinMaterial, const engine::TemplateRef& voxelParticle,
-                                       float reinforcementRate) {
+                                       engine::Material* skinMaterial,
+                                       const engine::TemplateRef& voxelParticle, float reinforcementRate) {
   if (!_character) _character = Object().GetComponentInChildren<Character>();
-  if (!_character) return;
+  if (!_character) {
+    engine::Log::Error(
+        "[ParticipantController.Initialize] " +
+        (_templateContext.empty() ? "controller '" + Object().Name() + "'" : _templateContext) +
+        ", field '_character': no Character on the controller's object or below; nothing to control");
+    return;
+  }
   _character->Initialize(isPlayer(), this, reinforcementRate, 1.0f, headVoxelProxyBlockPrefab, skinMaterial,
                          voxelParticle);
   _attackedSubscription =
       _character->OnAttacked.Subscribe([this](DestructibleVoxelParts& parts) { OnAttackedHandler(parts); });
-  _damagedSubscription = _character->OnDamaged.Subscribe(
-      [this](DestructibleVoxelParts& parts, bool isMovingOtherCharacter) {
+  _damagedSubscription =
+      _character->OnDamaged.Subscribe([this](DestructibleVoxelParts& parts, bool isMovingOtherCharacter) {
         OnDamagedHandler(parts, isMovingOtherCharacter);
       });
 }
@@ -43,7 +50,9 @@ void ParticipantController::PointerDown(const glm::vec3& inputDir) {
   _isStopped = true;
 }
 
-void ParticipantController::PointerUp() { _isPointerDown = false; }
+void ParticipantController::PointerUp() {
+  _isPointerDown = false;
+}
 
 void ParticipantController::DeterminantMovingAndAttacking() {
   if (!_character) return;
@@ -69,9 +78,13 @@ void ParticipantController::DeterminantMovingAndAttacking() {
   }
 }
 
-void ParticipantController::LookForward() { _currentMoveDirection = GetTransform().Forward(); }
+void ParticipantController::LookForward() {
+  _currentMoveDirection = GetTransform().Forward();
+}
 
-bool ParticipantController::IsDead() const { return _character && _character->IsDead(); }
+bool ParticipantController::IsDead() const {
+  return _character && _character->IsDead();
+}
 
 void ParticipantController::currentMoveDirection(const glm::vec3& direction) {
   _currentMoveDirection = direction;
@@ -79,6 +92,7 @@ void ParticipantController::currentMoveDirection(const glm::vec3& direction) {
 }
 
 void ParticipantController::BindFields(engine::FieldReader& fields) {
+  _templateContext = fields.Context();
   fields.Ref("_character", _character);
   fields.Field("_regardAttackingMoveSpeedThreshold", _regardAttackingMoveSpeedThreshold);
   fields.Field("_enabledSwing", _enabledSwing);

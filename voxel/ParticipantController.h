@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -17,6 +18,16 @@ class DestructibleVoxelParts;
 // decide whether it attacks) and ManualFixedUpdate (the fighter's own step, then it faces the way
 // it moves). A fighter that was pushed keeps attacking while it still slides faster than
 // `_regardAttackingMoveSpeedThreshold`, so a charge that ends in the enemy still hits.
+//
+// Making a fighter (what a scene's owner does):
+//   1. Instantiate "VoxelFighters/VoxelFighter" (this controller and the Character on its root,
+//      the ragdoll body "VoxelFighters/Fighter" below) and place its root; turn it by
+//      currentMoveDirection (the root object itself is not turned).
+//   2. Initialize(head block template, parts material, dust template, reinforcement rate) — from a
+//      colour preset: HeadVoxelProxyBlockPrefab, CreatePartsMaterial (the owner keeps it),
+//      DestructibleVoxelParticle.
+//   3. Every fixed step, for every fighter: PointerDown(direction) while it should move and
+//      attack, PointerUp when not; then DeterminantMovingAndAttacking(); then ManualFixedUpdate().
 //
 // Template fields: "_character" (the fighter; the first Character on this object or below when left
 // out), "_regardAttackingMoveSpeedThreshold", "_enabledSwing", "_isDebugInput", "_debugInputAxisX",
@@ -83,6 +94,8 @@ class ParticipantController : public ControllerBase {
   bool _isStopped = true;
   glm::vec3 _moveForce{0.0f};
 
+  // Where this controller's template is, for set-up messages.
+  std::string _templateContext;
   engine::EventSubscription _attackedSubscription;
   engine::EventSubscription _damagedSubscription;
 };

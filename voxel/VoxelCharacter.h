@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
@@ -40,8 +41,8 @@ class VoxelCharacter : public engine::Component {
 
   void Initialize(const glm::vec3& lookDir);
   void SetRootRotationByDirection(const glm::vec3& dir);
-  void ApplyDamageToParts(const glm::vec3& impactPoint, DestructibleVoxelParts& targetParts, float damageValue,
-                          float forceMultiplier);
+  void ApplyDamageToParts(const glm::vec3& impactPoint, DestructibleVoxelParts& targetParts,
+                          float damageValue, float forceMultiplier);
   void ApplyDamageToJoint(const glm::vec3& impactPoint, ActiveRagdollJoint& targetJoint, float damageValue,
                           float forceMultiplier);
 
@@ -49,7 +50,9 @@ class VoxelCharacter : public engine::Component {
   // template.
   void SetSkinMaterial(engine::Material* material) { _skinMaterial = material; }
   void SetVoxelParticle(engine::TemplateRef particle) { _voxelParticle = std::move(particle); }
-  void SetHeadVoxelProxyBlockPrefab(engine::TemplateRef prefab) { _headVoxelProxyBlockPrefab = std::move(prefab); }
+  void SetHeadVoxelProxyBlockPrefab(engine::TemplateRef prefab) {
+    _headVoxelProxyBlockPrefab = std::move(prefab);
+  }
 
   DestructibleVoxelRagdoll* ControlDestructibleVoxelRagdoll() const { return _destructibleVoxelRagdoll; }
   engine::Rigidbody* SpineRigidbody() const { return _spineRigidbody; }
@@ -87,6 +90,8 @@ class VoxelCharacter : public engine::Component {
   engine::Rigidbody* _spineRigidbody = nullptr;
   FacialExpressionController* _facialExpressionController = nullptr;
 
+  // Where this fighter's template is, for set-up messages.
+  std::string _templateContext;
   engine::EventSubscription _deadSubscription;
 };
 

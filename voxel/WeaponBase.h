@@ -2,6 +2,7 @@
 
 #include <glm/vec3.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -35,6 +36,11 @@ class Character;
 // anchor until the owner destroys it (ClearEquipped) or the scene goes. The relays, anchors and
 // joint are observers of objects in the weapon's own tree or above it, which outlive it; the hit
 // effects belong to the scene (under the debris root when one is registered) and stay after it.
+//
+// Bad input: a pool size outside [0, 1024] or a negative damage value refuses the template when it
+// is read. At set-up, a hit effect template that cannot be made or has no ParticleSystem leaves the
+// weapon without effects, and a weapon with no relay on a collider (it could never hit) is said
+// so; both messages name the weapon's template and field.
 //
 // Template fields: "_collisionEventHandlersBroadcasts" (relays on the weapon's colliders; every
 // relay in the weapon's tree when left out), "_moveAnchor" (where hits are pushed away from; the
@@ -70,7 +76,9 @@ class WeaponBase : public engine::Component {
   bool CanAttack() const { return _canAttack && _allowAttack; }
   Character* Owner() const { return _owner; }
   ActiveRagdollJoint* ConstraintJoint() const { return _constraintJoint; }
-  Utilities::GameObjectPool<engine::ParticleSystem>* HitParticlePool() const { return _particleSystemPool.get(); }
+  Utilities::GameObjectPool<engine::ParticleSystem>* HitParticlePool() const {
+    return _particleSystemPool.get();
+  }
 
   // (weapon, other collider, own collider): a collider of the weapon touched something while the
   // weapon could attack. The colliders are valid for the call only.
@@ -92,6 +100,10 @@ class WeaponBase : public engine::Component {
   std::unique_ptr<Utilities::GameObjectPool<engine::ParticleSystem>> _particleSystemPool;
   ActiveRagdollJoint* _constraintJoint = nullptr;
   bool _canAttack = true;
+
+  // "<file>, object '<path>', component '<type>'" of the weapon's template, for set-up messages.
+  const std::string& TemplateContext() const;
+  mutable std::string _templateContext;
 
   std::vector<engine::EventSubscription> _relaySubscriptions;
   engine::EventSubscription _jointSubscription;

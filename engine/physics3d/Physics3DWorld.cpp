@@ -75,6 +75,15 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
         !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask)) {
       return false;
     }
+    const Rigidbody* body0 = BodyOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+    if (body0 != nullptr && body0 == BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject)))
+      return false;
+    if (_world._anyIgnoredLayers) {
+      const int l0 = LayerOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+      const int l1 = LayerOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+      if (l0 >= 0 && l1 >= 0 && (_world._ignoredLayers[l0] >> l1) & 1u) return false;
+    }
+    // Last, as it is the dearest test.
     if (!_world._ignoredPairs.empty()) {
       const auto* o0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
       const auto* o1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
@@ -83,13 +92,6 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
         const auto* c1 = static_cast<const Collider*>(o1->getUserPointer());
         if (_world._ignoredPairs.count(PairKey(c0->_slot, c1->_slot))) return false;
       }
-    }
-    const Rigidbody* body0 = BodyOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
-    if (body0 != nullptr && body0 == BodyOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject))) return false;
-    if (_world._anyIgnoredLayers) {
-      const int l0 = LayerOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
-      const int l1 = LayerOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
-      if (l0 >= 0 && l1 >= 0 && (_world._ignoredLayers[l0] >> l1) & 1u) return false;
     }
     return true;
   }
@@ -108,7 +110,8 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
     if (!object) return -1;
     const Component* owner = nullptr;
     if (object->getUserIndex() == kTagBody) owner = static_cast<const Rigidbody*>(object->getUserPointer());
-    if (object->getUserIndex() == kTagCollider) owner = static_cast<const Collider*>(object->getUserPointer());
+    if (object->getUserIndex() == kTagCollider)
+      owner = static_cast<const Collider*>(object->getUserPointer());
     if (!owner) return -1;
     const int layer = owner->Object().Layer();
     return layer >= 0 && layer < 32 ? layer : -1;
@@ -119,8 +122,8 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
 
 void Physics3DWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   if (layer1 < 0 || layer1 >= 32 || layer2 < 0 || layer2 >= 32) {
-    Log::Warning("[Physics3DWorld.IgnoreLayerCollision] layers are 0..31, not " + std::to_string(layer1) + " and " +
-                 std::to_string(layer2));
+    Log::Warning("[Physics3DWorld.IgnoreLayerCollision] layers are 0..31, not " + std::to_string(layer1) +
+                 " and " + std::to_string(layer2));
     return;
   }
   const std::uint32_t bit1 = 1u << layer1;
@@ -134,13 +137,16 @@ void Physics3DWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   }
   _anyIgnoredLayers = false;
   for (std::uint32_t mask : _ignoredLayers) _anyIgnoredLayers = _anyIgnoredLayers || mask != 0;
+  _layerPairsDirty = true;
 }
 
 // Bullet tests a pair against the filter only when it is made, and objects are placed in the
-// broadphase as they wake, before their owners give them their layers: pairs made then, or before
-// a layer changed, are dropped here once they fail the layer test.
+// broadphase as they wake, before their owners give them their layers: pairs made then are dropped
+// here, on the first step after objects joined the world (or the matrix changed), once they fail
+// the layer test. Layers changed later on objects already in the world hold for pairs made after.
 void Physics3DWorld::DropIgnoredLayerPairs() {
-  if (!_anyIgnoredLayers) return;
+  if (!_anyIgnoredLayers || !_layerPairsDirty) return;
+  _layerPairsDirty = false;
   struct Dropper final : btOverlapCallback {
     const Filter& Test;
     explicit Dropper(const Filter& test) : Test(test) {}
@@ -316,8 +322,10 @@ void Physics3DWorld::RebuildShape(Rigidbody& rb) {
   if (was) {
     if (rb._isKinematic) {
       _world->addRigidBody(rb._body.get(), kGroupKinematic, kMaskKinematic);
+      _layerPairsDirty = true;
     } else {
       _world->addRigidBody(rb._body.get(), kGroupDynamic, kMaskAll);
+      _layerPairsDirty = true;
     }
   }
 }
@@ -326,8 +334,10 @@ void Physics3DWorld::EnterWorld(Rigidbody& rb) {
   if (rb._inWorld) return;
   if (rb._isKinematic) {
     _world->addRigidBody(rb._body.get(), kGroupKinematic, kMaskKinematic);
+    _layerPairsDirty = true;
   } else {
     _world->addRigidBody(rb._body.get(), kGroupDynamic, kMaskAll);
+    _layerPairsDirty = true;
   }
   rb._inWorld = true;
   // Its riding triggers come back in the next SyncIn, which places them first.
@@ -454,6 +464,7 @@ void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
         const int mask = handle->m_collisionFilterMask;
         _world->removeCollisionObject(a._object.get());
         _world->addCollisionObject(a._object.get(), group, mask);
+        _layerPairsDirty = true;
       }
     }
     return;
@@ -463,8 +474,8 @@ void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   _ignoredPartners[b._slot].push_back(a._slot);
   // A pair the broadphase already holds is dropped now; the filter keeps it from coming back.
   if (a._object && b._object && a._inWorld && b._inWorld) {
-    _world->getPairCache()->removeOverlappingPair(a._object->getBroadphaseHandle(), b._object->getBroadphaseHandle(),
-                                                  _dispatcher.get());
+    _world->getPairCache()->removeOverlappingPair(a._object->getBroadphaseHandle(),
+                                                  b._object->getBroadphaseHandle(), _dispatcher.get());
   }
   _pairs.erase(key);
 }
@@ -529,14 +540,17 @@ void Physics3DWorld::Attach(Collider& c) {
     PlaceRidingTrigger(c);
     if (rb->_inWorld) {
       _world->addCollisionObject(&object, kGroupBodyTrigger, kMaskAll);
+      _layerPairsDirty = true;
       c._inWorld = true;
     }
   } else {
     PlaceStatic(c, position, rotation);
     if (c._isTrigger) {
       _world->addCollisionObject(&object, kGroupStaticTrigger, kMaskStaticTrigger);
+      _layerPairsDirty = true;
     } else {
       _world->addCollisionObject(&object, kGroupStatic, kMaskStatic);
+      _layerPairsDirty = true;
     }
     c._inWorld = true;
   }
@@ -665,9 +679,17 @@ btMatrix3x3 JointBasis(const glm::vec3& axis, const glm::vec3& secondary) {
 // Lower above upper frees an axis in Bullet's 6-DOF constraint, equal ones lock it.
 void MotionLimits(JointMotion motion, float low, float high, btScalar& lower, btScalar& upper) {
   switch (motion) {
-    case JointMotion::Locked: lower = upper = 0; break;
-    case JointMotion::Limited: lower = low; upper = high; break;
-    case JointMotion::Free: lower = 1; upper = -1; break;
+    case JointMotion::Locked:
+      lower = upper = 0;
+      break;
+    case JointMotion::Limited:
+      lower = low;
+      upper = high;
+      break;
+    case JointMotion::Free:
+      lower = 1;
+      upper = -1;
+      break;
   }
 }
 
@@ -699,7 +721,8 @@ void Physics3DWorld::MakeConstraint(ConfigurableJoint& joint, Rigidbody& body) {
     frameOther.setOrigin(ToBt(joint._connectedAnchor * otherScale));
   }
   if (hasOther) {
-    joint._constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*other->_body, own, frameOther, frameOwn);
+    joint._constraint =
+        std::make_unique<btGeneric6DofSpring2Constraint>(*other->_body, own, frameOther, frameOwn);
   } else {
     // Against the world, frame A is the joint's place in the world: the single-body form holds
     // body B to a fixed body at the world origin.
@@ -725,7 +748,8 @@ void Physics3DWorld::ApplyJointSettings(ConfigurableJoint& joint) {
     btTransform frameA = c.getFrameOffsetA();
     btTransform frameB = c.getFrameOffsetB();
     frameB.setOrigin(ToBt(joint.Anchor * joint._madeScale));
-    if (!joint._autoConfigureConnectedAnchor) frameA.setOrigin(ToBt(joint._connectedAnchor * joint._madeOtherScale));
+    if (!joint._autoConfigureConnectedAnchor)
+      frameA.setOrigin(ToBt(joint._connectedAnchor * joint._madeOtherScale));
     c.setFrames(frameA, frameB);
     joint._madeAnchor = joint.Anchor;
   }
@@ -749,9 +773,12 @@ void Physics3DWorld::ApplyJointSettings(ConfigurableJoint& joint) {
     }
   }
   const JointMotion angular[3] = {joint.AngularXMotion, joint.AngularYMotion, joint.AngularZMotion};
-  MotionLimits(angular[0], glm::radians(joint.LowAngularXLimit), glm::radians(joint.HighAngularXLimit), lower[0], upper[0]);
-  MotionLimits(angular[1], -glm::radians(joint.AngularYLimit), glm::radians(joint.AngularYLimit), lower[1], upper[1]);
-  MotionLimits(angular[2], -glm::radians(joint.AngularZLimit), glm::radians(joint.AngularZLimit), lower[2], upper[2]);
+  MotionLimits(angular[0], glm::radians(joint.LowAngularXLimit), glm::radians(joint.HighAngularXLimit),
+               lower[0], upper[0]);
+  MotionLimits(angular[1], -glm::radians(joint.AngularYLimit), glm::radians(joint.AngularYLimit), lower[1],
+               upper[1]);
+  MotionLimits(angular[2], -glm::radians(joint.AngularZLimit), glm::radians(joint.AngularZLimit), lower[2],
+               upper[2]);
   c.setAngularLowerLimit(lower);
   c.setAngularUpperLimit(upper);
 
@@ -830,8 +857,9 @@ void Physics3DWorld::SyncJoints() {
       joint->_framesMade = false;
     }
     Rigidbody* other = joint->_connectedBody;
-    const bool wanted = !joint->_broken && joint->IsActiveAndEnabled() && body != nullptr && body->_world == this &&
-                        body->_inWorld && (other == nullptr || (other->_world == this && other->_inWorld));
+    const bool wanted = !joint->_broken && joint->IsActiveAndEnabled() && body != nullptr &&
+                        body->_world == this && body->_inWorld &&
+                        (other == nullptr || (other->_world == this && other->_inWorld));
     if (!wanted) {
       if (joint->_inWorld) {
         _world->removeConstraint(joint->_constraint.get());
@@ -911,6 +939,7 @@ void Physics3DWorld::SyncIn(float dt) {
       PlaceRidingTrigger(*c);
       if (c->_body->_inWorld && !c->_inWorld) {
         _world->addCollisionObject(c->_object.get(), kGroupBodyTrigger, kMaskAll);
+        _layerPairsDirty = true;
         c->_inWorld = true;
       }
     } else {
@@ -929,8 +958,7 @@ void Physics3DWorld::SyncOut() {
     if (!rb->_isKinematic) {
       const btTransform& pose = rb->_body->getWorldTransform();
       Transform& t = rb->GetTransform();
-      t.SetPosition(ToGlm(pose.getOrigin()));
-      t.SetRotation(ToGlm(pose.getRotation()));
+      t.SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
       // What the transform reads back (through its parents) is what the next step compares with.
       rb->_syncedPosition = t.Position();
       rb->_syncedRotation = t.Rotation();
@@ -956,8 +984,8 @@ glm::vec3 VelocityAt(const Rigidbody* rb, const glm::vec3& point, const glm::vec
 }
 }  // namespace
 
-void Physics3DWorld::FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a,
-                                  const Collider& b) const {
+void Physics3DWorld::FillContacts(ContactRecord& record, const btPersistentManifold& manifold,
+                                  const Collider& a, const Collider& b) const {
   const btCollisionObject& body0 = *manifold.getBody0();
   const btCollisionObject& body1 = *manifold.getBody1();
   for (int q = 0; q < manifold.getNumContacts() && record.ContactCount < 4; ++q) {
@@ -971,8 +999,10 @@ void Physics3DWorld::FillContacts(ContactRecord& record, const btPersistentManif
   const glm::vec3 at = record.Contacts[0].Point;
   const Rigidbody* ra = a._body;
   const Rigidbody* rb = b._body;
-  const glm::vec3 va = ra ? VelocityAt(ra, at, ra->_preStepVelocity, ra->_preStepAngularVelocity) : glm::vec3(0.0f);
-  const glm::vec3 vb = rb ? VelocityAt(rb, at, rb->_preStepVelocity, rb->_preStepAngularVelocity) : glm::vec3(0.0f);
+  const glm::vec3 va =
+      ra ? VelocityAt(ra, at, ra->_preStepVelocity, ra->_preStepAngularVelocity) : glm::vec3(0.0f);
+  const glm::vec3 vb =
+      rb ? VelocityAt(rb, at, rb->_preStepVelocity, rb->_preStepAngularVelocity) : glm::vec3(0.0f);
   record.RelativeVelocity = vb - va;
 }
 
@@ -1049,9 +1079,15 @@ void Physics3DWorld::Deliver() {
     }
     Kind kind = Kind::CollisionEnter;
     switch (r.When) {
-      case Phase::Enter: kind = r.Trigger ? Kind::TriggerEnter : Kind::CollisionEnter; break;
-      case Phase::Stay: kind = r.Trigger ? Kind::TriggerStay : Kind::CollisionStay; break;
-      case Phase::Exit: kind = r.Trigger ? Kind::TriggerExit : Kind::CollisionExit; break;
+      case Phase::Enter:
+        kind = r.Trigger ? Kind::TriggerEnter : Kind::CollisionEnter;
+        break;
+      case Phase::Stay:
+        kind = r.Trigger ? Kind::TriggerStay : Kind::CollisionStay;
+        break;
+      case Phase::Exit:
+        kind = r.Trigger ? Kind::TriggerExit : Kind::CollisionExit;
+        break;
     }
     const ContactRecord* record = r.When != Phase::Exit ? &r : nullptr;
     if (Notify(kind, r.A, r.B, record, true)) Notify(kind, r.B, r.A, record, false);
@@ -1130,12 +1166,24 @@ bool Physics3DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
       _scene, receivers, AllComponentsOf,
       [&](Component& component) {
         switch (kind) {
-          case Kind::CollisionEnter: component.OnCollisionEnter(collision); break;
-          case Kind::CollisionStay: component.OnCollisionStay(collision); break;
-          case Kind::CollisionExit: component.OnCollisionExit(collision); break;
-          case Kind::TriggerEnter: component.OnTriggerEnter(*other); break;
-          case Kind::TriggerStay: component.OnTriggerStay(*other); break;
-          case Kind::TriggerExit: component.OnTriggerExit(*other); break;
+          case Kind::CollisionEnter:
+            component.OnCollisionEnter(collision);
+            break;
+          case Kind::CollisionStay:
+            component.OnCollisionStay(collision);
+            break;
+          case Kind::CollisionExit:
+            component.OnCollisionExit(collision);
+            break;
+          case Kind::TriggerEnter:
+            component.OnTriggerEnter(*other);
+            break;
+          case Kind::TriggerStay:
+            component.OnTriggerStay(*other);
+            break;
+          case Kind::TriggerExit:
+            component.OnTriggerExit(*other);
+            break;
         }
       },
       [&] { return Resolve(selfHandle) == self && Resolve(otherHandle) == other; }, candidates);

@@ -159,7 +159,8 @@ class Physics3DWorld final : public SceneSystem {
   std::uint64_t HandleOf(const Collider& collider) const;
   static std::uint64_t PairKey(std::uint32_t a, std::uint32_t b);
   Collider* ColliderAt(const btCollisionObject& object, int part) const;
-  void FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a, const Collider& b) const;
+  void FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a,
+                    const Collider& b) const;
   // Calls the receivers of `self` for a contact with `other`; false if either died meanwhile.
   bool Notify(Kind kind, std::uint64_t self, std::uint64_t other, const ContactRecord* record, bool selfIsA);
 
@@ -178,6 +179,7 @@ class Physics3DWorld final : public SceneSystem {
   // Per layer, the layers it does not touch (bit n: layer n).
   std::uint32_t _ignoredLayers[32] = {};
   bool _anyIgnoredLayers = false;
+  bool _layerPairsDirty = false;  // objects joined, or the matrix changed, since the last drop
   // Pairs of collider slots that never touch (IgnoreCollision), and each slot's partners there so
   // a removed collider's entries go with it.
   std::unordered_set<std::uint64_t> _ignoredPairs;

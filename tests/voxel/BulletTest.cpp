@@ -23,7 +23,8 @@ class BulletTest : public VoxelWorld {
   // A prop of ten parts in a row along z, each a 0.2 box, tagged "Parts", at the origin.
   engine::SceneObject& Prop() {
     std::vector<PartSpec> parts = Parts("P", 10);
-    Json model = StaticModel("Prop", parts, Json{{"_destructibleVoxelPartsAttributes", {{"TagName", "Parts"}}}});
+    Json model =
+        StaticModel("Prop", parts, Json{{"_destructibleVoxelPartsAttributes", {{"TagName", "Parts"}}}});
     for (size_t i = 0; i < model["children"].size(); ++i) {
       Json& part = model["children"][i];
       part["position"] = {0.0, 0.0, 0.25 * static_cast<double>(i)};
@@ -36,14 +37,14 @@ class BulletTest : public VoxelWorld {
   // A bullet whose trigger (0.1 box on a kinematic body) sits at `position`.
   Bullet& Shoot(const glm::vec3& position, float damage) {
     dir.Write("Bullet.json",
-              engine::DumpJson(Json{
-                  {"name", "Bullet"},
-                  {"components",
-                   Json::array({Json{{"type", "Rigidbody"}, {"fields", {{"_isKinematic", true}}}},
-                                Json{{"type", "BoxCollider"}, {"fields", {{"_isTrigger", true}, {"_size", {0.1, 0.1, 0.1}}}}},
-                                Json{{"type", "CollisionEventHandlersBroadcast"}},
-                                Json{{"type", "Bullet"},
-                                     {"fields", {{"_partsTagName", "Parts"}}}}})}}));
+              engine::DumpJson(
+                  Json{{"name", "Bullet"},
+                       {"components",
+                        Json::array({Json{{"type", "Rigidbody"}, {"fields", {{"_isKinematic", true}}}},
+                                     Json{{"type", "BoxCollider"},
+                                          {"fields", {{"_isTrigger", true}, {"_size", {0.1, 0.1, 0.1}}}}},
+                                     Json{{"type", "CollisionEventHandlersBroadcast"}},
+                                     Json{{"type", "Bullet"}, {"fields", {{"_partsTagName", "Parts"}}}}})}}));
     engine::SceneObject& obj = Scene().Instantiate("Bullet");
     obj.GetTransform().SetPosition(position);
     Bullet& bullet = *obj.GetComponent<Bullet>();
@@ -63,8 +64,8 @@ TEST_F(BulletTest, ClosestPointOnATurnedScaledBox) {
   struct Case {
     glm::vec3 Point, Expected;
   };
-  for (const Case& c : {Case{{10, 2, 3}, {3, 2, 3}}, Case{{1, 10, 3}, {1, 2.5f, 3}}, Case{{1, 2, -9}, {1, 2, 2}},
-                        Case{{1.5f, 2.1f, 3.2f}, {1.5f, 2.1f, 3.2f}}}) {
+  for (const Case& c : {Case{{10, 2, 3}, {3, 2, 3}}, Case{{1, 10, 3}, {1, 2.5f, 3}},
+                        Case{{1, 2, -9}, {1, 2, 2}}, Case{{1.5f, 2.1f, 3.2f}, {1.5f, 2.1f, 3.2f}}}) {
     const glm::vec3 p = MeshVoxelization::ClosestPointOnCollider(box, c.Point);
     EXPECT_NEAR(p.x, c.Expected.x, 1e-4f);
     EXPECT_NEAR(p.y, c.Expected.y, 1e-4f);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/physics3d/Collider.h"
 #include "engine/physics3d/ConfigurableJoint.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "tests/voxel/FighterFixture.h"
@@ -13,9 +15,11 @@
 #include "voxel/ActiveRagdollJoint.h"
 #include "voxel/AdsorptionTimer.h"
 #include "voxel/CollisionEventHandlersBroadcast.h"
-#include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
+#include "voxel/DestructibleVoxelSkinnedMesh.h"
+#include "voxel/Enemy.h"
 #include "voxel/FacialExpressionController.h"
+#include "voxel/VoxelCharacter.h"
 #include "voxel/WeaponBase.h"
 
 namespace voxel_test {
@@ -62,6 +66,12 @@ TEST_F(CharacterTest, InitializeFitsTheFistHeadAndLooksAtSpine) {
   for (DestructibleVoxelParts* p : c.ControlDestructibleVoxelSkinnedMesh()->VoxelParts()) {
     EXPECT_NE(p->Object().GetComponent<Game::AdsorptionTimer>(), nullptr);
   }
+  // A limb that comes off is no longer looked at.
+  MeshVoxelization::ActiveRagdollJoint* spine = nullptr;
+  ASSERT_TRUE(c.ControlDestructibleVoxelRagdoll()->ActiveRagdollController()->TryGetJointByHumanBodyBone(
+      engine::HumanBodyBones::Spine, spine));
+  spine->Break(true);
+  EXPECT_TRUE(c.LookTransforms().empty());
 }
 
 // A weapon's contact with a part goes through the physics engine, the weapon's relay and the owner:
@@ -101,6 +111,45 @@ TEST_F(CharacterTest, OwnPartsAreNeverHit) {
   EXPECT_FALSE(log.ContainsSubstring("[Participant.OnAttackToVoxelPartsHandler]"));
   a->OnAttackedWeapon(Fist(*a), *LimbPartOf(*b, "Spine").Collider(), nullptr);
   EXPECT_FLOAT_EQ(LimbPartOf(*b, "Spine").HitPoint(), 80.0f);
+}
+
+// A part whose model's grandparent is no fighter (a practice dummy) takes the weapon's damage, and
+// the attacker hears of its hit, with no fighter there to knock back or make a face.
+TEST_F(CharacterTest, APracticeDummyTakesTheHit) {
+  TwoFighters();
+  Json part = PartObject({"P", 10, {}, {}, {}}, "Torso");
+  part["components"].push_back(Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.3, 0.3, 0.3}}}}});
+  Json model = SkinnedModel("Model", BoneSpec{"Torso", {}, {}, -1.0f, true});
+  model["children"][0]["children"] = Json::array({part});
+  WriteModel("Dummy", model);
+  dir.Write("Dummy.json",
+            engine::DumpJson(Json{
+                {"name", "Dummy"},
+                {"components",
+                 Json::array({Json{
+                     {"type", "Enemy"},
+                     {"fields", {{"_destructibleVoxelPartsAttributes", {{"TagName", kFighterPartsTag}}}}}}})},
+                {"children",
+                 Json::array({Json{
+                     {"name", "Stand"},
+                     {"children", Json::array({Json{{"template", "DestructibleVoxelMeshes/Dummy"}}})}}})}}));
+  engine::SceneObject& dummy = Scene().Instantiate("Dummy");
+  DestructibleVoxelParts& target = *dummy.GetTransform()
+                                        .Find("Stand")
+                                        ->Find("Model")
+                                        ->Find("Torso")
+                                        ->Find("P")
+                                        ->Object()
+                                        .GetComponent<DestructibleVoxelParts>();
+  int attacked = 0;
+  a->OnAttacked.Add([&](DestructibleVoxelParts& p) { attacked += &p == &target ? 1 : 0; });
+  a->SetIsAttacking(true);
+  engine::LogCapture log;
+  a->OnAttackedWeapon(Fist(*a), *target.Collider(), nullptr);
+  EXPECT_FLOAT_EQ(target.HitPoint(), 80.0f);
+  EXPECT_EQ(attacked, 1);
+  EXPECT_TRUE(log.ContainsSubstring("[Participant.OnAttackToVoxelPartsHandler]"));
+  EXPECT_FALSE(dummy.GetComponent<MeshVoxelization::Enemy>()->IsDead());
 }
 
 TEST_F(CharacterTest, WeaponDamageFollowsTheMultiplier) {
@@ -150,7 +199,8 @@ TEST_F(CharacterTest, HitEffectsAreRateLimitedButDamageIsNot) {
   EXPECT_FLOAT_EQ(part.HitPoint(), 40.0f);
   EXPECT_EQ(effects(), 2);
   EXPECT_EQ(face.CurrentFacialType(), FacialExpressionTypes::Damaged);
-  EXPECT_EQ(log.Messages().front().rfind("[Participant.OnAttackToVoxelPartsHandler] apply shake, hit stop, particle", 0),
+  EXPECT_EQ(log.Messages().front().rfind(
+                "[Participant.OnAttackToVoxelPartsHandler] apply shake, hit stop, particle", 0),
             0u);
 }
 
@@ -159,8 +209,8 @@ TEST_F(CharacterTest, RootFacingAngles) {
     glm::vec3 Dir;
     float Degrees;
   };
-  for (const Case& c : {Case{{1, 0, 0}, 90.0f}, Case{{0, 0, 1}, 0.0f}, Case{{-1, 0, 0}, -90.0f},
-                        Case{{0, 0, -1}, 180.0f}}) {
+  for (const Case& c :
+       {Case{{1, 0, 0}, 90.0f}, Case{{0, 0, 1}, 0.0f}, Case{{-1, 0, 0}, -90.0f}, Case{{0, 0, -1}, 180.0f}}) {
     EXPECT_NEAR(Character::RootAngleForDirection(c.Dir), c.Degrees, 1e-4f) << c.Dir.x << "," << c.Dir.z;
   }
   // The turn reaches the root joint as a rotation about its local x axis, and the root stops
@@ -174,8 +224,9 @@ TEST_F(CharacterTest, RootFacingAngles) {
   const glm::quat expected = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
   EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, expected)), 1.0f, 1e-5f);
   c.SetRootRotationZ(-1.0f);
-  EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0)))), 1.0f,
-              1e-5f);
+  EXPECT_NEAR(
+      std::abs(glm::dot(configurable->TargetRotation, glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0)))), 1.0f,
+      1e-5f);
   c.SetRootRotationX(1.0f);
   EXPECT_NEAR(std::abs(glm::dot(configurable->TargetRotation, expected)), 1.0f, 1e-5f);
 }
@@ -240,22 +291,51 @@ TEST_F(CharacterTest, AttackVolumeNoticesAnotherFighter) {
   steps(2);
   EXPECT_TRUE(a->IsContactingOtherCharacter());
   EXPECT_TRUE(b->IsContactingOtherCharacter());
-  // Carried away: the volume follows the spine, and the two lose touch.
+  // Carried away: the volume follows the spine on all three axes (fighters walk the floor's x and
+  // z), and the two lose touch.
   for (auto* j : b->ControlDestructibleVoxelRagdoll()->ActiveRagdollJoints()) j->Break(false);
   steps(1);
-  b->SpineRigidbody()->GetTransform().SetPosition({5.0f, 1.3f, 0.0f});
+  b->SpineRigidbody()->GetTransform().SetPosition({5.0f, 1.3f, 2.0f});
   steps(3);
-  EXPECT_NEAR(b->AttackCollisionEventHandlersBroadcast()->GetTransform().Position().x, 5.0f, 0.01f);
+  const glm::vec3 volume = b->AttackCollisionEventHandlersBroadcast()->GetTransform().Position();
+  EXPECT_NEAR(volume.x, 5.0f, 0.01f);
+  EXPECT_NEAR(volume.z, 2.0f, 0.01f);
   EXPECT_FALSE(a->IsContactingOtherCharacter());
   EXPECT_FALSE(b->IsContactingOtherCharacter());
+}
+
+// Every weapon template of the game fits a hand: a weapon whose colliders report to it, on the
+// weapons' layer, with a pool of hit effects.
+TEST_F(CharacterTest, WeaponTemplatesFitAHand) {
+  Character& c = *AddFighter({}).ControlCharacter();
+  for (const char* name : {"NakedLeftHand", "NakedRightHand", "Pickaxe", "Shield"}) {
+    SCOPED_TRACE(name);
+    c.AddWeapon({MeshVoxelization::WeaponAnchorTypes::LeftHand,
+                 engine::TemplateRef{std::string("VoxelFighters/Weapons/") + name}, true},
+                Character::WeaponType::Weapon);
+    WeaponBase& weapon = *c.Weapons().back();
+    EXPECT_EQ(weapon.Object().Name(), name);
+    EXPECT_NE(weapon.HitParticlePool(), nullptr);
+    EXPECT_NE(weapon.MoveAnchor(), nullptr);
+    std::vector<Utilities::CollisionEventHandlersBroadcast*> relays;
+    weapon.Object().GetComponentsInChildren(relays);
+    ASSERT_FALSE(relays.empty());
+    for (auto* relay : relays) {
+      ASSERT_NE(relay->TargetCollider(), nullptr);
+      EXPECT_TRUE(relay->TargetCollider()->IsTrigger());
+      EXPECT_EQ(relay->Object().Layer(), 10);
+    }
+  }
 }
 
 TEST_F(CharacterTest, AddWeaponAndClearEquipped) {
   Character& c = *AddFighter({}).ControlCharacter();
   using Info = Character::WeaponInfo;
   const engine::TemplateRef pickaxe{"VoxelFighters/Weapons/Pickaxe"};
-  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::LeftHand, pickaxe, true}, Character::WeaponType::Weapon);
-  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, pickaxe, false}, Character::WeaponType::Option);
+  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::LeftHand, pickaxe, true},
+              Character::WeaponType::Weapon);
+  c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, pickaxe, false},
+              Character::WeaponType::Option);
   c.AddWeapon(Info{MeshVoxelization::WeaponAnchorTypes::Spine, engine::TemplateRef{}, true},
               Character::WeaponType::Weapon);
   ASSERT_EQ(c.Weapons().size(), 3u);
@@ -268,6 +348,132 @@ TEST_F(CharacterTest, AddWeaponAndClearEquipped) {
   EXPECT_TRUE(c.EquippedWeapons().empty());
   EXPECT_TRUE(c.EquippedOptions().empty());
   EXPECT_EQ(c.Weapons()[0]->Object().Name(), "NakedRightHand");
+}
+
+// Bad fighter and weapon templates: what can be told from the template alone refuses it when it is
+// read; what shows only when the fighter is set up is logged and leaves that weapon out (or
+// without effects), and the fighter still fights with the rest. Every message names the file and
+// the field.
+TEST_F(CharacterTest, BadTemplatesAreReportedNamingFileAndField) {
+  const Json fist = engine::ParseJson(
+      engine::AssetStore(BOREHOLE_ASSET_DIR).LoadText("VoxelFighters/Weapons/NakedRightHand.json"), "fist");
+  auto weaponWith = [&](const std::string& name, const std::function<void(Json&)>& change) {
+    Json weapon = fist;
+    change(weapon);
+    dir.Write("Weapons/" + name + ".json", engine::DumpJson(weapon));
+    return Json::array({Json{{"WeaponAnchorType", 2}, {"WeaponPrefab", {{"template", "Weapons/" + name}}}}});
+  };
+  auto fields = [](Json& weapon) -> Json& { return weapon["components"][0]["fields"]; };
+  dir.Write("Weapons/NoParticle.json", engine::DumpJson(Json{{"name", "NoParticle"}}));
+
+  struct Case {
+    const char* Name;
+    Json CharacterFields;
+    size_t AnchorCount;
+    // Refused when read, rather than reported at set-up.
+    bool Refused;
+    std::vector<std::string> Says;
+    // Weapons the fighter ends up with.
+    size_t Weapons;
+  };
+  const std::vector<Case> cases = {
+      {"BadAnchor",
+       {{"_weaponsInfo", Json::array({Json{{"WeaponAnchorType", 7}}})}},
+       5,
+       true,
+       {"Fighters/BadAnchor.json", "field '_weaponsInfo[0]', field 'WeaponAnchorType'",
+        "must be 0 (Spine) to 4 (RightFoot), found 7"},
+       0},
+      {"NoSuchWeapon",
+       {{"_weaponsInfo",
+         Json::array({Json{{"WeaponAnchorType", 2}, {"WeaponPrefab", {{"template", "Weapons/Nothing"}}}}})}},
+       5,
+       true,
+       {"Fighters/NoSuchWeapon.json", "field '_weaponsInfo[0]', field 'WeaponPrefab'",
+        "no template 'Weapons/Nothing'"},
+       0},
+      {"NegativeInterval",
+       {{"_enabledAttackInterval", -0.5}},
+       5,
+       true,
+       {"Fighters/NegativeInterval.json", "field '_enabledAttackInterval'", "found -0.5"},
+       0},
+      {"NoAnchor",
+       {},
+       2,
+       false,
+       {"Fighters/NoAnchor.json", "component 'Character'", "no anchor of type 2",
+        "'VoxelFighters/Weapons/NakedRightHand' is not made"},
+       0},
+      {"HugePool",
+       {{"_weaponsInfo", weaponWith("HugePool", [&](Json& w) { fields(w)["_hitParticlPoolNum"] = 5000; })}},
+       5,
+       false,
+       {"Fighters/HugePool.json", "weapon 'Weapons/HugePool' is not made", "Weapons/HugePool.json",
+        "field '_hitParticlPoolNum': must lie in [0, 1024], found 5000"},
+       0},
+      {"Healing",
+       {{"_weaponsInfo", weaponWith("Healing", [&](Json& w) { fields(w)["_defaultDamageValue"] = -10; })}},
+       5,
+       false,
+       {"Fighters/Healing.json", "Weapons/Healing.json", "field '_defaultDamageValue'", "found -10"},
+       0},
+      {"NotAWeapon",
+       {{"_weaponsInfo", weaponWith("NotAWeapon", [&](Json& w) { w["components"] = Json::array(); })}},
+       5,
+       false,
+       {"Fighters/NotAWeapon.json", "'Weapons/NotAWeapon' has no WeaponBase on its root"},
+       0},
+      {"BadEffect",
+       {{"_weaponsInfo",
+         weaponWith("BadEffect",
+                    [&](Json& w) { fields(w)["_hitParticlePrefab"]["template"] = "Weapons/NoParticle"; })}},
+       5,
+       false,
+       {"Weapons/BadEffect.json", "field '_hitParticlePrefab'", "'Weapons/NoParticle' has no ParticleSystem"},
+       1},
+      {"NoRelay",
+       {{"_weaponsInfo", weaponWith("NoRelay",
+                                    [&](Json& w) {
+                                      w["children"][0]["components"].erase(1);
+                                      fields(w).erase("_collisionEventHandlersBroadcasts");
+                                    })}},
+       5,
+       false,
+       {"Weapons/NoRelay.json", "field '_collisionEventHandlersBroadcasts'", "the weapon never hits"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FighterSpec spec{c.Name};
+    spec.CharacterFields = c.CharacterFields;
+    spec.AnchorCount = c.AnchorCount;
+    engine::LogCapture log;
+    if (c.Refused) {
+      dir.Write(std::string("Fighters/") + c.Name + ".json", engine::DumpJson(FighterTemplate(spec)));
+      try {
+        Scene().Instantiate(std::string("Fighters/") + c.Name);
+        ADD_FAILURE() << "accepted";
+      } catch (const engine::TemplateError& e) {
+        for (const std::string& part : c.Says)
+          EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    Character& fighter = *AddFighter(spec).ControlCharacter();
+    for (const std::string& part : c.Says) {
+      EXPECT_TRUE(log.ContainsSubstring(part)) << part << "\n" << testing::PrintToString(log.Messages());
+    }
+    // Set up all the same, with what could be made.
+    EXPECT_TRUE(fighter.IsInitialized());
+    ASSERT_EQ(fighter.Weapons().size(), c.Weapons);
+    // The weapon with a broken effect keeps hitting, without effects.
+    if (c.Weapons > 0) {
+      EXPECT_EQ(fighter.Weapons()[0]->HitParticlePool() == nullptr, std::string(c.Name) == "BadEffect");
+    }
+    EXPECT_NE(fighter.GetFacialExpressionController(), nullptr);
+    Scene().DestroyImmediate(fighter.Object());
+  }
 }
 
 // ---- the controller's pointer flow ----
@@ -326,6 +532,48 @@ TEST_F(ParticipantControllerTest, OtherControllersAndLookForward) {
   EXPECT_NEAR(p.CurrentMoveDirection().x, 1.0f, 1e-5f);
   EXPECT_FALSE(p.isPlayer());
   EXPECT_FALSE(p.IsDead());
+}
+
+// ---- the fighter that only takes hits ----
+
+class VoxelCharacterTest : public FighterWorld {};
+
+TEST_F(VoxelCharacterTest, HitsPushAwayForwardAndUpAndReportDeath) {
+  MeshVoxelization::VoxelCharacter& v = AddPassiveFighter({"V"});
+  int dead = 0;
+  v.OnDead.Add([&](MeshVoxelization::VoxelCharacter& who) { dead += &who == &v ? 1 : 0; });
+  v.Initialize({1.0f, 0.0f, 0.0f});
+  ASSERT_NE(v.GetFacialExpressionController(), nullptr);
+  ASSERT_NE(v.SpineRigidbody(), nullptr);
+  auto* controller = v.ControlDestructibleVoxelRagdoll()->ActiveRagdollController();
+  auto* root = controller->RootActiveRagdollJoint()->Object().GetComponent<engine::ConfigurableJoint>();
+  EXPECT_NEAR(
+      std::abs(glm::dot(root->TargetRotation, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)))), 1.0f,
+      1e-5f);
+  world->Frames(1, 0.02);
+
+  // A part knocked off from its left flies right, and always somewhat forward (+z) and up.
+  DestructibleVoxelParts& hand = LimbPartOf(v, "RightHand");
+  v.ApplyDamageToParts(hand.WorldCenterPosition() - glm::vec3(0.5f, 0.0f, 0.0f), hand, 150.0f, 1.0f);
+  ASSERT_TRUE(hand.IsDestructed());
+  world->Frames(1, 0.02);
+  const glm::vec3 flight = hand.Rigidbody()->Velocity();
+  EXPECT_GT(flight.x, 0.0f);
+  EXPECT_GT(flight.y, 0.0f);
+  EXPECT_GT(flight.z, 0.0f);
+  EXPECT_GT(flight.x, 2.0f * flight.y);
+
+  // A blow to a joint hurts every part of its limb and below.
+  MeshVoxelization::ActiveRagdollJoint* spine = nullptr;
+  ASSERT_TRUE(controller->TryGetJointByHumanBodyBone(engine::HumanBodyBones::Spine, spine));
+  v.ApplyDamageToJoint(spine->WorldPosition() + glm::vec3(0.0f, 0.0f, 1.0f), *spine, 30.0f, 1.0f);
+  EXPECT_FLOAT_EQ(LimbPartOf(v, "Spine").HitPoint(), 70.0f);
+  EXPECT_FLOAT_EQ(LimbPartOf(v, "Chest").HitPoint(), 70.0f);
+  EXPECT_FLOAT_EQ(LimbPartOf(v, "Hips").HitPoint(), 100.0f);
+
+  EXPECT_EQ(dead, 0);
+  v.ControlDestructibleVoxelRagdoll()->Dead();
+  EXPECT_EQ(dead, 1);
 }
 
 }  // namespace
