@@ -197,19 +197,21 @@ std::string WriteFighterHeadBlockTemplate(const FighterColoring& coloring) {
   return root.dump(2) + "\n";
 }
 
+// A puff per hit: fists land several times a second on a body, so a small, short burst keeps the
+// fight itself in view.
 std::string WriteFighterDustTemplate(const FighterColoring& coloring) {
   Json particle = Json{{"duration", 0.5},
                        {"looping", false},
                        {"playOnAwake", false},
-                       {"startLifetime", 0.45},
-                       {"startSpeed", 2.5},
+                       {"startLifetime", 0.35},
+                       {"startSpeed", 2.0},
                        {"startSize", 0.06},
                        {"startColor", Color(coloring.DustColor)},
                        {"gravityModifier", 0.6},
                        {"maxParticles", 48},
                        {"simulationSpace", "World"},
                        {"rateOverTime", 0},
-                       {"bursts", Json::array({Json{{"time", 0}, {"count", 16}}})},
+                       {"bursts", Json::array({Json{{"time", 0}, {"count", 6}}})},
                        {"shape", "Sphere"},
                        {"shapeRadius", 0.1}};
   Json root = Json::object();
