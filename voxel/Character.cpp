@@ -78,6 +78,13 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   engine::AnimatorComponent* bodyAnimator = BodyAnimator(_destructibleVoxelRagdoll);
   if (engine::Animator* animator = bodyAnimator ? bodyAnimator->GetAnimator() : nullptr) {
     _stateMachineBehaviourDamageAnimation = StateMachineBehaviourDamageAnimation::FindIn(*animator);
+    // An animator template names its states but cannot carry behaviours: a body whose animator
+    // has the damage state gets the behaviour on it here.
+    if (const int state = animator->FindState(kDamageAnimationState);
+        !_stateMachineBehaviourDamageAnimation && state >= 0) {
+      _stateMachineBehaviourDamageAnimation =
+          &animator->AddBehaviour<StateMachineBehaviourDamageAnimation>(state);
+    }
     if (_stateMachineBehaviourDamageAnimation) {
       _subscriptions.push_back(_stateMachineBehaviourDamageAnimation->OnEndedAnimation.Subscribe(
           [this] { OnEndedDamageAnimation(); }));
@@ -91,41 +98,17 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   }
   _destructibleVoxelRagdoll->Initialize(reinforcementMultiplier, skinMaterial, nullptr);
 
-  engine::SceneObject* head = nullptr;
   if (headVoxelProxyBlockPrefab.IsSet()) {
     if (!_headVoxelBone) {
       engine::Log::Warning("[Character.Initialize] " + TemplateContext() +
                            ", field '_headVoxelBone': not set; head block '" +
                            headVoxelProxyBlockPrefab.Path + "' is not made");
-    } else {
-      try {
-        head = &GetScene().Instantiate(headVoxelProxyBlockPrefab.Path, _headSpawnAnchor);
-      } catch (const engine::AssetError& e) {
-        engine::Log::Error("[Character.Initialize] " + TemplateContext() + ": head block '" +
-                           headVoxelProxyBlockPrefab.Path + "' is not made: " + e.what());
-      }
+    } else if (engine::SceneObject* head =
+                   MakeHeadVoxelProxyBlock(GetScene(), headVoxelProxyBlockPrefab, _headSpawnAnchor,
+                                           *_headVoxelBone, ControlDestructibleVoxelSkinnedMesh(), true,
+                                           "[Character.Initialize] " + TemplateContext())) {
+      _facialExpressionController = head->GetComponentInChildren<FacialExpressionController>();
     }
-  }
-  if (head) {
-    DestructibleVoxelProxyBlock* previous = _headVoxelBone->ProxyBlock();
-    if (auto* block = head->GetComponentInChildren<DestructibleVoxelProxyBlock>()) {
-      _headVoxelBone->SetProxyBlock(block);
-      _headVoxelBone->InitProxyBlock();
-      // The model may come with a plain head block of its own: the new one takes its place (and
-      // its turn towards the camera), and the old one goes out of sight and out of the physics.
-      if (previous && previous != block) {
-        head->GetTransform().SetPosition(previous->GetTransform().Position());
-        previous->Object().SetActive(false);
-      }
-      if (auto* headBlock = dynamic_cast<DestructibleVoxelProxyBlockHead*>(block)) {
-        if (DestructibleVoxelSkinnedMesh* mesh = ControlDestructibleVoxelSkinnedMesh())
-          mesh->SetVoxelProxyBlockHead(headBlock);
-      }
-    } else {
-      engine::Log::Error("[Character.Initialize] " + TemplateContext() + ": head block template '" +
-                         headVoxelProxyBlockPrefab.Path + "' has no DestructibleVoxelProxyBlock");
-    }
-    _facialExpressionController = head->GetComponentInChildren<FacialExpressionController>();
   }
 
   _spineRigidbody = _destructibleVoxelRagdoll->SpineRigidbody();
@@ -194,6 +177,38 @@ void Character::Initialize(bool isPlayer, ParticipantController* controller, flo
   }
 
   _isInitialized = true;
+}
+
+engine::SceneObject* MakeHeadVoxelProxyBlock(engine::Scene& scene, const engine::TemplateRef& prefab,
+                                             engine::Transform* anchor, DestructibleVoxelBone& bone,
+                                             DestructibleVoxelSkinnedMesh* mesh, bool initProxyBlock,
+                                             const std::string& who) {
+  engine::SceneObject* head = nullptr;
+  try {
+    head = &scene.Instantiate(prefab.Path, anchor);
+  } catch (const engine::AssetError& e) {
+    engine::Log::Error(who + ": head block '" + prefab.Path + "' is not made: " + e.what());
+    return nullptr;
+  }
+  auto* block = head->GetComponentInChildren<DestructibleVoxelProxyBlock>();
+  if (!block) {
+    engine::Log::Error(who + ": head block template '" + prefab.Path +
+                       "' has no DestructibleVoxelProxyBlock");
+    return head;
+  }
+  DestructibleVoxelProxyBlock* previous = bone.ProxyBlock();
+  bone.SetProxyBlock(block);
+  if (initProxyBlock) bone.InitProxyBlock();
+  // The model may come with a plain head block of its own: the new one takes its place (and its
+  // turn towards the camera), and the old one goes out of sight and out of the physics.
+  if (previous && previous != block) {
+    head->GetTransform().SetPosition(previous->GetTransform().Position());
+    previous->Object().SetActive(false);
+  }
+  if (auto* headBlock = dynamic_cast<DestructibleVoxelProxyBlockHead*>(block)) {
+    if (mesh) mesh->SetVoxelProxyBlockHead(headBlock);
+  }
+  return head;
 }
 
 void Character::ManualFixedUpdate() {

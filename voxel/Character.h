@@ -18,6 +18,7 @@ namespace engine {
 class Collider;
 class Material;
 class Rigidbody;
+class Scene;
 class SceneObject;
 class Transform;
 }  // namespace engine
@@ -87,6 +88,8 @@ class Character : public engine::Component, public IVoxelCharacter {
 
   // The animator float the leg animation's speed follows.
   static constexpr const char* kLowerBodyAnimationSpeedParameter = "LowerBodyAnimationSpeedMultiplier";
+  // The body animator's state the damage-animation behaviour goes on when none carries it.
+  static constexpr const char* kDamageAnimationState = "Damage";
   // The tag of the attack volume other fighters recognise.
   static constexpr const char* kCharacterBoundsTag = "CharacterBounds";
 
@@ -226,5 +229,14 @@ class Character : public engine::Component, public IVoxelCharacter {
   std::vector<engine::EventSubscription> _weaponSubscriptions;
   std::vector<engine::EventSubscription> _subscriptions;
 };
+
+// Makes the head block `prefab` under `anchor` and puts it on `bone` in place of the block the
+// model came with, which goes out of sight and out of the physics; `initProxyBlock` also makes the
+// new one kinematic on the bone. Returns the new block's object, or null when the template cannot
+// be made; failures are logged after `who`. Shared by the fighters that take a head block.
+engine::SceneObject* MakeHeadVoxelProxyBlock(engine::Scene& scene, const engine::TemplateRef& prefab,
+                                             engine::Transform* anchor, DestructibleVoxelBone& bone,
+                                             DestructibleVoxelSkinnedMesh* mesh, bool initProxyBlock,
+                                             const std::string& who);
 
 }  // namespace MeshVoxelization

@@ -53,10 +53,14 @@ void VoxelCharacter::Initialize(const glm::vec3& lookDir) {
   _deadSubscription = _destructibleVoxelRagdoll->OnDeadMesh.Subscribe(
       [this](DestructibleVoxelMesh& /*mesh*/) { OnDead.Invoke(*this); });
   if (_headVoxelProxyBlockPrefab.IsSet() && _headVoxelBone) {
-    engine::SceneObject& head = GetScene().Instantiate(_headVoxelProxyBlockPrefab.Path, _headSpawnAnchor);
-    if (auto* block = head.GetComponentInChildren<DestructibleVoxelProxyBlock>())
-      _headVoxelBone->SetProxyBlock(block);
-    _facialExpressionController = head.GetComponentInChildren<FacialExpressionController>();
+    // Given to the bone only: unlike a fighter's, this head block keeps the physics its template gives.
+    if (engine::SceneObject* head =
+            MakeHeadVoxelProxyBlock(GetScene(), _headVoxelProxyBlockPrefab, _headSpawnAnchor, *_headVoxelBone,
+                                    _destructibleVoxelRagdoll->DestructibleVoxelSkinnedMesh(), false,
+                                    "[VoxelCharacter.Initialize] " +
+                                        (_templateContext.empty() ? Object().Name() : _templateContext))) {
+      _facialExpressionController = head->GetComponentInChildren<FacialExpressionController>();
+    }
   }
   _spineRigidbody = _destructibleVoxelRagdoll->SpineRigidbody();
   SetRootRotationByDirection(lookDir);
@@ -115,6 +119,7 @@ void VoxelCharacter::ApplyDamageToJoint(const glm::vec3& impactPoint, ActiveRagd
 }
 
 void VoxelCharacter::BindFields(engine::FieldReader& fields) {
+  _templateContext = fields.Context();
   fields.Ref("_destructibleVoxelRagdoll", _destructibleVoxelRagdoll);
   fields.Ref("_skinMaterial", _skinMaterialSource);
   fields.Template("_voxelParticle", _voxelParticle);

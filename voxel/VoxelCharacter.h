@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
@@ -89,6 +90,8 @@ class VoxelCharacter : public engine::Component {
   engine::Rigidbody* _spineRigidbody = nullptr;
   FacialExpressionController* _facialExpressionController = nullptr;
 
+  // Where this fighter's template is, for set-up messages.
+  std::string _templateContext;
   engine::EventSubscription _deadSubscription;
 };
 

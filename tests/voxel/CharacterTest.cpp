@@ -17,6 +17,7 @@
 #include "voxel/CollisionEventHandlersBroadcast.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
+#include "voxel/Enemy.h"
 #include "voxel/FacialExpressionController.h"
 #include "voxel/VoxelCharacter.h"
 #include "voxel/WeaponBase.h"
@@ -65,6 +66,12 @@ TEST_F(CharacterTest, InitializeFitsTheFistHeadAndLooksAtSpine) {
   for (DestructibleVoxelParts* p : c.ControlDestructibleVoxelSkinnedMesh()->VoxelParts()) {
     EXPECT_NE(p->Object().GetComponent<Game::AdsorptionTimer>(), nullptr);
   }
+  // A limb that comes off is no longer looked at.
+  MeshVoxelization::ActiveRagdollJoint* spine = nullptr;
+  ASSERT_TRUE(c.ControlDestructibleVoxelRagdoll()->ActiveRagdollController()->TryGetJointByHumanBodyBone(
+      engine::HumanBodyBones::Spine, spine));
+  spine->Break(true);
+  EXPECT_TRUE(c.LookTransforms().empty());
 }
 
 // A weapon's contact with a part goes through the physics engine, the weapon's relay and the owner:
@@ -104,6 +111,45 @@ TEST_F(CharacterTest, OwnPartsAreNeverHit) {
   EXPECT_FALSE(log.ContainsSubstring("[Participant.OnAttackToVoxelPartsHandler]"));
   a->OnAttackedWeapon(Fist(*a), *LimbPartOf(*b, "Spine").Collider(), nullptr);
   EXPECT_FLOAT_EQ(LimbPartOf(*b, "Spine").HitPoint(), 80.0f);
+}
+
+// A part whose model's grandparent is no fighter (a practice dummy) takes the weapon's damage, and
+// the attacker hears of its hit, with no fighter there to knock back or make a face.
+TEST_F(CharacterTest, APracticeDummyTakesTheHit) {
+  TwoFighters();
+  Json part = PartObject({"P", 10, {}, {}, {}}, "Torso");
+  part["components"].push_back(Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.3, 0.3, 0.3}}}}});
+  Json model = SkinnedModel("Model", BoneSpec{"Torso", {}, {}, -1.0f, true});
+  model["children"][0]["children"] = Json::array({part});
+  WriteModel("Dummy", model);
+  dir.Write("Dummy.json",
+            engine::DumpJson(Json{
+                {"name", "Dummy"},
+                {"components",
+                 Json::array({Json{
+                     {"type", "Enemy"},
+                     {"fields", {{"_destructibleVoxelPartsAttributes", {{"TagName", kFighterPartsTag}}}}}}})},
+                {"children",
+                 Json::array({Json{
+                     {"name", "Stand"},
+                     {"children", Json::array({Json{{"template", "DestructibleVoxelMeshes/Dummy"}}})}}})}}));
+  engine::SceneObject& dummy = Scene().Instantiate("Dummy");
+  DestructibleVoxelParts& target = *dummy.GetTransform()
+                                        .Find("Stand")
+                                        ->Find("Model")
+                                        ->Find("Torso")
+                                        ->Find("P")
+                                        ->Object()
+                                        .GetComponent<DestructibleVoxelParts>();
+  int attacked = 0;
+  a->OnAttacked.Add([&](DestructibleVoxelParts& p) { attacked += &p == &target ? 1 : 0; });
+  a->SetIsAttacking(true);
+  engine::LogCapture log;
+  a->OnAttackedWeapon(Fist(*a), *target.Collider(), nullptr);
+  EXPECT_FLOAT_EQ(target.HitPoint(), 80.0f);
+  EXPECT_EQ(attacked, 1);
+  EXPECT_TRUE(log.ContainsSubstring("[Participant.OnAttackToVoxelPartsHandler]"));
+  EXPECT_FALSE(dummy.GetComponent<MeshVoxelization::Enemy>()->IsDead());
 }
 
 TEST_F(CharacterTest, WeaponDamageFollowsTheMultiplier) {
@@ -245,12 +291,15 @@ TEST_F(CharacterTest, AttackVolumeNoticesAnotherFighter) {
   steps(2);
   EXPECT_TRUE(a->IsContactingOtherCharacter());
   EXPECT_TRUE(b->IsContactingOtherCharacter());
-  // Carried away: the volume follows the spine, and the two lose touch.
+  // Carried away: the volume follows the spine on all three axes (fighters walk the floor's x and
+  // z), and the two lose touch.
   for (auto* j : b->ControlDestructibleVoxelRagdoll()->ActiveRagdollJoints()) j->Break(false);
   steps(1);
-  b->SpineRigidbody()->GetTransform().SetPosition({5.0f, 1.3f, 0.0f});
+  b->SpineRigidbody()->GetTransform().SetPosition({5.0f, 1.3f, 2.0f});
   steps(3);
-  EXPECT_NEAR(b->AttackCollisionEventHandlersBroadcast()->GetTransform().Position().x, 5.0f, 0.01f);
+  const glm::vec3 volume = b->AttackCollisionEventHandlersBroadcast()->GetTransform().Position();
+  EXPECT_NEAR(volume.x, 5.0f, 0.01f);
+  EXPECT_NEAR(volume.z, 2.0f, 0.01f);
   EXPECT_FALSE(a->IsContactingOtherCharacter());
   EXPECT_FALSE(b->IsContactingOtherCharacter());
 }

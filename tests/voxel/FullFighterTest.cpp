@@ -137,5 +137,24 @@ TEST_F(FullFighterTest, AChargingFighterChipsTheOther) {
   EXPECT_GT(damagedFaces, 0);
 }
 
+// The body's damage state tells the fighter when it has played out, once per time it plays.
+TEST_F(FullFighterTest, TheDamageAnimationReportsItsEnd) {
+  ParticipantController& a = Spawn({0.0f, 0.0f, 0.0f}, "Red");
+  engine::AnimatorComponent& animator = *a.ControlCharacter()->ControlDestructibleVoxelRagdoll()->Animator();
+  engine::LogCapture log;
+  auto ends = [&] {
+    int n = 0;
+    for (const std::string& m : log.Messages()) n += m == "[Character.OnEndedDamageAnimation]" ? 1 : 0;
+    return n;
+  };
+  for (int i = 0; i < 100; ++i) Step({&a});
+  EXPECT_EQ(ends(), 0);
+  for (int played = 1; played <= 2; ++played) {
+    animator.SetTrigger("Damage");
+    for (int i = 0; i < 150; ++i) Step({&a});
+    EXPECT_EQ(ends(), played);
+  }
+}
+
 }  // namespace
 }  // namespace voxel_test
