@@ -516,6 +516,18 @@ TEST_F(ParticipantControllerTest, PointerDownHoldUpTurnsIntoMovementAndAttack) {
   c.SpineRigidbody()->SetVelocity({3.0f, 0.0f, 0.0f});
   controller.DeterminantMovingAndAttacking();
   EXPECT_FALSE(c.IsAttacking());
+
+  // Each step it turns the way it goes: towards -z is a half turn of the root.
+  controller.PointerDown({0.0f, 0.0f, -1.0f});
+  step();
+  const auto* root = c.ControlDestructibleVoxelRagdoll()
+                         ->ActiveRagdollController()
+                         ->RootActiveRagdollJoint()
+                         ->Object()
+                         .GetComponent<engine::ConfigurableJoint>();
+  EXPECT_NEAR(
+      std::abs(glm::dot(root->TargetRotation, glm::angleAxis(glm::radians(180.0f), glm::vec3(1, 0, 0)))),
+      1.0f, 1e-5f);
 }
 
 TEST_F(ParticipantControllerTest, OtherControllersAndLookForward) {
