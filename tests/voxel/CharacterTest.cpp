@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <glm/geometric.hpp>
@@ -89,9 +90,18 @@ TEST_F(CharacterTest, FistContactDamagesTheOtherFighterOnly) {
     EXPECT_EQ(Fist(*a).CanAttack(), !handBroken);
     DestructibleVoxelParts& bChest = LimbPartOf(*b, "Chest");
     DestructibleVoxelParts& aChest = LimbPartOf(*a, "Chest");
+    // What the fist reports touching: both chests, its own too (which its owner then refuses).
+    std::vector<const engine::Collider*> touched;
+    Fist(*a).OnAttacked.Add(
+        [&](WeaponBase&, engine::Collider& other, engine::Collider*) { touched.push_back(&other); });
     world->Frames(3);
     EXPECT_FLOAT_EQ(aChest.HitPoint(), 100.0f);
     EXPECT_FLOAT_EQ(bChest.HitPoint(), handBroken ? 100.0f : 80.0f);
+    auto reported = [&](const DestructibleVoxelParts& p) {
+      return std::count(touched.begin(), touched.end(), p.Collider());
+    };
+    EXPECT_EQ(reported(aChest), handBroken ? 0 : 1);
+    EXPECT_EQ(reported(bChest), handBroken ? 0 : 1);
     Scene().DestroyImmediate(a->Object());
     Scene().DestroyImmediate(b->Object());
   }
