@@ -196,6 +196,9 @@ std::string BuildFighterTemplate(const std::string& minerTemplateJson, const eng
   if (parts.is_null()) throw std::runtime_error("the voxel miner has no DestructibleVoxelSkinnedMesh");
   parts["TagName"] = kPartsTag;
   parts["LayerId"] = kPartsLayer;
+  // A fighter's broken-off parts may fly to another fighter and join it (a scene's debris pool
+  // sends them); without this they only fall.
+  parts["EnabledAdsorption"] = true;
 
   Json animator = Component(
       "AnimatorComponent",

@@ -1,5 +1,6 @@
 #include "apps/borehole/ComponentTypes.h"
 
+#include "apps/borehole/ArenaTurret.h"
 #include "apps/borehole/RigViewer.h"
 #include "apps/borehole/VoxelArena.h"
 #include "crowd/CrowdComponents.h"
@@ -47,6 +48,7 @@ void RegisterComponentTypes(engine::ComponentRegistry& registry) {
   // foundation's effects, registered above) and the arena scene that breaks them.
   MeshVoxelization::RegisterVoxelComponents(registry);
   registry.Register<VoxelArena>("VoxelArena");
+  registry.Register<ArenaTurret>("ArenaTurret");
   // The economy's views refer to the UI's labels and images; the depot hosts the economy.
   ViderezeVaziziziv::RegisterEconomyComponents(registry);
   Depot::RegisterDepotComponents(registry);

@@ -10,6 +10,7 @@
 
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/SceneAutoplay.h"
+#include "apps/borehole/VoxelArena.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/app/HeadlessRunner.h"
@@ -196,6 +197,8 @@ struct PlayedRun {
   int ExitCode = 0;
   engine::RunStats Stats;
   engine::Json Matches = engine::Json::array();
+  // The arena fight's rounds, winners and breaks; null for every other scene.
+  engine::Json Arena;
 };
 
 engine::RunStats RunHeadless(const RunOptions& options, const ChosenScene& chosen, engine::Scene& scene,
@@ -289,6 +292,9 @@ PlayedRun PlayScene(const RunOptions& options, const ChosenScene& chosen, GameRu
   if (const auto* main = scene.FindFirstComponent<Game::Main>()) {
     for (const Game::MatchRecord& record : main->MatchResults()) played.Matches.push_back(engine::WriteRecord(record));
   }
+  if (const auto* arena = scene.FindFirstComponent<VoxelArena>(); arena && arena->HasFight()) {
+    played.Arena = arena->Report();
+  }
   // The bot observes the scene: it goes before the scene does.
   input.SetSource(nullptr);
   return played;
@@ -297,7 +303,9 @@ PlayedRun PlayScene(const RunOptions& options, const ChosenScene& chosen, GameRu
 int WriteReport(const RunOptions& options, PlayedRun& played) {
   if (options.ReportFile.empty()) return 0;
   try {
-    engine::WriteRunReport(options.ReportFile, engine::MakeRunReport(played.Stats, std::move(played.Matches)));
+    engine::Json report = engine::MakeRunReport(played.Stats, std::move(played.Matches));
+    if (!played.Arena.is_null()) report["arena"] = std::move(played.Arena);
+    engine::WriteRunReport(options.ReportFile, report);
   } catch (const std::exception& e) {
     std::cerr << "borehole: " << e.what() << '\n';
     return 1;

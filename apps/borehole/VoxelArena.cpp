@@ -1,9 +1,13 @@
 #include "apps/borehole/VoxelArena.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+#include "apps/borehole/ArenaTurret.h"
 
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
@@ -18,10 +22,18 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "foundation/ServiceLocator.h"
+#include "foundation/VectorMath.h"
+#include "game/Constants.h"
 #include "game/PhysicsRoot.h"
 #include "voxel/DestructibleVoxelParts.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
+#include "voxel/Character.h"
+#include "voxel/CharacterColoringPresetScriptableObject.h"
+#include "voxel/DestructibleVoxelParticle.h"
 #include "voxel/DestructibleVoxelStaticMesh.h"
+#include "voxel/Enemy.h"
+#include "voxel/ParticipantController.h"
+#include "voxel/VoxelPartsPool.h"
 
 namespace borehole {
 
@@ -55,6 +67,15 @@ VoxelArena::~VoxelArena() = default;
 void VoxelArena::BindFields(engine::FieldReader& fields) {
   fields.Field("_props", _props);
   fields.Field("_miners", _miners);
+  fields.Field("_dummies", _dummyPlacements);
+  fields.Field("_fighters", _fighterPlacements);
+  fields.Template("_fighterTemplate", _fighterTemplate);
+  fields.SharedAsset("_coloringPresets", _coloringPresets);
+  fields.Ref("_turret", _turret);
+  fields.Field("_brain", _brainSettings);
+  fields.Field("_roundTimeLimit", _roundTimeLimit, 0.0f, 3600.0f);
+  fields.Field("_roundRestartDelay", _roundRestartDelay, 0.0f, 3600.0f);
+  fields.Field("_dummyPartsTag", _dummyPartsTag);
   fields.Field("_rigPath", _rigPath);
   fields.Field("_idleClip", _idleClip);
   fields.Field("_partsShader", _partsShader);
@@ -72,12 +93,26 @@ void VoxelArena::BindFields(engine::FieldReader& fields) {
 }
 
 void VoxelArena::Awake() {
-  engine::Scene& scene = GetScene();
-  // Loose parts and dust of every model collect here; published before any model is made, since
-  // models look it up as they are set up.
-  _physicsRoot = &scene.CreateObject("PhysicsRoot", &GetTransform()).AddComponent<Game::PhysicsRoot>();
-  Utilities::ServiceLocator::Register(_physicsRoot, true);
+  MakeMaterials();
+  _radialForceSubscription = _broadcaster.OnReceivedRadialForce.Subscribe(
+      [this](const Game::RadialForceData& data) { OnReceivedRadialForceHandler(data); });
+  _inputController = std::make_unique<Utilities::InputController>(GetRuntime().Input);
+  for (const FighterPlacement& placement : _fighterPlacements) {
+    if (std::find(_sideNames.begin(), _sideNames.end(), placement.Side) == _sideNames.end())
+      _sideNames.push_back(placement.Side);
+  }
+  if (HasFight()) {
+    // The first round is built here, so that the scene's first frame already shows the fight.
+    StartRound();
+    return;
+  }
+  MakeContent();
+  for (const Placement& prop : _props) AddProp(prop);
+  for (const Placement& miner : _miners) AddMiner(miner);
+}
 
+void VoxelArena::MakeMaterials() {
+  engine::Scene& scene = GetScene();
   _partsMaterial = std::make_unique<engine::Material>(_partsShader);
   _partsMaterial->SetName("VoxelParts");
   if (!_partsTexture.empty()) {
@@ -88,7 +123,6 @@ void VoxelArena::Awake() {
       engine::Log::Error(std::string("[VoxelArena.Awake] ") + e.what());
     }
   }
-
   if (!_trailShader.empty()) {
     _trailMaterial = std::make_unique<engine::Material>(_trailShader);
     _trailMaterial->SetName("VoxelPartsTrail");
@@ -96,12 +130,34 @@ void VoxelArena::Awake() {
     // Drawn after the opaque scene and blended, so a streak of dust does not hide what is behind it.
     _trailMaterial->SetRenderQueue(3000);
   }
+}
 
-  _radialForceSubscription = _broadcaster.OnReceivedRadialForce.Subscribe(
-      [this](const Game::RadialForceData& data) { OnReceivedRadialForceHandler(data); });
+void VoxelArena::MakeContent() {
+  engine::Scene& scene = GetScene();
+  _content = &scene.CreateObject("Content", &GetTransform());
+  // Loose parts and dust of every model collect here; published before any model is made, since
+  // models look it up as they are set up.
+  _physicsRoot = &scene.CreateObject("PhysicsRoot", &_content->GetTransform()).AddComponent<Game::PhysicsRoot>();
+  Utilities::ServiceLocator::Register(_physicsRoot, true);
+}
 
-  for (const Placement& prop : _props) AddProp(prop);
-  for (const Placement& miner : _miners) AddMiner(miner);
+void VoxelArena::ClearContent() {
+  // Observers of what is about to go: nothing below may be reached through them any more.
+  _fighterSubscriptions.clear();
+  _fighters.clear();
+  _dummies.clear();
+  _sidePools.clear();
+  _pooledParts.clear();
+  _meshes.clear();
+  _minersMeshes.clear();
+  _rigs.clear();
+  if (_turret) _turret->Reset();
+  if (Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>() == _physicsRoot) {
+    Utilities::ServiceLocator::Remove<Game::PhysicsRoot>();
+  }
+  _physicsRoot = nullptr;
+  if (_content) GetScene().Destroy(*_content);
+  _content = nullptr;
 }
 
 MeshVoxelization::DestructibleVoxelMesh& VoxelArena::AddProp(const Placement& placement) {
@@ -109,6 +165,13 @@ MeshVoxelization::DestructibleVoxelMesh& VoxelArena::AddProp(const Placement& pl
 }
 
 MeshVoxelization::DestructibleVoxelSkinnedMesh& VoxelArena::AddMiner(const Placement& placement) {
+  auto& mesh = dynamic_cast<MeshVoxelization::DestructibleVoxelSkinnedMesh&>(Place(placement, "Miner"));
+  _minersMeshes.push_back(&mesh);
+  PlayIdle(mesh);
+  return mesh;
+}
+
+void VoxelArena::PlayIdle(MeshVoxelization::DestructibleVoxelSkinnedMesh& mesh) {
   if (!_rig && !_rigFailed) {
     engine::RiggedModelLoad load = engine::LoadRiggedModel(GetRuntime().Assets.Resolve(_rigPath));
     if (!load.Ok()) {
@@ -117,9 +180,7 @@ MeshVoxelization::DestructibleVoxelSkinnedMesh& VoxelArena::AddMiner(const Place
     }
     _rig = std::move(load.Model);
   }
-  auto& mesh = dynamic_cast<MeshVoxelization::DestructibleVoxelSkinnedMesh&>(Place(placement, "Miner"));
-  _minersMeshes.push_back(&mesh);
-  if (!_rig) return mesh;
+  if (!_rig) return;
   MinerRig rig;
   rig.Mesh = &mesh;
   rig.Animator = std::make_unique<engine::Animator>(_rig->Rig);
@@ -133,26 +194,31 @@ MeshVoxelization::DestructibleVoxelSkinnedMesh& VoxelArena::AddMiner(const Place
     if (index >= 0) rig.Bones[static_cast<size_t>(index)] = &bone->GetTransform();
   }
   _rigs.push_back(std::move(rig));
-  return mesh;
 }
 
-MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& placement,
-                                                           const char* fallbackModel) {
-  const std::string model = placement.Model.empty() ? fallbackModel : placement.Model;
-  engine::SceneObject& object =
-      MeshVoxelization::DestructibleVoxelMesh::InstantiateMesh(GetScene(), model, &GetTransform());
-  object.GetTransform().SetLocalPosition(placement.Position);
-  object.GetTransform().SetLocalRotation(
-      glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
-
-  auto* mesh = object.GetComponent<MeshVoxelization::DestructibleVoxelMesh>();
-  MeshVoxelization::DestructibleVoxelPartsAttributes parts = mesh->PartsAttributes();
+MeshVoxelization::DestructibleVoxelPartsAttributes VoxelArena::ArenaPartsAttributes(
+    const MeshVoxelization::DestructibleVoxelPartsAttributes& model) const {
+  MeshVoxelization::DestructibleVoxelPartsAttributes parts = model;
   parts.Material = _partsMaterial.get();
   parts.TrailMaterial = _trailMaterial.get();
   parts.TrailAliveTime = _trailAliveTime;
   parts.TrailMinVertexPosition = _trailMinVertexPosition;
   parts.TrailStartWidth = _trailStartWidth;
   parts.TrailEndWidth = _trailEndWidth;
+  return parts;
+}
+
+MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& placement,
+                                                           const char* fallbackModel) {
+  const std::string model = placement.Model.empty() ? fallbackModel : placement.Model;
+  engine::SceneObject& object =
+      MeshVoxelization::DestructibleVoxelMesh::InstantiateMesh(GetScene(), model, &_content->GetTransform());
+  object.GetTransform().SetLocalPosition(placement.Position);
+  object.GetTransform().SetLocalRotation(
+      glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
+
+  auto* mesh = object.GetComponent<MeshVoxelization::DestructibleVoxelMesh>();
+  MeshVoxelization::DestructibleVoxelPartsAttributes parts = ArenaPartsAttributes(mesh->PartsAttributes());
   if (auto* skinned = dynamic_cast<MeshVoxelization::DestructibleVoxelSkinnedMesh*>(mesh)) {
     MeshVoxelization::DestructibleVoxelSkinnedMeshAttributes attributes = skinned->SkinnedMeshAttributes();
     attributes.PhysicsParent = &_physicsRoot->GetTransform();
@@ -169,12 +235,18 @@ MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& plac
 
 void VoxelArena::OnDestroy() {
   _radialForceSubscription.Reset();
+  _fighterSubscriptions.clear();
   if (Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>() == _physicsRoot) {
     Utilities::ServiceLocator::Remove<Game::PhysicsRoot>();
   }
 }
 
 void VoxelArena::Update() {
+  if (HasFight()) {
+    // The idle miners of the blast range, when the scene also lists some.
+    AnimateMiners(GetRuntime().Time.DeltaTime());
+    return;
+  }
   // 1. The pointer: a press (mouse or first touch) blasts where it lands.
   const engine::Input& input = GetRuntime().Input;
   if (input.GetMouseButtonDown()) {
@@ -294,6 +366,338 @@ std::vector<glm::vec3> VoxelArena::Targets() const {
     targets.push_back(sum / static_cast<float>(mesh->AliveVoxelParts().size()));
   }
   return targets;
+}
+
+// ---- the fight ----
+
+void VoxelArena::StartRound() {
+  MakeContent();
+  ++_roundsStarted;
+  _round = std::make_unique<ArenaRound>(_roundsStarted, _sideNames, _roundTimeLimit);
+  engine::Scene& scene = GetScene();
+  for (const Placement& prop : _props) AddProp(prop);
+  for (const Placement& miner : _miners) AddMiner(miner);
+  // One debris pool per side: its parts fly only to fighters of that side.
+  for (const std::string& side : _sideNames) {
+    _sidePools.push_back(
+        &scene.CreateObject("VoxelPartsPool " + side, &_content->GetTransform()).AddComponent<Game::VoxelPartsPool>());
+  }
+  for (const FighterPlacement& placement : _fighterPlacements) {
+    if (_fightFailed) break;
+    AddFighter(placement);
+  }
+  for (const Placement& dummy : _dummyPlacements) AddDummy(dummy);
+  RefreshPools();
+  // Every fighter knows its opponents, those of the other sides.
+  for (Fighter& fighter : _fighters) {
+    std::vector<MeshVoxelization::ParticipantController*> others;
+    for (const Fighter& other : _fighters) {
+      if (other.Side != fighter.Side) others.push_back(other.Controller);
+    }
+    fighter.Controller->SetOtherParticipantControllers(others);
+  }
+  engine::Log::Info(fmt::format("[VoxelArena.StartRound] round {}: {} fighters on {} sides", _roundsStarted,
+                                _fighters.size(), _sideNames.size()));
+}
+
+const VoxelArena::ColoringLook& VoxelArena::LookOf(int coloring) {
+  for (const ColoringLook& look : _looks) {
+    if (look.Coloring == coloring) return look;
+  }
+  const MeshVoxelization::CharacterColoringPreset* preset =
+      _coloringPresets
+          ? _coloringPresets->GetCharacterColoringPreset(static_cast<Game::Constants::CharacterColorings>(coloring))
+          : nullptr;
+  ColoringLook look;
+  look.Coloring = coloring;
+  if (!preset) {
+    // Kept empty, so that this is said once.
+    engine::Log::Warning(fmt::format(
+        "[VoxelArena.LookOf] no colour preset for colouring {}; its fighters keep their template's look", coloring));
+    _looks.push_back(std::move(look));
+    return _looks.back();
+  }
+  look.HeadBlock = preset->HeadVoxelProxyBlockPrefab.Ref();
+  look.Particle = preset->DestructibleVoxelParticle.Ref();
+  try {
+    look.PartsMaterial = preset->CreatePartsMaterial(GetScene());
+  } catch (const engine::AssetError& e) {
+    engine::Log::Error(fmt::format("[VoxelArena.LookOf] colouring {}: {}", coloring, e.what()));
+  }
+  _looks.push_back(std::move(look));
+  return _looks.back();
+}
+
+void VoxelArena::AddFighter(const FighterPlacement& placement) {
+  const auto side = static_cast<int>(std::find(_sideNames.begin(), _sideNames.end(), placement.Side) - _sideNames.begin());
+  engine::SceneObject* object = nullptr;
+  try {
+    if (!_fighterTemplate.IsSet()) throw engine::TemplateError("no _fighterTemplate");
+    object = &GetScene().Instantiate(_fighterTemplate.Path, &_content->GetTransform());
+  } catch (const engine::AssetError& e) {
+    engine::Log::Error(std::string("[VoxelArena.AddFighter] ") + e.what() + "; the arena has no fight");
+    _fightFailed = true;
+    return;
+  }
+  object->SetName(fmt::format("Fighter {} {}", placement.Side, _fighters.size()));
+  object->GetTransform().SetLocalPosition(placement.Position);
+  object->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
+  auto* controller = object->GetComponentInChildren<MeshVoxelization::ParticipantController>();
+  if (!controller || !controller->ControlCharacter()) {
+    engine::Log::Error("[VoxelArena.AddFighter] the template '" + _fighterTemplate.Path +
+                       "' has no ParticipantController with a Character; the arena has no fight");
+    GetScene().Destroy(*object);
+    _fightFailed = true;
+    return;
+  }
+  const ColoringLook& look = LookOf(placement.Coloring);
+  controller->Initialize(look.HeadBlock, look.PartsMaterial.get(), look.Particle, placement.ReinforcementRate);
+  Fighter fighter;
+  fighter.Controller = controller;
+  fighter.Character = controller->ControlCharacter();
+  fighter.Side = side;
+  fighter.IsPlayer = placement.Player;
+  const int index = _round->AddFighter(side, placement.Player);
+  if (!placement.Player) fighter.Brain = std::make_unique<ArenaFighterBrain>(index, _brainSettings);
+  if (MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh = fighter.Character->ControlDestructibleVoxelSkinnedMesh()) {
+    _fighterSubscriptions.push_back(mesh->OnDestructedParts.Subscribe(
+        [this, index](MeshVoxelization::DestructibleVoxelParts& part) { OnFighterPartBroken(index, part); }));
+    _fighterSubscriptions.push_back(
+        mesh->OnDead.Subscribe([this, index](MeshVoxelization::DestructibleVoxelMesh&) { OnFighterDead(index); }));
+  }
+  _fighters.push_back(std::move(fighter));
+}
+
+void VoxelArena::AddDummy(const Placement& placement) {
+  engine::Scene& scene = GetScene();
+  engine::SceneObject& holder = scene.CreateObject("Dummy", &_content->GetTransform());
+  holder.GetTransform().SetLocalPosition(placement.Position);
+  holder.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
+  const std::string model = placement.Model.empty() ? "Miner" : placement.Model;
+  MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh = nullptr;
+  try {
+    engine::SceneObject& object =
+        MeshVoxelization::DestructibleVoxelMesh::InstantiateMesh(scene, model, &holder.GetTransform());
+    mesh = object.GetComponent<MeshVoxelization::DestructibleVoxelSkinnedMesh>();
+  } catch (const engine::AssetError& e) {
+    engine::Log::Error(std::string("[VoxelArena.AddDummy] ") + e.what());
+  }
+  if (!mesh) {
+    if (scene.Find(holder.Id())) scene.Destroy(holder);
+    engine::Log::Error("[VoxelArena.AddDummy] '" + model + "' is no character model; no dummy");
+    return;
+  }
+  // The arena's look for its parts, stored before the dummy sets the body up with it (the dummy
+  // keeps the body's own records where it has none).
+  MeshVoxelization::DestructibleVoxelPartsAttributes parts = ArenaPartsAttributes(mesh->PartsAttributes());
+  // Tagged as the fighters' parts are, so fists and bullets take it for a body to hit.
+  parts.TagName = _dummyPartsTag;
+  static_cast<MeshVoxelization::DestructibleVoxelMesh&>(*mesh).Initialize(nullptr, &parts);
+  _dummies.push_back(&holder.AddComponent<MeshVoxelization::Enemy>());
+  _meshes.push_back(mesh);
+  PlayIdle(*mesh);
+}
+
+void VoxelArena::OnFighterPartBroken(int index, MeshVoxelization::DestructibleVoxelParts& part) {
+  Fighter& fighter = _fighters[static_cast<size_t>(index)];
+  ++_fighterPartsBroken;
+  if (_round) _round->CountBrokenPart();
+  _sidePools[static_cast<size_t>(fighter.Side)]->AddParts(fighter.Character, &part);
+  _pooledParts.push_back({&part, 0.0f});
+}
+
+void VoxelArena::OnFighterDead(int index) {
+  Fighter& fighter = _fighters[static_cast<size_t>(index)];
+  if (fighter.IsDead) return;
+  fighter.IsDead = true;
+  if (_round) _round->MarkDead(index);
+  // A fallen fighter's finger is off the screen.
+  fighter.Controller->PointerUp();
+  engine::Log::Info(fmt::format("[VoxelArena.OnFighterDead] round {}: {} fighter {}{} is down", _roundsStarted,
+                                _sideNames[static_cast<size_t>(fighter.Side)], index,
+                                fighter.IsPlayer ? " (the player)" : ""));
+  RefreshPools();
+}
+
+void VoxelArena::RefreshPools() {
+  for (size_t side = 0; side < _sidePools.size(); ++side) {
+    std::vector<MeshVoxelization::IVoxelCharacter*> standing;
+    for (const Fighter& fighter : _fighters) {
+      if (!fighter.IsDead && fighter.Side == static_cast<int>(side)) standing.push_back(fighter.Character);
+    }
+    _sidePools[side]->Initialize(std::move(standing));
+  }
+}
+
+const VoxelArena::Fighter* VoxelArena::PlayerFighter() const {
+  for (const Fighter& fighter : _fighters) {
+    if (fighter.IsPlayer) return &fighter;
+  }
+  return nullptr;
+}
+
+std::optional<glm::vec3> VoxelArena::PlayerAimPoint() const {
+  int player = -1;
+  std::vector<ArenaFighterView> views;
+  for (const Fighter& fighter : _fighters) {
+    if (fighter.IsPlayer) player = static_cast<int>(views.size());
+    views.push_back({fighter.Character->SpinePosition(), fighter.Side, !fighter.IsDead});
+  }
+  if (player < 0 || !views[static_cast<size_t>(player)].Alive) return std::nullopt;
+  const int target = ArenaFighterBrain::ChooseTarget(player, views);
+  if (target < 0) return std::nullopt;
+  return views[static_cast<size_t>(target)].Position;
+}
+
+void VoxelArena::FixedUpdate() {
+  if (!HasFight() || _fightFailed) return;
+  const float dt = GetRuntime().Time.FixedDeltaTime();
+  // 1. The pointer, read once for the step.
+  _inputController->ManualFixedUpdate();
+  // 2. The player's finger onto the player's controller.
+  SteerPlayer();
+  // 3. The AI fighters' brains onto theirs.
+  ThinkAI(dt);
+  // 4. Every standing fighter settles its move and attack for the step, in roster order ...
+  for (Fighter& fighter : _fighters) {
+    if (!fighter.IsDead) fighter.Controller->DeterminantMovingAndAttacking();
+  }
+  // 5. ... then steps its character.
+  for (Fighter& fighter : _fighters) {
+    if (!fighter.IsDead) fighter.Controller->ManualFixedUpdate();
+  }
+  // 6. The turret.
+  if (_turret && _content) {
+    std::vector<glm::vec3> targets;
+    for (const Fighter& fighter : _fighters) {
+      if (!fighter.IsDead) targets.push_back(fighter.Character->SpinePosition());
+    }
+    _turret->ManualFixedUpdate(dt, targets);
+  }
+  // 7. The round's tallies, clock and end.
+  TallyFlights(dt);
+  StepRound(dt);
+}
+
+glm::vec3 VoxelArena::FloorPointUnder(const glm::vec2& screen, const glm::vec3& fallback) const {
+  const engine::Camera* camera = engine::Camera::Main(GetScene());
+  if (!camera) return fallback;
+  const engine::Ray ray = camera->ScreenPointToRay(screen);
+  // The floor is the plane y = 0; a ray that never comes down to it points nowhere on it.
+  if (ray.Direction.y > -1e-4f) return fallback;
+  return ray.GetPoint(-ray.Origin.y / ray.Direction.y);
+}
+
+void VoxelArena::SteerPlayer() {
+  const Fighter* player = PlayerFighter();
+  if (!player || player->IsDead) return;
+  if (_inputController->IsDown()) {
+    const glm::vec3 from = player->Character->SpinePosition();
+    const glm::vec3 input = _inputController->InputPosition();
+    glm::vec3 towards = FloorPointUnder({input.x, input.y}, from) - from;
+    towards.y = 0.0f;
+    player->Controller->PointerDown(Utilities::Normalize(towards));
+  } else if (_inputController->IsReleased()) {
+    player->Controller->PointerUp();
+  }
+}
+
+void VoxelArena::ThinkAI(float dt) {
+  _views.clear();
+  for (const Fighter& fighter : _fighters) {
+    _views.push_back({fighter.Character->SpinePosition(), fighter.Side, !fighter.IsDead});
+  }
+  engine::Random& rng = GetRuntime().Rng;
+  for (Fighter& fighter : _fighters) {
+    if (fighter.IsDead || !fighter.Brain) continue;
+    const ArenaFighterBrain::Decision decision = fighter.Brain->Step(dt, _views, rng);
+    if (decision.Hold) {
+      fighter.Controller->PointerDown(decision.Direction);
+    } else {
+      fighter.Controller->PointerUp();
+    }
+  }
+}
+
+void VoxelArena::TallyFlights(float dt) {
+  // Longer than any part's wait in the pool (0.8-1.5 s by default), so a part that has not left
+  // by then never will (no standing ally, or its body gone).
+  constexpr float kGiveUpAfter = 3.0f;
+  for (size_t i = _pooledParts.size(); i-- > 0;) {
+    PooledPart& pooled = _pooledParts[i];
+    pooled.Waited += dt;
+    const bool left = pooled.Part->IsFlying();
+    if (!left && pooled.Waited < kGiveUpAfter) continue;
+    if (left && _round) _round->CountSentPart();
+    _pooledParts.erase(_pooledParts.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+float VoxelArena::SideStrength(int side) const {
+  float sum = 0.0f;
+  int count = 0;
+  for (const Fighter& fighter : _fighters) {
+    if (fighter.Side != side) continue;
+    ++count;
+    const MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh = fighter.Character->ControlDestructibleVoxelSkinnedMesh();
+    if (!fighter.IsDead && mesh) sum += mesh->VoxelPartsRate();
+  }
+  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
+void VoxelArena::StepRound(float dt) {
+  // Between rounds: the wait after the end, then the old round's content goes at the end of the
+  // frame, and the next round is built in a step of a later frame, once it is gone.
+  if (_clearedOnFrame >= 0) {
+    if (GetRuntime().Time.FrameCount() <= _clearedOnFrame) return;
+    _clearedOnFrame = -1;
+    StartRound();
+    return;
+  }
+  if (_restartIn >= 0.0f) {
+    _restartIn -= dt;
+    if (_restartIn > 0.0f) return;
+    _restartIn = -1.0f;
+    ClearContent();
+    _clearedOnFrame = GetRuntime().Time.FrameCount();
+    return;
+  }
+  if (!_round || !_round->Step(dt, [this](int side) { return SideStrength(side); })) return;
+  const ArenaRoundRecord& record = _round->Record();
+  _roundRecords.push_back(record);
+  for (const Fighter& f : _fighters) { auto* m = f.Character->ControlDestructibleVoxelSkinnedMesh(); engine::Log::Info(fmt::format("DBG alive {} default {} parts {} / {}", m->AliveVoxelsCount(), m->DefaultVoxelsCount(), m->AliveVoxelPartsCount(), m->VoxelParts().size())); }
+  std::string strengths;
+  for (int side = 0; side < static_cast<int>(_sideNames.size()); ++side) {
+    strengths += fmt::format("{}{} {:.3f}", side == 0 ? "" : ", ", _sideNames[static_cast<size_t>(side)], SideStrength(side));
+  }
+  engine::Log::Info(fmt::format(
+      "[VoxelArena.EndRound] round {}: {} ({}) after {:.2f} s, {} parts broken, {} sent to allies, {} standing; bodies left: {}",
+      record.Round, record.Winner.empty() ? std::string("draw") : record.Winner + " wins", record.EndedBy,
+      record.Duration, record.PartsBroken, record.PartsSent, record.Survivors, strengths));
+  _restartIn = _roundRestartDelay;
+}
+
+engine::Json VoxelArena::Report() const {
+  engine::Json report = engine::Json::object();
+  report["rounds"] = _roundRecords.size();
+  report["rounds_started"] = _roundsStarted;
+  engine::Json winners = engine::Json::array();
+  engine::Json wins = engine::Json::object();
+  for (const std::string& side : _sideNames) wins[side] = 0;
+  wins["draw"] = 0;
+  engine::Json rounds = engine::Json::array();
+  for (const ArenaRoundRecord& record : _roundRecords) {
+    const std::string winner = record.Winner.empty() ? std::string("draw") : record.Winner;
+    winners.push_back(winner);
+    wins[winner] = wins[winner].get<int>() + 1;
+    rounds.push_back(engine::WriteRecord(record));
+  }
+  report["winners"] = std::move(winners);
+  report["wins"] = std::move(wins);
+  report["parts_broken"] = _fighterPartsBroken;
+  report["turret_shots"] = _turret ? _turret->ShotsFired() : 0;
+  report["round_records"] = std::move(rounds);
+  return report;
 }
 
 }  // namespace borehole

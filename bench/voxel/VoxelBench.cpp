@@ -9,13 +9,23 @@
 //
 // Idle: the arena with 8 miners and 6 props, nothing hit; one frame per iteration. Target: under
 // 1 ms a frame.
+//
+// Fight: the arena scene as it ships (Scenes/Arena: 4 fighters of ~2 000 voxels and 15 driven
+// joints each, on two sides, with the dummy, the props and the turret), the player's fighter
+// played by the autoplay bot, the others by their brains; the 10 simulated seconds after the first
+// (600 frames) of each iteration, a fresh scene and seed per iteration. Target: under 3 ms of
+// simulation a frame; the counters give the median and the worst frame (this thread's CPU time)
+// and the parts broken.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "apps/borehole/ArenaAutoplay.h"
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/VoxelArena.h"
 #include "engine/app/FrameLoop.h"
@@ -29,6 +39,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "voxel/Character.h"
 #include "voxel/DestructibleVoxelMesh.h"
 #include "voxel/DestructibleVoxelParts.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
@@ -163,5 +174,82 @@ void BM_ArenaIdle8Miners6Props(benchmark::State& state) {
   state.counters["broken_parts"] = world.arena->BrokenPartsCount();
 }
 BENCHMARK(BM_ArenaIdle8Miners6Props)->Unit(benchmark::kMicrosecond);
+
+// The shipped arena scene on the headless loop, seeded.
+class FightWorld {
+ public:
+  explicit FightWorld(std::uint64_t seed)
+      : random(seed),
+        assets(BOREHOLE_ASSET_DIR),
+        store(engine::KeyValueStore::OpenInMemory()),
+        runtime{clock, random, input, assets, *store, registry} {
+    borehole::RegisterComponentTypes(registry);
+    scene = std::make_unique<engine::Scene>(runtime);
+    scene->Load("Scenes/Arena");
+    arena = scene->FindFirstComponent<borehole::VoxelArena>();
+    input.SetSource(std::make_unique<borehole::ArenaAutoplay>(*scene, input));
+    loop = std::make_unique<engine::FrameLoop>(*scene, clock, input);
+  }
+  ~FightWorld() {
+    input.SetSource(nullptr);
+    loop.reset();
+    scene.reset();
+  }
+  void Frame() { loop->RunFrame(frames++ == 0 ? 0.0 : 1.0 / 60.0); }
+
+  engine::LogCapture quiet;
+  engine::Clock clock;
+  engine::Random random;
+  engine::Input input{540, 1170};
+  engine::AssetStore assets;
+  std::unique_ptr<engine::KeyValueStore> store;
+  engine::ComponentRegistry registry;
+  engine::Runtime runtime;
+  std::unique_ptr<engine::Scene> scene;
+  std::unique_ptr<engine::FrameLoop> loop;
+  borehole::VoxelArena* arena = nullptr;
+  int frames = 0;
+};
+
+void BM_ArenaFight4Fighters(benchmark::State& state) {
+  std::vector<double> frameMs;
+  double worstWall = 0.0;
+  int broken = 0, fighters = 0, voxels = 0;
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto world = std::make_unique<FightWorld>(seed++);
+    for (int i = 0; i < 60; ++i) world->Frame();  // standing, the first swings
+    const int brokenBefore = world->arena->FighterPartsBroken();
+    state.ResumeTiming();
+    for (int i = 0; i < 600; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadCpuMs();
+      world->Frame();
+      frameMs.push_back(ThreadCpuMs() - cpuStart);
+      worstWall = std::max(
+          worstWall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.PauseTiming();
+    broken += world->arena->FighterPartsBroken() - brokenBefore;
+    fighters = static_cast<int>(world->arena->Fighters().size());
+    voxels = 0;
+    for (const auto& fighter : world->arena->Fighters()) {
+          if (const auto* mesh = fighter.Character->ControlDestructibleVoxelSkinnedMesh()) voxels += mesh->DefaultVoxelsCount();
+    }
+    world.reset();
+    state.ResumeTiming();
+  }
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters["median_frame_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
+  state.counters["p99_frame_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() * 99 / 100];
+  state.counters["worst_frame_ms"] = frameMs.empty() ? 0.0 : frameMs.back();
+  state.counters["worst_frame_wall_ms"] = worstWall;
+  state.counters["fighters"] = fighters;
+  state.counters["fighter_voxels"] = voxels;
+  state.counters["parts_broken_per_iteration"] =
+      state.iterations() > 0 ? static_cast<double>(broken) / static_cast<double>(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_ArenaFight4Fighters)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

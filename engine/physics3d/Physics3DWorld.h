@@ -95,10 +95,12 @@ class Physics3DWorld final : public SceneSystem {
   friend class Collider;
   friend class ConfigurableJoint;
   class Filter;
+  class Dispatcher;
 
   struct Slot {
     Collider* Owner = nullptr;
     std::uint32_t Generation = 1;
+    bool HasIgnored = false;  // it has partners in _ignoredPairs: the filter looks there only then
   };
   struct Pair {
     bool Trigger = false;
@@ -127,6 +129,7 @@ class Physics3DWorld final : public SceneSystem {
   void ApplyGravity(Rigidbody& body);
   void RebuildShape(Rigidbody& body);
   void EnterWorld(Rigidbody& body);
+  void AddToBulletWorld(Rigidbody& body);
   void LeaveWorld(Rigidbody& body);
   void Teleport(Rigidbody& body, const glm::vec3& position, const glm::quat& rotation);
   // ---- colliders ----
@@ -159,7 +162,8 @@ class Physics3DWorld final : public SceneSystem {
   std::uint64_t HandleOf(const Collider& collider) const;
   static std::uint64_t PairKey(std::uint32_t a, std::uint32_t b);
   Collider* ColliderAt(const btCollisionObject& object, int part) const;
-  void FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a, const Collider& b) const;
+  void FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a,
+                    const Collider& b) const;
   // Calls the receivers of `self` for a contact with `other`; false if either died meanwhile.
   bool Notify(Kind kind, std::uint64_t self, std::uint64_t other, const ContactRecord* record, bool selfIsA);
 
@@ -170,7 +174,7 @@ class Physics3DWorld final : public SceneSystem {
   std::size_t _notifyDepth = 0;
   glm::vec3 _gravity{0.0f, -9.81f, 0.0f};
   std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
-  std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<Dispatcher> _dispatcher;
   std::unique_ptr<btBroadphaseInterface> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _world;
@@ -178,6 +182,7 @@ class Physics3DWorld final : public SceneSystem {
   // Per layer, the layers it does not touch (bit n: layer n).
   std::uint32_t _ignoredLayers[32] = {};
   bool _anyIgnoredLayers = false;
+  bool _layerPairsDirty = false;  // objects joined, or the matrix changed, since the last drop
   // Pairs of collider slots that never touch (IgnoreCollision), and each slot's partners there so
   // a removed collider's entries go with it.
   std::unordered_set<std::uint64_t> _ignoredPairs;

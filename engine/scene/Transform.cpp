@@ -72,7 +72,9 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   Moved();
 }
 
-void Transform::Moved() { Stamp(++s_lastMoveStamp); }
+void Transform::Moved() {
+  Stamp(++s_lastMoveStamp);
+}
 
 void Transform::SetLocalRotations(Transform& root, std::span<Transform* const> transforms,
                                   std::span<const glm::quat> rotations) {
@@ -129,11 +131,14 @@ glm::vec3 Transform::Position() const {
   if (!_parent) return _localPosition;
   // Walking up with points instead of matrices: one matrix-vector product per level.
   glm::vec3 p = _localPosition;
-  for (const Transform* t = _parent; t; t = t->_parent) p = t->_localPosition + t->_localRotation * (t->_localScale * p);
+  for (const Transform* t = _parent; t; t = t->_parent)
+    p = t->_localPosition + t->_localRotation * (t->_localScale * p);
   return p;
 }
 
-glm::quat Transform::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+glm::quat Transform::Rotation() const {
+  return _parent ? _parent->Rotation() * _localRotation : _localRotation;
+}
 
 void Transform::SetPosition(const glm::vec3& world) {
   _localPosition = _parent ? glm::vec3(_parent->WorldToLocalMatrix() * glm::vec4(world, 1.0f)) : world;
@@ -142,6 +147,12 @@ void Transform::SetPosition(const glm::vec3& world) {
 
 void Transform::SetRotation(const glm::quat& world) {
   _localRotation = _parent ? glm::inverse(_parent->Rotation()) * world : world;
+  Moved();
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
+  _localPosition = _parent ? glm::vec3(_parent->WorldToLocalMatrix() * glm::vec4(position, 1.0f)) : position;
+  _localRotation = _parent ? glm::inverse(_parent->Rotation()) * rotation : rotation;
   Moved();
 }
 

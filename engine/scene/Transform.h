@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
-#include <cstdint>
-#include <span>
 #include <glm/vec3.hpp>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +63,8 @@ class Transform {
   glm::quat Rotation() const;
   void SetPosition(const glm::vec3& world);
   void SetRotation(const glm::quat& world);
+  // Both at once: what lies below is stamped once, not twice (a body carrying many objects).
+  void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
   // Moves the object by a world-space offset.
   void Translate(const glm::vec3& worldOffset) { SetPosition(Position() + worldOffset); }
 

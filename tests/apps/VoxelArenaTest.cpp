@@ -1,6 +1,7 @@
-// The arena scene played headless: its template loads every prepared model, a tap over a prop
-// chips, darkens and breaks parts that fall and later hide, blasts on what is left kill the prop, the
-// miners' bones follow their idle clip, and the autoplay bot's taps land on models.
+// The arena without fighters, the blast range, played headless: it loads every prepared model, a
+// tap over a prop chips, darkens and breaks parts that fall and later hide, blasts on what is left
+// kill the prop, the miners' bones follow their idle clip, and the autoplay bot's taps land on
+// models. (The arena scene itself holds the fight: ArenaFightTest.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/VoxelArena.h"
 #include "engine/core/Log.h"
+#include "engine/physics3d/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -30,9 +32,27 @@ class VoxelArenaTest : public ::testing::Test {
   VoxelArenaTest() {
     world.input.SetScreenSize(540, 1170);
     borehole::RegisterComponentTypes(world.registry);
-    root = &world.GetScene().Instantiate("Scenes/Arena");
+    engine::Scene& scene = world.GetScene();
+    engine::SceneObject& camera = scene.CreateObject("Camera");
+    camera.SetTag(engine::Camera::kMainCameraTag);
+    camera.GetTransform().SetPosition({0.0f, 3.3f, -5.6f});
+    camera.GetTransform().SetRotation(glm::angleAxis(glm::radians(22.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
+    camera.AddComponent<engine::Camera>().SetFieldOfView(55.0f);
+    engine::SceneObject& floor = scene.CreateObject("Floor");
+    floor.GetTransform().SetPosition({0.0f, -0.25f, 2.0f});
+    floor.GetTransform().SetLocalScale({7.0f, 0.5f, 12.0f});
+    floor.AddComponent<engine::BoxCollider>();
+    arena = &scene.CreateObject("Arena").AddComponent<borehole::VoxelArena>();
+    using Placement = borehole::VoxelArena::Placement;
+    arena->AddProp(Placement{"Crate", {-0.7f, 0.1f, -0.5f}, 20.0f});
+    arena->AddProp(Placement{"LanternPost", {0.75f, 0.03f, -0.2f}, 200.0f});
+    arena->AddProp(Placement{"RockPillar", {-0.95f, 0.06f, 2.6f}, 0.0f});
+    arena->AddProp(Placement{"Crate", {0.95f, 0.1f, 3.4f}, -15.0f});
+    arena->AddMiner(Placement{"", {-0.35f, 0.02f, 1.1f}, 180.0f});
+    arena->AddMiner(Placement{"", {0.5f, 0.02f, 1.6f}, 200.0f});
+    arena->AddMiner(Placement{"", {-0.15f, 0.02f, 3.6f}, 170.0f});
+    arena->AddMiner(Placement{"", {0.55f, 0.02f, 5.4f}, 190.0f});
     world.Frames(2);
-    arena = root->GetComponentInChildren<borehole::VoxelArena>();
   }
   // Taps the screen over a world point, through the engine's pointer input.
   void TapOver(const glm::vec3& point) {
@@ -49,7 +69,6 @@ class VoxelArenaTest : public ::testing::Test {
 
   engine::LogCapture log;
   testing_support::TestWorld world;
-  engine::SceneObject* root = nullptr;
   borehole::VoxelArena* arena = nullptr;
 };
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <string>
@@ -14,14 +15,14 @@
 #include "engine/core/Log.h"
 #include "engine/physics3d/BoxCollider.h"
 #include "engine/physics3d/ConfigurableJoint.h"
-#include "engine/physics3d/Physics3DWorld.h"
 #include "engine/physics3d/Physics3DRegistration.h"
+#include "engine/physics3d/Physics3DWorld.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/render/assets/RenderAssetsSystem.h"
 #include "foundation/EffectComponents.h"
 #include "foundation/ServiceLocator.h"
 #include "game/PhysicsRoot.h"
-#include "engine/render/assets/RenderAssetsSystem.h"
 #include "tests/voxel/VoxelFixture.h"
 #include "voxel/ActiveRagdollController.h"
 #include "voxel/ActiveRagdollJoint.h"
@@ -33,8 +34,8 @@
 namespace {
 
 using engine::HumanBodyBones;
-using engine::Json;
 using engine::JointMotion;
+using engine::Json;
 using MeshVoxelization::ActiveRagdollController;
 using MeshVoxelization::ActiveRagdollJoint;
 using MeshVoxelization::ActiveRagdollJointAttributes;
@@ -45,7 +46,8 @@ using voxel_test::Parts;
 using voxel_test::Ref;
 
 float AngleBetween(const glm::quat& a, const glm::quat& b) {
-  return glm::degrees(2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))))));
+  return glm::degrees(2.0f *
+                      std::acos(std::min(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))))));
 }
 
 // ---------------------------------------------------------------- one driven limb
@@ -54,9 +56,7 @@ float AngleBetween(const glm::quat& a, const glm::quat& b) {
 // drive turns it.
 class DrivenLimb : public ::testing::Test {
  protected:
-  DrivenLimb() {
-    engine::Physics3DWorld::Of(world.GetScene()).SetGravity(glm::vec3(0.0f));
-  }
+  DrivenLimb() { engine::Physics3DWorld::Of(world.GetScene()).SetGravity(glm::vec3(0.0f)); }
   ActiveRagdollJoint& MakeLimb(const glm::vec3& axis, const glm::vec3& secondary, const glm::quat& initial) {
     engine::Scene& scene = world.GetScene();
     engine::SceneObject& upper = scene.CreateObject("Upper");
@@ -101,10 +101,16 @@ TEST_F(DrivenLimb, TheLimbsLocalRotationConvergesToTheAnimatedBones) {
       {"bend about x", {1, 0, 0}, {0, 1, 0}, none, glm::angleAxis(glm::radians(50.0f), glm::vec3(1, 0, 0))},
       {"twist about y", {1, 0, 0}, {0, 1, 0}, none, glm::angleAxis(glm::radians(-35.0f), glm::vec3(0, 1, 0))},
       // The joint's own frame turned away from the limb's: the target is still the bone's rotation.
-      {"joint frame along z", {0, 0, 1}, {1, 0, 0}, none,
+      {"joint frame along z",
+       {0, 0, 1},
+       {1, 0, 0},
+       none,
        glm::angleAxis(glm::radians(40.0f), glm::normalize(glm::vec3(1, 0, 1)))},
       // A limb that did not start at identity goes to the bone's rotation, not to initial · target.
-      {"limb made turned", {1, 0, 0}, {0, 1, 0}, glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1)),
+      {"limb made turned",
+       {1, 0, 0},
+       {0, 1, 0},
+       glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1)),
        glm::angleAxis(glm::radians(-20.0f), glm::vec3(1, 0, 0))},
   };
   for (const Case& c : cases) {
@@ -158,13 +164,16 @@ Json* FindNode(Json& node, const std::string& name) {
   return nullptr;
 }
 
-Json Component(const char* type, Json fields) { return Json{{"type", type}, {"fields", std::move(fields)}}; }
+Json Component(const char* type, Json fields) {
+  return Json{{"type", type}, {"fields", std::move(fields)}};
+}
 
 // A doll of six humanoid bones (hips, spine, chest, and a left leg of three), each a limb of the
 // physical rig with two or more parts, beside a plain skeleton of the same names that stands in for
 // the animated one. `edit` changes the template before it is written.
 struct DollOptions {
-  std::vector<std::string> skeletonBones = {"Hips", "Spine", "Chest", "LeftUpperLeg", "LeftLowerLeg", "LeftFoot"};
+  std::vector<std::string> skeletonBones = {"Hips",         "Spine",        "Chest",
+                                            "LeftUpperLeg", "LeftLowerLeg", "LeftFoot"};
   Json controllerFields = Json::object();
 };
 
@@ -181,9 +190,12 @@ Json DollTemplate(const DollOptions& options) {
     const char* bone;
     const char* parent;
     glm::vec3 position;
-  } limbs[] = {{"Hips", nullptr, {0, 1, 0}},          {"Spine", "Hips", {0, 0.2f, 0}},
-               {"Chest", "Spine", {0, 0.2f, 0}},      {"LeftUpperLeg", "Hips", {0.1f, -0.1f, 0}},
-               {"LeftLowerLeg", "LeftUpperLeg", {0, -0.4f, 0}}, {"LeftFoot", "LeftLowerLeg", {0, -0.4f, 0}}};
+  } limbs[] = {{"Hips", nullptr, {0, 1, 0}},
+               {"Spine", "Hips", {0, 0.2f, 0}},
+               {"Chest", "Spine", {0, 0.2f, 0}},
+               {"LeftUpperLeg", "Hips", {0.1f, -0.1f, 0}},
+               {"LeftLowerLeg", "LeftUpperLeg", {0, -0.4f, 0}},
+               {"LeftFoot", "LeftLowerLeg", {0, -0.4f, 0}}};
   auto pathOf = [](const std::string& bone) {
     if (bone == "Hips") return std::string("Body/Hips");
     if (bone == "Spine") return std::string("Body/Hips/Spine");
@@ -202,30 +214,36 @@ Json DollTemplate(const DollOptions& options) {
     node["components"].push_back(Component("ConfigurableJoint", joint));
     node["components"].push_back(Component("ActiveRagdollJoint", Json::object()));
   }
-  Json controller = {{"_animator", Ref("Animation")},     {"_ragdollAnimator", Ref("Body")},
-                     {"_rootBone", Ref("Body/Hips")},     {"_spineRigidbody", Ref("Body/Hips/Spine")},
-                     {"_spineCollider", Ref("Body/Hips/Spine")}, {"_rootActiveRagdollJoint", Ref("Body/Hips")},
-                     {"_rootActiveRagdollJointAttributes", {{"AngularXDrivePositionSpring", 3000}, {"RigidbodyMass", 20}}},
-                     {"_jointTagName", "RagdollJoint"}};
+  Json controller = {
+      {"_animator", Ref("Animation")},
+      {"_ragdollAnimator", Ref("Body")},
+      {"_rootBone", Ref("Body/Hips")},
+      {"_spineRigidbody", Ref("Body/Hips/Spine")},
+      {"_spineCollider", Ref("Body/Hips/Spine")},
+      {"_rootActiveRagdollJoint", Ref("Body/Hips")},
+      {"_rootActiveRagdollJointAttributes", {{"AngularXDrivePositionSpring", 3000}, {"RigidbodyMass", 20}}},
+      {"_jointTagName", "RagdollJoint"}};
   for (auto& item : options.controllerFields.items()) controller[item.key()] = item.value();
   body["components"].push_back(Component("ActiveRagdollController", controller));
   body["components"].push_back(Component("AnimatorComponent", Json::object()));
 
   // The stand-in skeleton: a chain of plain objects named as the bones are.
-  Json animation = {{"name", "Animation"}, {"components", Json::array({Component("AnimatorComponent", Json::object())})}};
+  Json animation = {{"name", "Animation"},
+                    {"components", Json::array({Component("AnimatorComponent", Json::object())})}};
   Json* into = &animation;
   for (const std::string& name : options.skeletonBones) {
     (*into)["children"] = Json::array({Json{{"name", name}}});
     into = &(*into)["children"][0];
   }
-  return Json{{"name", "Ragdoll"},
-              {"components", Json::array({Component("DestructibleVoxelRagdoll",
-                                                    Json{{"_animator", Ref("Animation")},
-                                                         {"_destructibleVoxelSkinnedMesh", Ref("Body")},
-                                                         {"_activeRagdollController", Ref("Body")},
-                                                         {"_spineRigidbody", Ref("Body/Hips/Spine")},
-                                                         {"_upperBodyRigidbody", Ref("Body/Hips/Spine/Chest")}})})},
-              {"children", Json::array({body, animation})}};
+  return Json{
+      {"name", "Ragdoll"},
+      {"components", Json::array({Component("DestructibleVoxelRagdoll",
+                                            Json{{"_animator", Ref("Animation")},
+                                                 {"_destructibleVoxelSkinnedMesh", Ref("Body")},
+                                                 {"_activeRagdollController", Ref("Body")},
+                                                 {"_spineRigidbody", Ref("Body/Hips/Spine")},
+                                                 {"_upperBodyRigidbody", Ref("Body/Hips/Spine/Chest")}})})},
+      {"children", Json::array({body, animation})}};
 }
 
 class RagdollDoll : public voxel_test::VoxelWorld {
@@ -297,7 +315,9 @@ TEST_F(RagdollDoll, LosingAVoxelBoneBreaksItsJointAndTheJointsBelowItOnce) {
   auto subscription = controller.OnBrokenJoint.Subscribe(
       [&broken](ActiveRagdollJoint& joint) { broken.push_back(joint.Object().Name()); });
   int brokenLowerLeg = 0;
-  auto own = Joint(doll, "LeftLowerLeg").OnBroken.Subscribe([&brokenLowerLeg](ActiveRagdollJoint&) { ++brokenLowerLeg; });
+  auto own = Joint(doll, "LeftLowerLeg").OnBroken.Subscribe([&brokenLowerLeg](ActiveRagdollJoint&) {
+    ++brokenLowerLeg;
+  });
 
   world->Frames(2);
   Bone(doll, "LeftLowerLeg").DestructAllParts(nullptr);
@@ -345,7 +365,8 @@ TEST_F(RagdollDoll, ADeadMeshBreaksEveryJointAndStopsTheAnimator) {
   ActiveRagdollController& controller = *doll.ActiveRagdollController();
   ASSERT_NE(controller.PickAliveJoint(), nullptr);
   int deaths = 0;
-  auto subscription = doll.OnDeadMesh.Subscribe([&deaths](MeshVoxelization::DestructibleVoxelMesh&) { ++deaths; });
+  auto subscription =
+      doll.OnDeadMesh.Subscribe([&deaths](MeshVoxelization::DestructibleVoxelMesh&) { ++deaths; });
   engine::LogCapture log;
   doll.SetNeedsDead();
   world->Frames(2);
@@ -382,11 +403,18 @@ TEST_F(RagdollDoll, JointSettingsOutOfRangeAreRefusedNamingTheTemplateAndTheBone
     const char* bones;
   };
   const Case cases[] = {
-      {"_childrenActiveRagdollJointsAttributes", {{"RigidbodyMass", 0}}, "RigidbodyMass must be more than 0",
+      {"_childrenActiveRagdollJointsAttributes",
+       {{"RigidbodyMass", 0}},
+       "RigidbodyMass must be more than 0",
        "'Spine', 'Chest', 'LeftUpperLeg', 'LeftLowerLeg', 'LeftFoot'"},
-      {"_rootActiveRagdollJointAttributes", {{"AngularXDrivePositionSpring", -5}}, "AngularXDrivePositionSpring",
+      {"_rootActiveRagdollJointAttributes",
+       {{"AngularXDrivePositionSpring", -5}},
+       "AngularXDrivePositionSpring",
        "bone 'Hips'"},
-      {"_childrenActiveRagdollJointsAttributes", {{"LinearLimitBounciness", 2}}, "LinearLimitBounciness", "'Spine'"},
+      {"_childrenActiveRagdollJointsAttributes",
+       {{"LinearLimitBounciness", 2}},
+       "LinearLimitBounciness",
+       "'Spine'"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -420,10 +448,11 @@ TEST_F(RagdollDoll, TheSpineRelayPassesWhatEntersItsTrigger) {
   DestructibleVoxelRagdoll& doll = MakeDoll();
   ActiveRagdollController& controller = *doll.ActiveRagdollController();
   std::vector<std::string> entered;
-  auto subscription = controller.OnSpineTriggerEnter.Subscribe([&](engine::Collider& other, engine::Collider* spine) {
-    entered.push_back(other.Object().Name());
-    EXPECT_EQ(spine, controller.SpineCollider());
-  });
+  auto subscription =
+      controller.OnSpineTriggerEnter.Subscribe([&](engine::Collider& other, engine::Collider* spine) {
+        entered.push_back(other.Object().Name());
+        EXPECT_EQ(spine, controller.SpineCollider());
+      });
   world->Frames(2);
   // The doll's own parts ride with its limbs and overlap the spine from the start; only what comes
   // after counts here.
@@ -496,7 +525,8 @@ TEST_F(FighterBody, StandsOnTheFloorAndWalksItsLegsPhysically) {
   for (int i = 0; i < 120; ++i) {
     world.Frames(1);
     widest = std::max(widest, AngleBetween(thigh->GetTransform().LocalRotation(), glm::quat(1, 0, 0, 0)));
-    if (i >= 30) lag += AngleBetween(thigh->GetTransform().LocalRotation(), animatedThigh->LocalRotation()) / 90.0f;
+    if (i >= 30)
+      lag += AngleBetween(thigh->GetTransform().LocalRotation(), animatedThigh->LocalRotation()) / 90.0f;
   }
   EXPECT_GT(widest, 10.0f);
   // Physically, so behind the clip (a spring and damper drag a chain of limbs after it) and pushed
@@ -504,6 +534,26 @@ TEST_F(FighterBody, StandsOnTheFloorAndWalksItsLegsPhysically) {
   EXPECT_LT(lag, 22.0f);
   EXPECT_GT(hips.WorldPosition().y, 0.75f);
   EXPECT_GT(head.Position().y, 1.3f);
+}
+
+TEST_F(FighterBody, TheRootRotationTurnsTheBodyAboutTheUpAxis) {
+  DestructibleVoxelRagdoll& fighter = MakeFighter({0, 0, 0});
+  ActiveRagdollController& controller = *fighter.ActiveRagdollController();
+  world.Frames(30);
+  // A turn of θ about the root joint's x axis faces the body θ about up, +z towards +x.
+  struct Case {
+    float radians;
+    glm::vec3 facing;
+  };
+  for (const Case c : {Case{glm::half_pi<float>(), {1, 0, 0}}, Case{-glm::half_pi<float>(), {-1, 0, 0}},
+                       Case{glm::pi<float>(), {0, 0, -1}}, Case{0.0f, {0, 0, 1}}}) {
+    controller.SetRootRotation(glm::angleAxis(c.radians, glm::vec3(1, 0, 0)));
+    world.Frames(90);
+    const glm::vec3 forward =
+        controller.RootActiveRagdollJoint()->Rigidbody()->Rotation() * glm::vec3(0, 0, 1);
+    EXPECT_GT(glm::dot(forward, c.facing), 0.95f) << c.radians;
+    EXPECT_GT(controller.RootActiveRagdollJoint()->WorldPosition().y, 0.8f) << c.radians;
+  }
 }
 
 TEST_F(FighterBody, FightersMadeTogetherDoNotWalkInStep) {
