@@ -1,5 +1,6 @@
 #include "voxel/HumanoidIKController.h"
 
+#include "engine/animation/AnimatorComponent.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Transform.h"
 
@@ -59,7 +60,21 @@ void HumanoidIKController::UpdateIK() {
   }
 }
 
-void HumanoidIKController::Awake() {}
+void HumanoidIKController::TakeAnimatorOfThisObject() {
+  if (_animator) return;
+  const auto* rig = Object().GetComponent<engine::AnimatorComponent>();
+  if (rig && rig->GetAnimator()) SetAnimator(rig->GetAnimator());
+}
+
+// The animator of this object's rig, when it has one; a rig whose own set-up comes after this one's
+// has its animator by the time the scene starts.
+void HumanoidIKController::Awake() {
+  TakeAnimatorOfThisObject();
+}
+
+void HumanoidIKController::Start() {
+  TakeAnimatorOfThisObject();
+}
 
 void HumanoidIKController::OnDestroy() {
   _ikPassSubscription.Reset();

@@ -35,7 +35,9 @@ struct IKControlInfo {
 // animator's two-bone IK then solves the limbs on top of the animated pose.
 //
 // Sits on the object of the animated skeleton: that object's transform is the skeleton's model
-// space (its bones hang below it). The animator is an observer that must outlive this component,
+// space (its bones hang below it). It takes the animator of an AnimatorComponent on the same
+// object when it is created (or, when that rig sets up later, when the scene starts); SetAnimator
+// binds another. The animator is an observer that must outlive this component,
 // or be replaced (SetAnimator) before it goes; the subscription to its IK pass ends with either.
 // Goal and hint targets are observers too: clear them (Set...Target with null) before they go.
 //
@@ -65,10 +67,14 @@ class HumanoidIKController : public engine::Component {
   void UpdateIK();
 
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
   void BindFields(engine::FieldReader& fields) override;
 
  private:
+  // Binds the animator of an AnimatorComponent on this object, unless one is bound already.
+  void TakeAnimatorOfThisObject();
+
   std::vector<IKControlInfo> _ikControlInfos;
   engine::Animator* _animator = nullptr;
   engine::Transform* _modelSpace = nullptr;

@@ -48,7 +48,8 @@ ArenaFighterBrain::Decision ArenaFighterBrain::Step(float dt, const std::vector<
                           : rng.Range(_settings.RestMin, _settings.RestMax);
   }
   if (!_holding) return decision;
-  glm::vec3 towards = fighters[static_cast<size_t>(_target)].Position - fighters[static_cast<size_t>(_self)].Position;
+  glm::vec3 towards =
+      fighters[static_cast<size_t>(_target)].Position - fighters[static_cast<size_t>(_self)].Position;
   towards.y = 0.0f;
   decision.Hold = true;
   const float distance = glm::length(towards);

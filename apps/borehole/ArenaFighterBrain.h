@@ -26,7 +26,7 @@ struct ArenaFighterView {
 class ArenaFighterBrain {
  public:
   struct Settings {
-    float RetargetInterval = 1.5f;  // seconds between looks for a nearer enemy
+    float RetargetInterval = 1.5f;         // seconds between looks for a nearer enemy
     float HoldMin = 0.5f, HoldMax = 1.3f;  // a burst of holding the pointer, seconds
     float RestMin = 0.1f, RestMax = 0.5f;  // a pause between bursts, seconds
     // Closer than this the push eases off in proportion (a finger held near the fighter), down to

@@ -8,7 +8,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "apps/borehole/ArenaTurret.h"
-
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -25,11 +24,11 @@
 #include "foundation/VectorMath.h"
 #include "game/Constants.h"
 #include "game/PhysicsRoot.h"
-#include "voxel/DestructibleVoxelParts.h"
-#include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/Character.h"
 #include "voxel/CharacterColoringPresetScriptableObject.h"
 #include "voxel/DestructibleVoxelParticle.h"
+#include "voxel/DestructibleVoxelParts.h"
+#include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/DestructibleVoxelStaticMesh.h"
 #include "voxel/Enemy.h"
 #include "voxel/ParticipantController.h"
@@ -75,6 +74,7 @@ void VoxelArena::BindFields(engine::FieldReader& fields) {
   fields.Field("_brain", _brainSettings);
   fields.Field("_roundTimeLimit", _roundTimeLimit, 0.0f, 3600.0f);
   fields.Field("_roundRestartDelay", _roundRestartDelay, 0.0f, 3600.0f);
+  fields.Field("_reinforcementShare", _reinforcementShare, 0.0f, 10.0f);
   fields.Field("_dummyPartsTag", _dummyPartsTag);
   fields.Field("_rigPath", _rigPath);
   fields.Field("_idleClip", _idleClip);
@@ -137,7 +137,8 @@ void VoxelArena::MakeContent() {
   _content = &scene.CreateObject("Content", &GetTransform());
   // Loose parts and dust of every model collect here; published before any model is made, since
   // models look it up as they are set up.
-  _physicsRoot = &scene.CreateObject("PhysicsRoot", &_content->GetTransform()).AddComponent<Game::PhysicsRoot>();
+  _physicsRoot =
+      &scene.CreateObject("PhysicsRoot", &_content->GetTransform()).AddComponent<Game::PhysicsRoot>();
   Utilities::ServiceLocator::Register(_physicsRoot, true);
 }
 
@@ -147,6 +148,7 @@ void VoxelArena::ClearContent() {
   _fighters.clear();
   _dummies.clear();
   _sidePools.clear();
+  _takesParts.clear();
   _pooledParts.clear();
   _meshes.clear();
   _minersMeshes.clear();
@@ -379,8 +381,8 @@ void VoxelArena::StartRound() {
   for (const Placement& miner : _miners) AddMiner(miner);
   // One debris pool per side: its parts fly only to fighters of that side.
   for (const std::string& side : _sideNames) {
-    _sidePools.push_back(
-        &scene.CreateObject("VoxelPartsPool " + side, &_content->GetTransform()).AddComponent<Game::VoxelPartsPool>());
+    _sidePools.push_back(&scene.CreateObject("VoxelPartsPool " + side, &_content->GetTransform())
+                              .AddComponent<Game::VoxelPartsPool>());
   }
   for (const FighterPlacement& placement : _fighterPlacements) {
     if (_fightFailed) break;
@@ -405,15 +407,16 @@ const VoxelArena::ColoringLook& VoxelArena::LookOf(int coloring) {
     if (look.Coloring == coloring) return look;
   }
   const MeshVoxelization::CharacterColoringPreset* preset =
-      _coloringPresets
-          ? _coloringPresets->GetCharacterColoringPreset(static_cast<Game::Constants::CharacterColorings>(coloring))
-          : nullptr;
+      _coloringPresets ? _coloringPresets->GetCharacterColoringPreset(
+                             static_cast<Game::Constants::CharacterColorings>(coloring))
+                       : nullptr;
   ColoringLook look;
   look.Coloring = coloring;
   if (!preset) {
     // Kept empty, so that this is said once.
     engine::Log::Warning(fmt::format(
-        "[VoxelArena.LookOf] no colour preset for colouring {}; its fighters keep their template's look", coloring));
+        "[VoxelArena.LookOf] no colour preset for colouring {}; its fighters keep their template's look",
+        coloring));
     _looks.push_back(std::move(look));
     return _looks.back();
   }
@@ -429,7 +432,8 @@ const VoxelArena::ColoringLook& VoxelArena::LookOf(int coloring) {
 }
 
 void VoxelArena::AddFighter(const FighterPlacement& placement) {
-  const auto side = static_cast<int>(std::find(_sideNames.begin(), _sideNames.end(), placement.Side) - _sideNames.begin());
+  const auto side =
+      static_cast<int>(std::find(_sideNames.begin(), _sideNames.end(), placement.Side) - _sideNames.begin());
   engine::SceneObject* object = nullptr;
   try {
     if (!_fighterTemplate.IsSet()) throw engine::TemplateError("no _fighterTemplate");
@@ -441,7 +445,8 @@ void VoxelArena::AddFighter(const FighterPlacement& placement) {
   }
   object->SetName(fmt::format("Fighter {} {}", placement.Side, _fighters.size()));
   object->GetTransform().SetLocalPosition(placement.Position);
-  object->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
+  object->GetTransform().SetLocalRotation(
+      glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
   auto* controller = object->GetComponentInChildren<MeshVoxelization::ParticipantController>();
   if (!controller || !controller->ControlCharacter()) {
     engine::Log::Error("[VoxelArena.AddFighter] the template '" + _fighterTemplate.Path +
@@ -451,7 +456,8 @@ void VoxelArena::AddFighter(const FighterPlacement& placement) {
     return;
   }
   const ColoringLook& look = LookOf(placement.Coloring);
-  controller->Initialize(look.HeadBlock, look.PartsMaterial.get(), look.Particle, placement.ReinforcementRate);
+  controller->Initialize(look.HeadBlock, look.PartsMaterial.get(), look.Particle,
+                         placement.ReinforcementRate);
   Fighter fighter;
   fighter.Controller = controller;
   fighter.Character = controller->ControlCharacter();
@@ -459,11 +465,12 @@ void VoxelArena::AddFighter(const FighterPlacement& placement) {
   fighter.IsPlayer = placement.Player;
   const int index = _round->AddFighter(side, placement.Player);
   if (!placement.Player) fighter.Brain = std::make_unique<ArenaFighterBrain>(index, _brainSettings);
-  if (MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh = fighter.Character->ControlDestructibleVoxelSkinnedMesh()) {
+  if (MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh =
+          fighter.Character->ControlDestructibleVoxelSkinnedMesh()) {
     _fighterSubscriptions.push_back(mesh->OnDestructedParts.Subscribe(
         [this, index](MeshVoxelization::DestructibleVoxelParts& part) { OnFighterPartBroken(index, part); }));
-    _fighterSubscriptions.push_back(
-        mesh->OnDead.Subscribe([this, index](MeshVoxelization::DestructibleVoxelMesh&) { OnFighterDead(index); }));
+    _fighterSubscriptions.push_back(mesh->OnDead.Subscribe(
+        [this, index](MeshVoxelization::DestructibleVoxelMesh&) { OnFighterDead(index); }));
   }
   _fighters.push_back(std::move(fighter));
 }
@@ -472,7 +479,8 @@ void VoxelArena::AddDummy(const Placement& placement) {
   engine::Scene& scene = GetScene();
   engine::SceneObject& holder = scene.CreateObject("Dummy", &_content->GetTransform());
   holder.GetTransform().SetLocalPosition(placement.Position);
-  holder.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
+  holder.GetTransform().SetLocalRotation(
+      glm::angleAxis(glm::radians(placement.Yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
   const std::string model = placement.Model.empty() ? "Miner" : placement.Model;
   MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh = nullptr;
   try {
@@ -501,6 +509,7 @@ void VoxelArena::AddDummy(const Placement& placement) {
 void VoxelArena::OnFighterPartBroken(int index, MeshVoxelization::DestructibleVoxelParts& part) {
   Fighter& fighter = _fighters[static_cast<size_t>(index)];
   ++_fighterPartsBroken;
+  fighter.OwnVoxelsBroken += part.VoxelsCount();
   if (_round) _round->CountBrokenPart();
   _sidePools[static_cast<size_t>(fighter.Side)]->AddParts(fighter.Character, &part);
   _pooledParts.push_back({&part, 0.0f});
@@ -513,19 +522,40 @@ void VoxelArena::OnFighterDead(int index) {
   if (_round) _round->MarkDead(index);
   // A fallen fighter's finger is off the screen.
   fighter.Controller->PointerUp();
-  engine::Log::Info(fmt::format("[VoxelArena.OnFighterDead] round {}: {} fighter {}{} is down", _roundsStarted,
-                                _sideNames[static_cast<size_t>(fighter.Side)], index,
+  engine::Log::Info(fmt::format("[VoxelArena.OnFighterDead] round {}: {} fighter {}{} is down",
+                                _roundsStarted, _sideNames[static_cast<size_t>(fighter.Side)], index,
                                 fighter.IsPlayer ? " (the player)" : ""));
   RefreshPools();
 }
 
+bool VoxelArena::TakesParts(const Fighter& fighter) const {
+  if (fighter.IsDead) return false;
+  const MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh =
+      fighter.Character->ControlDestructibleVoxelSkinnedMesh();
+  if (!mesh || mesh->IsDead()) return false;
+  const int start = mesh->DefaultVoxelsCount();
+  const int joined = mesh->AliveVoxelsCount() - (start - fighter.OwnVoxelsBroken);
+  return mesh->AliveVoxelsCount() < start &&
+         static_cast<float>(joined) < _reinforcementShare * static_cast<float>(start);
+}
+
 void VoxelArena::RefreshPools() {
+  bool changed = _takesParts.size() != _fighters.size();
+  _takesParts.resize(_fighters.size(), false);
+  for (size_t i = 0; i < _fighters.size(); ++i) {
+    const bool takes = TakesParts(_fighters[i]);
+    changed = changed || takes != static_cast<bool>(_takesParts[i]);
+    _takesParts[i] = takes;
+  }
+  // The pools keep their lists until somebody's changes (most steps nobody's does).
+  if (!changed) return;
   for (size_t side = 0; side < _sidePools.size(); ++side) {
-    std::vector<MeshVoxelization::IVoxelCharacter*> standing;
-    for (const Fighter& fighter : _fighters) {
-      if (!fighter.IsDead && fighter.Side == static_cast<int>(side)) standing.push_back(fighter.Character);
+    std::vector<MeshVoxelization::IVoxelCharacter*> receivers;
+    for (size_t i = 0; i < _fighters.size(); ++i) {
+      if (_takesParts[i] && _fighters[i].Side == static_cast<int>(side))
+        receivers.push_back(_fighters[i].Character);
     }
-    _sidePools[side]->Initialize(std::move(standing));
+    _sidePools[side]->Initialize(std::move(receivers));
   }
 }
 
@@ -574,7 +604,8 @@ void VoxelArena::FixedUpdate() {
     }
     _turret->ManualFixedUpdate(dt, targets);
   }
-  // 7. The round's tallies, clock and end.
+  // 7. Who may take in its side's broken parts now, the round's tallies, clock and end.
+  RefreshPools();
   TallyFlights(dt);
   StepRound(dt);
 }
@@ -639,7 +670,8 @@ float VoxelArena::SideStrength(int side) const {
   for (const Fighter& fighter : _fighters) {
     if (fighter.Side != side) continue;
     ++count;
-    const MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh = fighter.Character->ControlDestructibleVoxelSkinnedMesh();
+    const MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh =
+        fighter.Character->ControlDestructibleVoxelSkinnedMesh();
     if (!fighter.IsDead && mesh) sum += mesh->VoxelPartsRate();
   }
   return count > 0 ? sum / static_cast<float>(count) : 0.0f;
@@ -665,13 +697,14 @@ void VoxelArena::StepRound(float dt) {
   if (!_round || !_round->Step(dt, [this](int side) { return SideStrength(side); })) return;
   const ArenaRoundRecord& record = _round->Record();
   _roundRecords.push_back(record);
-  for (const Fighter& f : _fighters) { auto* m = f.Character->ControlDestructibleVoxelSkinnedMesh(); engine::Log::Info(fmt::format("DBG alive {} default {} parts {} / {}", m->AliveVoxelsCount(), m->DefaultVoxelsCount(), m->AliveVoxelPartsCount(), m->VoxelParts().size())); }
   std::string strengths;
   for (int side = 0; side < static_cast<int>(_sideNames.size()); ++side) {
-    strengths += fmt::format("{}{} {:.3f}", side == 0 ? "" : ", ", _sideNames[static_cast<size_t>(side)], SideStrength(side));
+    strengths += fmt::format("{}{} {:.3f}", side == 0 ? "" : ", ", _sideNames[static_cast<size_t>(side)],
+                             SideStrength(side));
   }
   engine::Log::Info(fmt::format(
-      "[VoxelArena.EndRound] round {}: {} ({}) after {:.2f} s, {} parts broken, {} sent to allies, {} standing; bodies left: {}",
+      "[VoxelArena.EndRound] round {}: {} ({}) after {:.2f} s, {} parts broken, {} sent to allies, {} "
+      "standing; bodies left: {}",
       record.Round, record.Winner.empty() ? std::string("draw") : record.Winner + " wins", record.EndedBy,
       record.Duration, record.PartsBroken, record.PartsSent, record.Survivors, strengths));
   _restartIn = _roundRestartDelay;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +73,7 @@ class ArenaTurret;
 // "Blue", "Coloring": 2, "Player": true, "Position": [..], "Yaw": .., "ReinforcementRate": 1}]),
 // "_fighterTemplate", "_coloringPresets" (the colour preset asset), "_turret" (a reference to the
 // ArenaTurret), "_brain" (ArenaFighterBrain settings), "_roundTimeLimit", "_roundRestartDelay",
+// "_reinforcementShare" (see the member),
 // "_dummyPartsTag" (the tag the dummies' parts carry: the one weapons and bullets hit),
 // "_rigPath" (the glTF whose idle clip the miners play), "_idleClip", "_partsShader",
 // "_partsTexture", "_trailShader" and "_trailColor" (the material of the trails loose parts leave;
@@ -120,6 +121,9 @@ class VoxelArena : public engine::Component {
     int Side = 0;
     bool IsPlayer = false;
     bool IsDead = false;
+    // Voxels of the fighter's own parts broken off so far; what its body holds beyond the rest
+    // joined it from its allies.
+    int OwnVoxelsBroken = 0;
     // The AI's; null for the player's fighter.
     std::unique_ptr<ArenaFighterBrain> Brain;
   };
@@ -215,7 +219,10 @@ class VoxelArena : public engine::Component {
   void AddDummy(const Placement& placement);
   void OnFighterPartBroken(int fighter, MeshVoxelization::DestructibleVoxelParts& part);
   void OnFighterDead(int fighter);
-  // Gives each side's debris pool its standing fighters.
+  // Whether the fighter may take in its allies' broken parts now: standing, below the voxels it
+  // started with, and having taken in less than _reinforcementShare of them this round.
+  bool TakesParts(const Fighter& fighter) const;
+  // Gives each side's debris pool the fighters of that side that take parts now.
   void RefreshPools();
   void SteerPlayer();
   void ThinkAI(float dt);
@@ -234,6 +241,11 @@ class VoxelArena : public engine::Component {
   ArenaFighterBrain::Settings _brainSettings;
   float _roundTimeLimit = 90.0f;
   float _roundRestartDelay = 3.0f;
+  // A joined part can never break again, so a body that took in its allies' parts without limit
+  // could not be beaten (and two allies would trade their parts back and forth for ever): a
+  // fighter takes in at most this share of its starting voxels a round, and only to make good
+  // what it has lost.
+  float _reinforcementShare = 0.25f;
   std::string _dummyPartsTag = "VoxelParts";
   // A pose's bone rotations, kept between frames so that posing allocates nothing.
   std::vector<glm::quat> _poseRotations;
@@ -247,9 +259,9 @@ class VoxelArena : public engine::Component {
   float _trailMinVertexPosition = 0.04f;
   float _trailStartWidth = 0.07f;
   float _trailEndWidth = 0.01f;
-  float _blastPower = 6.0f;
-  float _blastRadius = 0.6f;
-  float _blastDamage = 160.0f;
+  float _blastPower = 2.5f;
+  float _blastRadius = 0.55f;
+  float _blastDamage = 170.0f;
   float _blastUpwardsModifier = 0.3f;
 
   Game::ForceBroadcaster _broadcaster;
@@ -271,6 +283,7 @@ class VoxelArena : public engine::Component {
   std::vector<Fighter> _fighters;
   std::vector<MeshVoxelization::Enemy*> _dummies;
   std::vector<Game::VoxelPartsPool*> _sidePools;
+  std::vector<char> _takesParts;  // by fighter, as the pools last heard it
   std::vector<PooledPart> _pooledParts;
   std::vector<engine::EventSubscription> _fighterSubscriptions;
   std::vector<ArenaFighterView> _views;
@@ -278,7 +291,7 @@ class VoxelArena : public engine::Component {
   std::vector<ArenaRoundRecord> _roundRecords;
   int _roundsStarted = 0;
   int _fighterPartsBroken = 0;
-  float _restartIn = -1.0f;          // seconds until the next round; negative: none pending
+  float _restartIn = -1.0f;           // seconds until the next round; negative: none pending
   std::int64_t _clearedOnFrame = -1;  // the frame whose end removes the last round's content
   bool _fightFailed = false;          // a fighter could not be made: said once, no rounds
 };

@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -130,7 +130,8 @@ void RunBlast(benchmark::State& state, bool miner, const char* model) {
       world->Frame();
       const double ms = ThreadCpuMs() - cpuStart;
       worstWall = std::max(
-          worstWall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+          worstWall,
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       worst = std::max(worst, ms);
       total += ms;
       ++frames;
@@ -228,14 +229,16 @@ void BM_ArenaFight4Fighters(benchmark::State& state) {
       world->Frame();
       frameMs.push_back(ThreadCpuMs() - cpuStart);
       worstWall = std::max(
-          worstWall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+          worstWall,
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.PauseTiming();
     broken += world->arena->FighterPartsBroken() - brokenBefore;
     fighters = static_cast<int>(world->arena->Fighters().size());
     voxels = 0;
     for (const auto& fighter : world->arena->Fighters()) {
-          if (const auto* mesh = fighter.Character->ControlDestructibleVoxelSkinnedMesh()) voxels += mesh->DefaultVoxelsCount();
+      if (const auto* mesh = fighter.Character->ControlDestructibleVoxelSkinnedMesh())
+        voxels += mesh->DefaultVoxelsCount();
     }
     world.reset();
     state.ResumeTiming();

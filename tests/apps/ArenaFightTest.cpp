@@ -87,13 +87,15 @@ TEST_F(ArenaFightTest, ThePlayersFingerReachesItsControllerAsDownHoldAndUp) {
   const VoxelArena::Fighter* player = arena->PlayerFighter();
   ASSERT_NE(player, nullptr);
   const glm::vec3 start = player->Character->SpinePosition();
-  // A finger on the floor to the player's right (+x).
-  const glm::vec2 finger = ScreenOf({start.x + 1.5f, 0.0f, start.z});
+  // A finger on the floor well to the player's right (+x), far enough that the fighter is still
+  // on its way when it is looked at (it runs there in about a third of a second per metre and a
+  // half, then circles the spot).
+  const glm::vec2 finger = ScreenOf({start.x + 3.0f, 0.0f, start.z});
   EXPECT_FALSE(player->Controller->IsPointerDown());
   Touch(engine::TouchPhase::Began, finger);
   world.Frames(1);
   Touch(engine::TouchPhase::Moved, finger);
-  world.Frames(20);
+  world.Frames(10);
   EXPECT_TRUE(player->Controller->IsPointerDown());
   const glm::vec3 force = player->Controller->MoveForce();
   EXPECT_GT(force.x, 0.0f);
@@ -146,14 +148,17 @@ TEST_F(ArenaFightTest, ARoundEndsWhenOneSideIsLeftAndTheNextStartsAfresh) {
   for (const VoxelArena::Fighter& fighter : arena->Fighters()) {
     EXPECT_FALSE(fighter.IsDead);
     EXPECT_FALSE(fighter.Character->IsDead());
-    EXPECT_EQ(std::count(firstRound.begin(), firstRound.end(), fighter.Character->Object().Id()), 0) << "new bodies";
+    EXPECT_EQ(std::count(firstRound.begin(), firstRound.end(), fighter.Character->Object().Id()), 0)
+        << "new bodies";
   }
-  for (engine::ObjectId id : firstRound) EXPECT_EQ(world.GetScene().Find(id), nullptr) << "the old ones are gone";
+  for (engine::ObjectId id : firstRound)
+    EXPECT_EQ(world.GetScene().Find(id), nullptr) << "the old ones are gone";
   EXPECT_EQ(arena->Dummies().size(), 1u);
   EXPECT_FALSE(arena->CurrentRound()->IsEnded());
 
   // Everybody down at once is a draw.
-  for (const VoxelArena::Fighter& fighter : arena->Fighters()) fighter.Character->ControlDestructibleVoxelSkinnedMesh()->Dead();
+  for (const VoxelArena::Fighter& fighter : arena->Fighters())
+    fighter.Character->ControlDestructibleVoxelSkinnedMesh()->Dead();
   world.Frames(2);
   ASSERT_EQ(arena->RoundRecords().size(), 2u);
   EXPECT_EQ(arena->RoundRecords()[1].Winner, "");
@@ -165,7 +170,8 @@ TEST_F(ArenaFightTest, ARoundEndsWhenOneSideIsLeftAndTheNextStartsAfresh) {
   EXPECT_EQ(report["wins"]["Red"].get<int>(), 0);
   EXPECT_EQ(report["wins"]["draw"].get<int>(), 1);
   EXPECT_EQ(report["parts_broken"].get<int>(), arena->FighterPartsBroken());
-  for (const char* key : {"round", "winner", "ended_by", "duration", "parts_broken", "parts_sent", "survivors", "player_alive"})
+  for (const char* key :
+       {"round", "winner", "ended_by", "duration", "parts_broken", "parts_sent", "survivors", "player_alive"})
     EXPECT_TRUE(report["round_records"][1].contains(key)) << key;
   for (const engine::LogEntry& e : log.Entries()) EXPECT_NE(e.Level, engine::LogLevel::Error) << e.Message;
 }
@@ -185,9 +191,11 @@ TEST(ArenaCliTest, SeededAutoplayRunsRepeatLineForLineAndReportTheRounds) {
   for (int run = 0; run < 2; ++run) {
     const auto out = dir.Path() / ("out" + std::to_string(run) + ".txt");
     const auto report = dir.Path() / ("report" + std::to_string(run) + ".json");
-    const std::string command = std::string("'") + BOREHOLE_EXE + "' --scene arena --headless --autoplay --seconds 30 --seed 1 --report '" +
-                                report.string() + "' --data-dir '" + (dir.Path() / ("data" + std::to_string(run))).string() +
-                                "' >'" + out.string() + "' 2>/dev/null </dev/null";
+    const std::string command = std::string("'") + BOREHOLE_EXE +
+                                "' --scene arena --headless --autoplay --seconds 30 --seed 1 --report '" +
+                                report.string() + "' --data-dir '" +
+                                (dir.Path() / ("data" + std::to_string(run))).string() + "' >'" +
+                                out.string() + "' 2>/dev/null </dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(out);
     outputs[run] = Slurp(out);

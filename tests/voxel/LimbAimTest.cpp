@@ -5,7 +5,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <numbers>
 
+#include "engine/animation/AnimationRegistration.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorComponent.h"
 #include "engine/animation/GltfLoader.h"
 #include "engine/core/Json.h"
 #include "engine/scene/FieldReader.h"
@@ -349,49 +351,71 @@ TEST_F(HumanoidIKTest, TheDefaultEntriesCoverEveryLimbInGoalOrder) {
 }
 
 // The fighters' rig: the miner's hands reach targets through its own humanoid bones while it plays
-// its idle clip, its elbows bending towards hints.
+// its idle clip, its elbows bending towards hints. The IK component sits on the object of the rig
+// that animates the miner and takes its animator from there by itself, whichever of the two the
+// template lists first.
 TEST_F(LimbAimTest, TheMinersHandsReachTheirTargetsWhileItIdles) {
-  engine::RiggedModelLoad load = engine::LoadRiggedModel(
-      engine::AssetStore(engine::DefaultAssetRoot()).Resolve("Meshes/Characters/Miner.glb"));
-  ASSERT_TRUE(load.Ok()) << load.Error;
-  engine::Animator animator(load.Model->Rig);
-  animator.AddState("idle", load.Model->FindClip("idle"));
-  engine::SceneObject& rig = Scene().CreateObject("Miner");
-  rig.GetTransform().SetLocalPosition(glm::vec3(3.0f, 0.0f, 1.0f));
-  auto& ik = rig.AddComponent<HumanoidIKController>();
-  ik.SetAnimator(&animator);
-  animator.Update(0.0f);
+  dir.Write("Meshes/Miner.glb",
+            engine::AssetStore(engine::DefaultAssetRoot()).LoadText("Meshes/Characters/Miner.glb"));
+  engine::RegisterAnimationComponents(world.registry);
+  const Json rig = {{"type", "AnimatorComponent"},
+                    {"fields",
+                     {{"_model", "Meshes/Miner.glb"},
+                      {"_states", Json::array({Json{{"Name", "idle"}, {"Clip", "idle"}}})},
+                      {"_updateMode", "Manual"}}}};
+  const Json ikComponent = {{"type", "HumanoidIKController"}};
+  for (const bool ikFirst : {false, true}) {
+    SCOPED_TRACE(ikFirst ? "IK component listed first" : "rig listed first");
+    const std::string name = ikFirst ? "MinerIKFirst" : "MinerRigFirst";
+    Write("Prefabs/" + name + ".json",
+          Json{{"name", name},
+               {"position", Json::array({3.0, 0.0, 1.0})},
+               {"components", ikFirst ? Json::array({ikComponent, rig}) : Json::array({rig, ikComponent})}});
+    engine::SceneObject& miner = Scene().Instantiate("Prefabs/" + name);
+    auto& animated = *miner.GetComponent<engine::AnimatorComponent>();
+    auto& ik = *miner.GetComponent<HumanoidIKController>();
+    world.Frames(1);  // the scene starts the new object's components
+    ASSERT_NE(animated.GetAnimator(), nullptr);
+    ASSERT_EQ(ik.Animator(), animated.GetAnimator());
+    engine::Animator& animator = *animated.GetAnimator();
+    animated.ManualUpdate(0.0f);
 
-  const struct {
-    AvatarIKGoal Goal;
-    engine::HumanBodyBones Shoulder, Hand;
-    AvatarIKHint Hint;
-  } arms[] = {{AvatarIKGoal::LeftHand, engine::HumanBodyBones::LeftUpperArm, engine::HumanBodyBones::LeftHand,
-               AvatarIKHint::LeftElbow},
-              {AvatarIKGoal::RightHand, engine::HumanBodyBones::RightUpperArm,
-               engine::HumanBodyBones::RightHand, AvatarIKHint::RightElbow}};
-  std::vector<engine::SceneObject*> targets;
-  std::vector<glm::vec3> wanted;
-  for (const auto& arm : arms) {
-    // Out in front of the shoulder, within the arm's reach, the elbow bending outwards and down.
-    const glm::vec3 shoulder = animator.BonePosition(arm.Shoulder);
-    const float reach = glm::distance(shoulder, animator.BonePosition(arm.Hand));
-    const glm::vec3 point = shoulder + glm::vec3(0.0f, 0.1f, 0.7f * reach);
-    engine::SceneObject& target = Scene().CreateObject("Target");
-    target.GetTransform().SetPosition(rig.GetTransform().TransformPoint(point));
-    engine::SceneObject& hint = Scene().CreateObject("Hint");
-    hint.GetTransform().SetPosition(
-        rig.GetTransform().TransformPoint(shoulder + glm::vec3(shoulder.x, -0.3f, 0.0f)));
-    ik.SetIKTarget(arm.Goal, &target.GetTransform());
-    ik.SetIKHintTarget(arm.Hint, &hint.GetTransform());
-    targets.push_back(&target);
-    wanted.push_back(point);
-  }
-  for (int frame = 0; frame < 30; ++frame) {
-    animator.Update(1.0f / 30.0f);
+    const struct {
+      AvatarIKGoal Goal;
+      engine::HumanBodyBones Shoulder, Hand;
+      AvatarIKHint Hint;
+    } arms[] = {{AvatarIKGoal::LeftHand, engine::HumanBodyBones::LeftUpperArm,
+                 engine::HumanBodyBones::LeftHand, AvatarIKHint::LeftElbow},
+                {AvatarIKGoal::RightHand, engine::HumanBodyBones::RightUpperArm,
+                 engine::HumanBodyBones::RightHand, AvatarIKHint::RightElbow}};
+    std::vector<glm::vec3> wanted;
+    for (const auto& arm : arms) {
+      // Out in front of the shoulder, within the arm's reach, the elbow bending outwards and down.
+      const glm::vec3 shoulder = animator.BonePosition(arm.Shoulder);
+      const float reach = glm::distance(shoulder, animator.BonePosition(arm.Hand));
+      const glm::vec3 point = shoulder + glm::vec3(0.0f, 0.1f, 0.7f * reach);
+      engine::SceneObject& target = Scene().CreateObject("Target");
+      target.GetTransform().SetPosition(miner.GetTransform().TransformPoint(point));
+      engine::SceneObject& hint = Scene().CreateObject("Hint");
+      hint.GetTransform().SetPosition(
+          miner.GetTransform().TransformPoint(shoulder + glm::vec3(shoulder.x, -0.3f, 0.0f)));
+      ik.SetIKTarget(arm.Goal, &target.GetTransform());
+      ik.SetIKHintTarget(arm.Hint, &hint.GetTransform());
+      wanted.push_back(point);
+    }
+    for (int frame = 0; frame < 30; ++frame) {
+      animated.ManualUpdate(1.0f / 30.0f);
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_LT(glm::distance(animator.BonePosition(arms[i].Hand), wanted[i]), 5e-3f)
+            << "arm " << i << ", frame " << frame;
+      }
+    }
+    // The bone objects the body's joints follow carry the bent pose too.
     for (size_t i = 0; i < 2; ++i) {
-      EXPECT_LT(glm::distance(animator.BonePosition(arms[i].Hand), wanted[i]), 5e-3f)
-          << "arm " << i << ", frame " << frame;
+      const engine::Transform* hand = animated.GetBoneTransform(arms[i].Hand);
+      ASSERT_NE(hand, nullptr);
+      EXPECT_LT(glm::distance(hand->Position(), miner.GetTransform().TransformPoint(wanted[i])), 5e-3f)
+          << "arm " << i;
     }
   }
 }
