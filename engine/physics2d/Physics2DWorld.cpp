@@ -206,22 +206,18 @@ void Physics2DWorld::WriteBack() {
       anchor->UnmovedSinceSync =
           anchor->Hosted && anchor->LastStamp == anchor->Object->GetTransform().MoveStamp();
     }
-    bool moved = false;
+    // Read back what the transform holds, so the next sync sees no change unless someone moves it.
+    // What is not written is as it was read at the last sync or write (nothing else ran since).
     if (p != body->_syncedPosition) {
       t.SetPosition({p.x, p.y, t.Position().z});
-      moved = true;
+      const glm::vec3 now = t.Position();
+      body->_syncedPosition = {now.x, now.y};
     }
     if (angle != body->_syncedAngle) {
       t.SetRotation(glm::angleAxis(angle, glm::vec3(0.0f, 0.0f, 1.0f)));
-      moved = true;
-    }
-    if (moved) {
-      // Read back what the transform holds, so the next sync sees no change unless someone moves it.
-      const glm::vec3 now = t.Position();
-      body->_syncedPosition = {now.x, now.y};
       body->_syncedAngle = AngleOf(t.Rotation());
-      body->_syncedStamp = t.MoveStamp();
     }
+    body->_syncedStamp = t.MoveStamp();
     for (ColliderAnchor2D* anchor : body->_anchors) {
       if (!anchor->UnmovedSinceSync) continue;
       anchor->LastStamp = anchor->Object->GetTransform().MoveStamp();
