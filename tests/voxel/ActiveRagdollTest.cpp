@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
+#include "voxel/EnemyActiveRagdoll.h"
 #include "voxel/RagdollAnimationBlender.h"
 
 namespace {
@@ -176,6 +178,8 @@ struct DollOptions {
   std::vector<std::string> skeletonBones = {"Hips",         "Spine",        "Chest",
                                             "LeftUpperLeg", "LeftLowerLeg", "LeftFoot"};
   Json controllerFields = Json::object();
+  // Set: the body is a self-propelled EnemyActiveRagdoll pushing its spine with this force.
+  std::optional<glm::vec3> enemyMoveForce;
 };
 
 Json DollTemplate(const DollOptions& options) {
@@ -235,6 +239,17 @@ Json DollTemplate(const DollOptions& options) {
   for (const std::string& name : options.skeletonBones) {
     (*into)["children"] = Json::array({Json{{"name", name}}});
     into = &(*into)["children"][0];
+  }
+  if (options.enemyMoveForce) {
+    const glm::vec3 f = *options.enemyMoveForce;
+    return Json{
+        {"name", "Ragdoll"},
+        {"components",
+         Json::array({Component("EnemyActiveRagdoll", Json{{"_destructibleVoxelMesh", Ref("Body")},
+                                                           {"_activeRagdollController", Ref("Body")},
+                                                           {"_spineRigidbody", Ref("Body/Hips/Spine")},
+                                                           {"_moveForce", {f.x, f.y, f.z}}})})},
+        {"children", Json::array({body, animation})}};
   }
   return Json{
       {"name", "Ragdoll"},
@@ -377,6 +392,39 @@ TEST_F(RagdollDoll, ADeadMeshBreaksEveryJointAndStopsTheAnimator) {
   EXPECT_EQ(controller.PickAliveJoint(), nullptr);
   EXPECT_FALSE(doll.Animator()->IsEnabled());
   EXPECT_FLOAT_EQ(controller.AliveLowerBodyActiveRagdollJointsRate(), 0.0f);
+}
+
+TEST_F(RagdollDoll, AnEnemyBodyPushesItsSpineLosesTheJointOfABoneThatLosesAPartAndCollapsesWhenItDies) {
+  DollOptions options;
+  options.enemyMoveForce = glm::vec3(0, 0, 300);
+  dir.Write("Dolls/Enemy.json", engine::DumpJson(DollTemplate(options)));
+  auto& enemy = *Scene().Instantiate("Dolls/Enemy").GetComponent<Game::EnemyActiveRagdoll>();
+  // Set up when made: the mesh and the joints.
+  ActiveRagdollController& controller = *enemy.Controller();
+  ASSERT_EQ(controller.ActiveRagdollJoints().size(), 6u);
+  auto joint = [&controller](const std::string& name) -> ActiveRagdollJoint& {
+    for (ActiveRagdollJoint* j : controller.ActiveRagdollJoints()) {
+      if (j->Object().Name() == name) return *j;
+    }
+    throw std::runtime_error("no joint " + name);
+  };
+  const float z0 = controller.SpineRigidbody()->Position().z;
+  world->Frames(25);
+  EXPECT_GT(controller.SpineRigidbody()->Position().z, z0 + 0.1f);
+
+  // One part of the lower leg breaking off takes the leg's joint, and the foot's below it.
+  joint("LeftLowerLeg").DestructibleVoxelBone()->VoxelParts.front()->Destruct(nullptr);
+  world->Frames(1);
+  EXPECT_TRUE(joint("LeftLowerLeg").IsBroken());
+  EXPECT_TRUE(joint("LeftFoot").IsBroken());
+  EXPECT_FALSE(joint("LeftUpperLeg").IsBroken());
+  EXPECT_FALSE(enemy.IsDead());
+
+  enemy.Mesh()->Dead();
+  world->Frames(1);
+  EXPECT_TRUE(enemy.IsDead());
+  for (ActiveRagdollJoint* j : controller.ActiveRagdollJoints())
+    EXPECT_TRUE(j->IsBroken()) << j->Object().Name();
 }
 
 TEST_F(RagdollDoll, ABoneWithoutANamesakeInTheAnimatedRigWarnsOnceAndStaysUndriven) {
