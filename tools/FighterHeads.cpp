@@ -17,12 +17,11 @@ using Json = nlohmann::ordered_json;
 constexpr int kGrid = 16;
 // The block is the fighter's head as a player sees it: it stands where the model's own head block
 // does (0.138 above the head bone) and encloses the Miner's head voxels, hard hat included (eight
-// voxels of 0.046 a side, 0.368 across), however it turns about the vertical towards the camera:
-// an eighth of a turn brings a corner of the voxels to 0.184 x sqrt 2 = 0.261 from the middle.
-// (Leaning back towards a camera above, a corner of the hat may show at the block's edge; a block
-// that hid that too would be 0.64 across, too big a head.) The voxels stay inside as what weapons
-// chip; once the head bone is lost the block falls away.
-constexpr float kHeadBlockSize = 0.53f;
+// voxels of 0.046 a side, 0.368 across), however it turns towards the camera: turned and leaning
+// back towards a camera above, a corner of the voxels comes to 0.184 x sqrt 3 = 0.319 from the
+// middle, and any voxel poking through would show on the face. The voxels stay inside as what
+// weapons chip; once the head bone is lost the block falls away.
+constexpr float kHeadBlockSize = 0.64f;
 // The arena's camera looks down on the fighters from in front of one side: a head that only leaned
 // a little towards it would show the other side the backs of their heads, so the faces turn all
 // the way to the camera.

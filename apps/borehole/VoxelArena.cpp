@@ -75,6 +75,8 @@ void VoxelArena::BindFields(engine::FieldReader& fields) {
   fields.Field("_roundTimeLimit", _roundTimeLimit, 0.0f, 3600.0f);
   fields.Field("_roundRestartDelay", _roundRestartDelay, 0.0f, 3600.0f);
   fields.Field("_reinforcementShare", _reinforcementShare, 0.0f, 10.0f);
+  fields.Field("_knockOutRate", _knockOutRate, 0.0f, 1.0f);
+  fields.Field("_outOfArenaHeight", _outOfArenaHeight, -1.0e4f, 1.0e4f);
   fields.Field("_dummyPartsTag", _dummyPartsTag);
   fields.Field("_rigPath", _rigPath);
   fields.Field("_idleClip", _idleClip);
@@ -149,6 +151,7 @@ void VoxelArena::ClearContent() {
   _dummies.clear();
   _sidePools.clear();
   _takesParts.clear();
+  _receivers.clear();
   _pooledParts.clear();
   _meshes.clear();
   _minersMeshes.clear();
@@ -512,7 +515,7 @@ void VoxelArena::OnFighterPartBroken(int index, MeshVoxelization::DestructibleVo
   fighter.OwnVoxelsBroken += part.VoxelsCount();
   if (_round) _round->CountBrokenPart();
   _sidePools[static_cast<size_t>(fighter.Side)]->AddParts(fighter.Character, &part);
-  _pooledParts.push_back({&part, 0.0f});
+  _pooledParts.push_back({&part, index, 0.0f, -1});
 }
 
 void VoxelArena::OnFighterDead(int index) {
@@ -528,13 +531,34 @@ void VoxelArena::OnFighterDead(int index) {
   RefreshPools();
 }
 
+void VoxelArena::KnockOut() {
+  // Not while the last round's end is on screen: its bodies are left as they fell.
+  if (!_round || _round->IsEnded()) return;
+  for (size_t i = 0; i < _fighters.size(); ++i) {
+    Fighter& fighter = _fighters[i];
+    if (fighter.IsDead) continue;
+    MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh =
+        fighter.Character->ControlDestructibleVoxelSkinnedMesh();
+    if (!mesh || mesh->IsDead()) continue;
+    const float left = mesh->VoxelPartsRate();
+    const bool fellOut = fighter.Character->SpinePosition().y < _outOfArenaHeight;
+    if (!fellOut && left >= _knockOutRate) continue;
+    engine::Log::Info(fmt::format(
+        "[VoxelArena.KnockOut] round {}: {} fighter {} is out ({})", _roundsStarted,
+        _sideNames[static_cast<size_t>(fighter.Side)], i,
+        fellOut ? std::string("fell out of the arena") : fmt::format("{:.2f} of its body left", left)));
+    // The body's own death: it collapses and sheds what is left, and OnFighterDead counts it down.
+    mesh->Dead();
+  }
+}
+
 bool VoxelArena::TakesParts(const Fighter& fighter) const {
   if (fighter.IsDead) return false;
   const MeshVoxelization::DestructibleVoxelSkinnedMesh* mesh =
       fighter.Character->ControlDestructibleVoxelSkinnedMesh();
   if (!mesh || mesh->IsDead()) return false;
   const int start = mesh->DefaultVoxelsCount();
-  const int joined = mesh->AliveVoxelsCount() - (start - fighter.OwnVoxelsBroken);
+  const int joined = mesh->AliveVoxelsCount() - (start - fighter.OwnVoxelsBroken) + fighter.VoxelsOnTheWay;
   return mesh->AliveVoxelsCount() < start &&
          static_cast<float>(joined) < _reinforcementShare * static_cast<float>(start);
 }
@@ -549,11 +573,14 @@ void VoxelArena::RefreshPools() {
   }
   // The pools keep their lists until somebody's changes (most steps nobody's does).
   if (!changed) return;
+  _receivers.resize(_sidePools.size());
   for (size_t side = 0; side < _sidePools.size(); ++side) {
     std::vector<MeshVoxelization::IVoxelCharacter*> receivers;
+    _receivers[side].clear();
     for (size_t i = 0; i < _fighters.size(); ++i) {
-      if (_takesParts[i] && _fighters[i].Side == static_cast<int>(side))
-        receivers.push_back(_fighters[i].Character);
+      if (!_takesParts[i] || _fighters[i].Side != static_cast<int>(side)) continue;
+      receivers.push_back(_fighters[i].Character);
+      _receivers[side].push_back(static_cast<int>(i));
     }
     _sidePools[side]->Initialize(std::move(receivers));
   }
@@ -604,9 +631,11 @@ void VoxelArena::FixedUpdate() {
     }
     _turret->ManualFixedUpdate(dt, targets);
   }
-  // 7. Who may take in its side's broken parts now, the round's tallies, clock and end.
-  RefreshPools();
+  // 7. The parts the pools sent off since the last step (to the receivers they were given then),
+  // who is out, who may take in its side's broken parts now, the round's clock and end.
   TallyFlights(dt);
+  KnockOut();
+  RefreshPools();
   StepRound(dt);
 }
 
@@ -656,10 +685,29 @@ void VoxelArena::TallyFlights(float dt) {
   constexpr float kGiveUpAfter = 3.0f;
   for (size_t i = _pooledParts.size(); i-- > 0;) {
     PooledPart& pooled = _pooledParts[i];
-    pooled.Waited += dt;
-    const bool left = pooled.Part->IsFlying();
-    if (!left && pooled.Waited < kGiveUpAfter) continue;
-    if (left && _round) _round->CountSentPart();
+    const bool flying = pooled.Part->IsFlying();
+    if (pooled.Receiver < 0) {
+      pooled.Waited += dt;
+      if (flying) {
+        if (_round) _round->CountSentPart();
+        const int side = _fighters[static_cast<size_t>(pooled.Owner)].Side;
+        if (static_cast<size_t>(side) < _receivers.size()) {
+          for (int receiver : _receivers[static_cast<size_t>(side)]) {
+            if (receiver == pooled.Owner) continue;
+            pooled.Receiver = receiver;
+            _fighters[static_cast<size_t>(receiver)].VoxelsOnTheWay += pooled.Part->VoxelsCount();
+            break;
+          }
+        }
+        if (pooled.Receiver >= 0) continue;
+      } else if (pooled.Waited < kGiveUpAfter) {
+        continue;
+      }
+    } else {
+      if (flying) continue;
+      // Landed (joined, or dropped when its receiver fell meanwhile).
+      _fighters[static_cast<size_t>(pooled.Receiver)].VoxelsOnTheWay -= pooled.Part->VoxelsCount();
+    }
     _pooledParts.erase(_pooledParts.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }

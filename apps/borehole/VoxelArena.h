@@ -45,9 +45,10 @@ class ArenaTurret;
 // weapons chip parts off, limbs fall away, a fighter whose body is spent dies. Parts broken off a
 // fighter are collected by its side's debris pool and fly to a standing fighter of the same side,
 // which they join. A turret at the edge fires a bullet now and then; a dummy (an `Enemy`) stands
-// for practice. A round ends when at most one side has a fighter standing (or, as a safety, at its
-// time limit, when the side with the most of its bodies left wins); a few seconds later the arena
-// clears everything and starts the next round.
+// for practice. A fighter with less than half its body left, or fallen out of the arena, is out
+// (the arena calls its body's death). A round ends when at most one side has a fighter standing (or, as a
+// safety, at its time limit, when the side with the most of its bodies left wins); a few seconds later the
+// arena clears everything and starts the next round.
 //
 // Every fighter is an instance of `_fighterTemplate` whose `ParticipantController` the arena
 // initialises with its colour preset's head block, parts material and particle and the
@@ -73,7 +74,7 @@ class ArenaTurret;
 // "Blue", "Coloring": 2, "Player": true, "Position": [..], "Yaw": .., "ReinforcementRate": 1}]),
 // "_fighterTemplate", "_coloringPresets" (the colour preset asset), "_turret" (a reference to the
 // ArenaTurret), "_brain" (ArenaFighterBrain settings), "_roundTimeLimit", "_roundRestartDelay",
-// "_reinforcementShare" (see the member),
+// "_reinforcementShare", "_knockOutRate" and "_outOfArenaHeight" (see the members),
 // "_dummyPartsTag" (the tag the dummies' parts carry: the one weapons and bullets hit),
 // "_rigPath" (the glTF whose idle clip the miners play), "_idleClip", "_partsShader",
 // "_partsTexture", "_trailShader" and "_trailColor" (the material of the trails loose parts leave;
@@ -124,6 +125,9 @@ class VoxelArena : public engine::Component {
     // Voxels of the fighter's own parts broken off so far; what its body holds beyond the rest
     // joined it from its allies.
     int OwnVoxelsBroken = 0;
+    // Voxels of allies' parts flying to it now: they count towards its share before they land, so
+    // a body whose allies all break at once is not sent more than its share in one burst.
+    int VoxelsOnTheWay = 0;
     // The AI's; null for the player's fighter.
     std::unique_ptr<ArenaFighterBrain> Brain;
   };
@@ -191,11 +195,14 @@ class VoxelArena : public engine::Component {
     std::unique_ptr<engine::Material> PartsMaterial;
     engine::TemplateRef Particle;
   };
-  // A part sent to the debris pool, until it takes off for a fighter of its side (or its wait is
-  // surely over), for the round's tally.
+  // A part sent to the debris pool: waiting until it takes off for a fighter of its side (or its
+  // wait is surely over), then flying until it lands, for the round's tally and the receiver's
+  // share.
   struct PooledPart {
     MeshVoxelization::DestructibleVoxelParts* Part = nullptr;
+    int Owner = 0;
     float Waited = 0.0f;
+    int Receiver = -1;  // while it flies
   };
 
   void OnReceivedRadialForceHandler(const Game::RadialForceData& data);
@@ -219,6 +226,9 @@ class VoxelArena : public engine::Component {
   void AddDummy(const Placement& placement);
   void OnFighterPartBroken(int fighter, MeshVoxelization::DestructibleVoxelParts& part);
   void OnFighterDead(int fighter);
+  // Puts out of the round (its body's death) every standing fighter with less than
+  // _knockOutRate of its body left or whose spine fell below _outOfArenaHeight.
+  void KnockOut();
   // Whether the fighter may take in its allies' broken parts now: standing, below the voxels it
   // started with, and having taken in less than _reinforcementShare of them this round.
   bool TakesParts(const Fighter& fighter) const;
@@ -246,6 +256,13 @@ class VoxelArena : public engine::Component {
   // fighter takes in at most this share of its starting voxels a round, and only to make good
   // what it has lost.
   float _reinforcementShare = 0.25f;
+  // A fighter is out of the round with less than this share of its starting voxels left. The body
+  // itself only gives up at a fifth, and a body lying on the floor is hard to hit: fights to a
+  // fifth drag on past any round a player would sit through.
+  float _knockOutRate = 0.5f;
+  // A fighter whose spine falls below this height has left the arena (through a gap or the floor)
+  // and can neither fight nor be reached: it is out.
+  float _outOfArenaHeight = -1.5f;
   std::string _dummyPartsTag = "VoxelParts";
   // A pose's bone rotations, kept between frames so that posing allocates nothing.
   std::vector<glm::quat> _poseRotations;
@@ -284,6 +301,9 @@ class VoxelArena : public engine::Component {
   std::vector<MeshVoxelization::Enemy*> _dummies;
   std::vector<Game::VoxelPartsPool*> _sidePools;
   std::vector<char> _takesParts;  // by fighter, as the pools last heard it
+  // By side: the fighters given to its pool, in the pool's order (it sends a part to the first of
+  // them that is not the part's owner).
+  std::vector<std::vector<int>> _receivers;
   std::vector<PooledPart> _pooledParts;
   std::vector<engine::EventSubscription> _fighterSubscriptions;
   std::vector<ArenaFighterView> _views;

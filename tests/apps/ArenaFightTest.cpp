@@ -21,6 +21,8 @@
 #include "engine/scene/SceneObject.h"
 #include "tests/support/TestWorld.h"
 #include "voxel/Character.h"
+#include "voxel/DestructibleVoxelBone.h"
+#include "voxel/DestructibleVoxelParts.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
 #include "voxel/Enemy.h"
 #include "voxel/ParticipantController.h"
@@ -176,6 +178,80 @@ TEST_F(ArenaFightTest, ARoundEndsWhenOneSideIsLeftAndTheNextStartsAfresh) {
   for (const engine::LogEntry& e : log.Entries()) EXPECT_NE(e.Level, engine::LogLevel::Error) << e.Message;
 }
 
+// Breaks the body's own parts on its limbs, one at a time, until less than `rate` of it is left
+// (the head and trunk stay: losing them is the body's own death).
+void BreakDownTo(MeshVoxelization::DestructibleVoxelSkinnedMesh& mesh, float rate) {
+  for (MeshVoxelization::DestructibleVoxelParts* part : mesh.VoxelParts()) {
+    if (mesh.IsDead() || mesh.VoxelPartsRate() < rate) return;
+    const MeshVoxelization::DestructibleVoxelBone* bone = part->ParentVoxelBone();
+    const std::string name = bone ? bone->Object().Name() : std::string();
+    const bool limb = name.find("Arm") != std::string::npos || name.find("Leg") != std::string::npos ||
+                      name.find("Hand") != std::string::npos || name.find("Foot") != std::string::npos ||
+                      name.find("Shoulder") != std::string::npos;
+    if (limb && !part->IsDestructed()) part->ApplyDamage(1.0e6f);
+  }
+}
+
+TEST_F(ArenaFightTest, AFighterWithLessThanHalfItsBodyLeftOrFallenOutOfTheArenaIsOut) {
+  ASSERT_NE(arena, nullptr);
+  std::vector<int> red;
+  for (size_t i = 0; i < arena->Fighters().size(); ++i) {
+    if (arena->CurrentRound()->SideName(arena->Fighters()[i].Side) == "Red")
+      red.push_back(static_cast<int>(i));
+  }
+  ASSERT_EQ(red.size(), 2u);
+  const VoxelArena::Fighter& battered = arena->Fighters()[static_cast<size_t>(red[0])];
+  MeshVoxelization::DestructibleVoxelSkinnedMesh& body =
+      *battered.Character->ControlDestructibleVoxelSkinnedMesh();
+  BreakDownTo(body, 0.5f);
+  ASSERT_LT(body.VoxelPartsRate(), 0.5f);
+  ASSERT_FALSE(body.IsDead()) << "the body itself gives up only at a fifth";
+  world.Frames(1);
+  EXPECT_TRUE(battered.IsDead);
+  EXPECT_TRUE(body.IsDead());
+  EXPECT_TRUE(
+      Logged(log, "[VoxelArena.KnockOut] round 1: Red fighter " + std::to_string(red[0]) + " is out (0.4"));
+  EXPECT_FALSE(arena->CurrentRound()->IsEnded()) << "its ally still stands";
+
+  // The other drops through the floor, whole.
+  const VoxelArena::Fighter& lost = arena->Fighters()[static_cast<size_t>(red[1])];
+  lost.Character->SpineRigidbody()->GetTransform().SetPosition({0.0f, -6.0f, 2.0f});
+  world.Frames(2);
+  EXPECT_TRUE(lost.IsDead);
+  EXPECT_TRUE(Logged(log, "[VoxelArena.KnockOut] round 1: Red fighter " + std::to_string(red[1]) +
+                              " is out (fell out of the arena)"));
+  ASSERT_EQ(arena->RoundRecords().size(), 1u);
+  EXPECT_EQ(arena->RoundRecords()[0].Winner, "Blue");
+  EXPECT_EQ(arena->RoundRecords()[0].EndedBy, "one_side_left");
+}
+
+// A joined part never breaks again: a fighter that took in everything its allies shed could not
+// be beaten, so it takes in only what makes good its losses, up to a quarter of its body.
+TEST_F(ArenaFightTest, AFighterTakesInItsAlliesBrokenPartsOnlyUpToItsShare) {
+  ASSERT_NE(arena, nullptr);
+  const VoxelArena::Fighter* player = arena->PlayerFighter();
+  ASSERT_NE(player, nullptr);
+  const VoxelArena::Fighter* ally = nullptr;
+  for (const VoxelArena::Fighter& fighter : arena->Fighters()) {
+    if (&fighter != player && fighter.Side == player->Side) ally = &fighter;
+  }
+  ASSERT_NE(ally, nullptr);
+  MeshVoxelization::DestructibleVoxelSkinnedMesh& body =
+      *player->Character->ControlDestructibleVoxelSkinnedMesh();
+  const int start = body.DefaultVoxelsCount();
+  BreakDownTo(body, 0.7f);
+  ASSERT_FALSE(body.IsDead());
+  // The ally falls apart at once: every one of its parts goes to the side's pool together.
+  ally->Character->ControlDestructibleVoxelSkinnedMesh()->Dead();
+  world.Frames(60 * 4);
+  ASSERT_FALSE(player->IsDead);
+  const int joined = body.AliveVoxelsCount() - (start - player->OwnVoxelsBroken);
+  EXPECT_GT(joined, 0) << "the ally's parts flew to the player and joined it";
+  EXPECT_LE(joined, start / 4 + start / 50) << "a quarter of its body, give or take the parts of one step";
+  EXPECT_LE(body.AliveVoxelsCount(), start + start / 50) << "and no bigger than it started";
+  EXPECT_EQ(player->VoxelsOnTheWay, 0) << "all have landed";
+}
+
 std::string Slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -192,7 +268,7 @@ TEST(ArenaCliTest, SeededAutoplayRunsRepeatLineForLineAndReportTheRounds) {
     const auto out = dir.Path() / ("out" + std::to_string(run) + ".txt");
     const auto report = dir.Path() / ("report" + std::to_string(run) + ".json");
     const std::string command = std::string("'") + BOREHOLE_EXE +
-                                "' --scene arena --headless --autoplay --seconds 30 --seed 1 --report '" +
+                                "' --scene arena --headless --autoplay --seconds 40 --seed 1 --report '" +
                                 report.string() + "' --data-dir '" +
                                 (dir.Path() / ("data" + std::to_string(run))).string() + "' >'" +
                                 out.string() + "' 2>/dev/null </dev/null";
@@ -202,7 +278,7 @@ TEST(ArenaCliTest, SeededAutoplayRunsRepeatLineForLineAndReportTheRounds) {
     const engine::Json json = engine::ParseJson(Slurp(report), "report.json");
     ASSERT_TRUE(json.contains("arena")) << json.dump();
     const engine::Json& fight = json["arena"];
-    EXPECT_GE(fight["rounds"].get<int>(), 1) << "a round plays to its end in 30 s";
+    EXPECT_GE(fight["rounds"].get<int>(), 1) << "a round plays to its end in 40 s";
     EXPECT_GE(fight["rounds_started"].get<int>(), fight["rounds"].get<int>());
     EXPECT_EQ(fight["winners"].size(), fight["rounds"].get<size_t>());
     EXPECT_EQ(fight["round_records"].size(), fight["rounds"].get<size_t>());

@@ -162,12 +162,15 @@ TEST_F(FighterAimAndFaceTest, TheHeadBlockShowsTheHitAndThenTheDeathOfItsFighter
   auto& headBone = *head->Object().GetComponent<MeshVoxelization::DestructibleVoxelBone>();
 
   // The face can be seen: the block encloses the head's voxels (which would hide a face inside
-  // them), whichever way it turns towards the camera.
+  // them, or poke through it), whichever way it turns and leans towards the camera.
   const engine::Transform& block = *face->GetTransform().Find("Block");
   ASSERT_FALSE(headBone.VoxelParts.empty());
-  for (const float turn : {0.0f, 45.0f, 90.0f, -30.0f}) {
+  const glm::vec2 turns[] = {{0.0f, 0.0f},   {45.0f, 0.0f}, {90.0f, 0.0f},  {-30.0f, 0.0f},
+                             {45.0f, 55.0f}, {0.0f, 45.0f}, {-60.0f, 35.0f}};
+  for (const glm::vec2& turn : turns) {
     face->GetTransform().SetRotation(head->Rotation() *
-                                     glm::angleAxis(glm::radians(turn), glm::vec3(0.0f, 1.0f, 0.0f)));
+                                     glm::angleAxis(glm::radians(turn.x), glm::vec3(0.0f, 1.0f, 0.0f)) *
+                                     glm::angleAxis(glm::radians(-turn.y), glm::vec3(1.0f, 0.0f, 0.0f)));
     for (const MeshVoxelization::DestructibleVoxelParts* part : headBone.VoxelParts) {
       const auto* box = part->Object().GetComponent<engine::BoxCollider>();
       ASSERT_NE(box, nullptr);
@@ -177,7 +180,8 @@ TEST_F(FighterAimAndFaceTest, TheHeadBlockShowsTheHitAndThenTheDeathOfItsFighter
         const glm::vec3 inBlock =
             block.InverseTransformPoint(part->GetTransform().TransformPoint(sign * box->Size()));
         EXPECT_LE(glm::max(glm::abs(inBlock.x), glm::max(glm::abs(inBlock.y), glm::abs(inBlock.z))), 0.5f)
-            << part->Object().Name() << " pokes out of the head block turned " << turn << " degrees";
+            << part->Object().Name() << " pokes out of the head block turned " << turn.x
+            << " degrees, leaning back " << turn.y;
       }
     }
   }
