@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/ConfigurableJoint.h"
 #include "engine/physics3d/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
 #include "tests/voxel/FighterFixture.h"
 #include "voxel/ActiveRagdollController.h"
 #include "voxel/ActiveRagdollJoint.h"
@@ -243,9 +246,23 @@ TEST_F(CharacterTest, HitEffectsAreRateLimitedButDamageIsNot) {
     return n;
   };
 
+  // The effect is pulled a tenth of the way from the part's centre towards the main camera.
+  engine::SceneObject& camera = Scene().CreateObject("Camera");
+  camera.SetTag(engine::Camera::kMainCameraTag);
+  camera.AddComponent<engine::Camera>();
+  const glm::vec3 c = part.WorldCenterPosition();
+  camera.GetTransform().SetPosition(c + glm::vec3(0.0f, 0.0f, 10.0f));
+  const glm::vec3 p = c + glm::vec3(0.0f, 0.0f, 1.0f);
+
   const float t0 = world->clock.FixedTime();
   a->OnAttackToVoxelPartsHandler(b, Fist(*a), part, true);
   EXPECT_EQ(effects(), 1);
+  EXPECT_TRUE(log.Contains(
+      engine::LogLevel::Info,
+      fmt::format("[WeaponBase.EmitHitParticle] p: ({:.2f}, {:.2f}, {:.2f}) has pool: True", p.x, p.y, p.z)))
+      << testing::PrintToString(log.Messages());
+  const glm::vec3 shown = Fist(*a).HitParticlePool()->PoolObjects()[0]->GetTransform().Position();
+  EXPECT_NEAR(glm::length(shown - p), 0.0f, 1e-4f);
   EXPECT_EQ(face.CurrentFacialType(), FacialExpressionTypes::Damaged);
   EXPECT_FLOAT_EQ(a->LastHitStopTime(), t0);
   face.ChangeDefaultFacialExpression();
