@@ -285,9 +285,11 @@ void Participant::ManualFixedUpdate() {
   if (_rigidbody2D) _rigidbody2D->SetVelocity(_moveSpeedChaser.GetCurrentValue() + _nockBackVelocity);
 
   if (_visibleMeshAnchor) {
-    _visibleMeshAnchor->SetLocalRotation(
-        _visibleMeshAnchor->LocalRotation() *
-        glm::angleAxis(glm::radians(_deltaRotation), glm::vec3(0.0f, 0.0f, 1.0f)));
+    if (_spinStepAngle != _deltaRotation) {
+      _spinStep = glm::angleAxis(glm::radians(_deltaRotation), glm::vec3(0.0f, 0.0f, 1.0f));
+      _spinStepAngle = _deltaRotation;
+    }
+    _visibleMeshAnchor->SetLocalRotation(_visibleMeshAnchor->LocalRotation() * _spinStep);
   }
 
   const float size = _scaleWithLevelBase + _scaleWithLevelMultiplier * static_cast<float>(_currentLevel - 1);
