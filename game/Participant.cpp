@@ -362,10 +362,15 @@ void Participant::PlaceStatus() {
 }
 
 bool Participant::CheckUpdateLevel() {
-  // In 32-bit floats, as the thresholds have always been computed.
-  const float threshold = std::pow(static_cast<float>(_currentLevel - 1), _needsScoreStepPowerToNextLevel) *
-                              static_cast<float>(_needsScoreStepBaseToNextLevel) +
-                          static_cast<float>(_needsScoreBaseToNextLevel);
+  // In 32-bit floats, as the thresholds have always been computed; once per level (the fields
+  // are the template's), not a power every frame.
+  if (_levelUpThresholdLevel != _currentLevel) {
+    _levelUpThreshold = std::pow(static_cast<float>(_currentLevel - 1), _needsScoreStepPowerToNextLevel) *
+                            static_cast<float>(_needsScoreStepBaseToNextLevel) +
+                        static_cast<float>(_needsScoreBaseToNextLevel);
+    _levelUpThresholdLevel = _currentLevel;
+  }
+  const float threshold = _levelUpThreshold;
   if (threshold >= static_cast<float>(_currentScore)) return false;
   engine::Log::Info(fmt::format("[Participant.CheckUpdateLevel] {} -> {}", _currentLevel, _currentLevel + 1));
   ++_currentLevel;

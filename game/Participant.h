@@ -220,6 +220,9 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   int _needsScoreBaseToNextLevel = 10;
   int _needsScoreStepBaseToNextLevel = 10;
   float _needsScoreStepPowerToNextLevel = 10.0f;
+  // The score to pass for the next level, as computed for _levelUpThresholdLevel.
+  float _levelUpThreshold = 0.0f;
+  int _levelUpThresholdLevel = std::numeric_limits<int>::min();
   float _scaleChaserDeltaMultiplier = 0.5f;
   float _scaleWithLevelBase = 1.0f;
   float _scaleWithLevelMultiplier = 1.0f;
