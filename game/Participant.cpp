@@ -338,10 +338,15 @@ ParticipantUpdateInfo Participant::ManualUpdate() {
   }
 
   if (CurrentState() == ParticipantState::Moving) {
-    if (_currentLevelLabel) _currentLevelLabel->SetText(std::to_string(_currentLevel));
+    // Written when they change: the text is a new string, and a new scale re-stamps the gauge.
+    if (_currentLevelLabel && _levelOnLabel != _currentLevel) {
+      _currentLevelLabel->SetText(std::to_string(_currentLevel));
+      _levelOnLabel = _currentLevel;
+    }
     if (_currentHitPointGageAnchor) {
-      _currentHitPointGageAnchor->SetLocalScale(
-          glm::vec3(static_cast<float>(_currentHitPoint) / static_cast<float>(_initialHitPoint), 1.0f, 1.0f));
+      const glm::vec3 gauge(static_cast<float>(_currentHitPoint) / static_cast<float>(_initialHitPoint), 1.0f,
+                            1.0f);
+      if (_currentHitPointGageAnchor->LocalScale() != gauge) _currentHitPointGageAnchor->SetLocalScale(gauge);
     }
   }
   return info;

@@ -223,6 +223,7 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   // The score to pass for the next level, as computed for _levelUpThresholdLevel.
   float _levelUpThreshold = 0.0f;
   int _levelUpThresholdLevel = std::numeric_limits<int>::min();
+  int _levelOnLabel = std::numeric_limits<int>::min();  // the level the level label shows
   float _scaleChaserDeltaMultiplier = 0.5f;
   float _scaleWithLevelBase = 1.0f;
   float _scaleWithLevelMultiplier = 1.0f;
