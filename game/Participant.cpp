@@ -285,9 +285,11 @@ void Participant::ManualFixedUpdate() {
   if (_rigidbody2D) _rigidbody2D->SetVelocity(_moveSpeedChaser.GetCurrentValue() + _nockBackVelocity);
 
   if (_visibleMeshAnchor) {
-    _visibleMeshAnchor->SetLocalRotation(
-        _visibleMeshAnchor->LocalRotation() *
-        glm::angleAxis(glm::radians(_deltaRotation), glm::vec3(0.0f, 0.0f, 1.0f)));
+    if (_spinStepAngle != _deltaRotation) {
+      _spinStep = glm::angleAxis(glm::radians(_deltaRotation), glm::vec3(0.0f, 0.0f, 1.0f));
+      _spinStepAngle = _deltaRotation;
+    }
+    _visibleMeshAnchor->SetLocalRotation(_visibleMeshAnchor->LocalRotation() * _spinStep);
   }
 
   const float size = _scaleWithLevelBase + _scaleWithLevelMultiplier * static_cast<float>(_currentLevel - 1);
@@ -336,10 +338,15 @@ ParticipantUpdateInfo Participant::ManualUpdate() {
   }
 
   if (CurrentState() == ParticipantState::Moving) {
-    if (_currentLevelLabel) _currentLevelLabel->SetText(std::to_string(_currentLevel));
+    // Written when they change: the text is a new string, and a new scale re-stamps the gauge.
+    if (_currentLevelLabel && _levelOnLabel != _currentLevel) {
+      _currentLevelLabel->SetText(std::to_string(_currentLevel));
+      _levelOnLabel = _currentLevel;
+    }
     if (_currentHitPointGageAnchor) {
-      _currentHitPointGageAnchor->SetLocalScale(
-          glm::vec3(static_cast<float>(_currentHitPoint) / static_cast<float>(_initialHitPoint), 1.0f, 1.0f));
+      const glm::vec3 gauge(static_cast<float>(_currentHitPoint) / static_cast<float>(_initialHitPoint), 1.0f,
+                            1.0f);
+      if (_currentHitPointGageAnchor->LocalScale() != gauge) _currentHitPointGageAnchor->SetLocalScale(gauge);
     }
   }
   return info;
@@ -360,10 +367,15 @@ void Participant::PlaceStatus() {
 }
 
 bool Participant::CheckUpdateLevel() {
-  // In 32-bit floats, as the thresholds have always been computed.
-  const float threshold = std::pow(static_cast<float>(_currentLevel - 1), _needsScoreStepPowerToNextLevel) *
-                              static_cast<float>(_needsScoreStepBaseToNextLevel) +
-                          static_cast<float>(_needsScoreBaseToNextLevel);
+  // In 32-bit floats, as the thresholds have always been computed; once per level (the fields
+  // are the template's), not a power every frame.
+  if (_levelUpThresholdLevel != _currentLevel) {
+    _levelUpThreshold = std::pow(static_cast<float>(_currentLevel - 1), _needsScoreStepPowerToNextLevel) *
+                            static_cast<float>(_needsScoreStepBaseToNextLevel) +
+                        static_cast<float>(_needsScoreBaseToNextLevel);
+    _levelUpThresholdLevel = _currentLevel;
+  }
+  const float threshold = _levelUpThreshold;
   if (threshold >= static_cast<float>(_currentScore)) return false;
   engine::Log::Info(fmt::format("[Participant.CheckUpdateLevel] {} -> {}", _currentLevel, _currentLevel + 1));
   ++_currentLevel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <limits>
@@ -213,9 +214,16 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   glm::vec2 _deltaMoveSpeed{5.0f, 5.0f};
   float _moveSpeedDeltaMultiplier = 0.2f;
   float _deltaRotation = 0.0f;
+  // The turn of one fixed step about z for _spinStepAngle, made again only when the angle changes.
+  glm::quat _spinStep{1.0f, 0.0f, 0.0f, 0.0f};
+  float _spinStepAngle = 0.0f;
   int _needsScoreBaseToNextLevel = 10;
   int _needsScoreStepBaseToNextLevel = 10;
   float _needsScoreStepPowerToNextLevel = 10.0f;
+  // The score to pass for the next level, as computed for _levelUpThresholdLevel.
+  float _levelUpThreshold = 0.0f;
+  int _levelUpThresholdLevel = std::numeric_limits<int>::min();
+  int _levelOnLabel = std::numeric_limits<int>::min();  // the level the level label shows
   float _scaleChaserDeltaMultiplier = 0.5f;
   float _scaleWithLevelBase = 1.0f;
   float _scaleWithLevelMultiplier = 1.0f;

@@ -337,10 +337,13 @@ void MineContainer::RetireOccupant(int index) {
 void MineContainer::SetCellType(size_t slot, MineBlockType type) {
   _cellTypes[slot] = type;
   if (_proxyRows.empty()) return;
-  const auto cols = static_cast<size_t>(_grid2D.ColNum());
-  const std::uint64_t bit = std::uint64_t{1} << (slot % cols);
-  std::uint64_t& proxies = _proxyRows[slot / cols];
-  std::uint64_t& buried = _virtualRows[slot / cols];
+  // In 32 bits: a container has far fewer cells, and the narrower division is the cheaper one.
+  const auto cols = static_cast<std::uint32_t>(_grid2D.ColNum());
+  const auto cell = static_cast<std::uint32_t>(slot);
+  const std::uint32_t row = cell / cols;
+  const std::uint64_t bit = std::uint64_t{1} << (cell - row * cols);
+  std::uint64_t& proxies = _proxyRows[row];
+  std::uint64_t& buried = _virtualRows[row];
   proxies &= ~bit;
   buried &= ~bit;
   if (type == MineBlockType::EntityProxy) proxies |= bit;

@@ -1051,8 +1051,11 @@ bool Physics3DWorld::TakesPart(Part& part) {
 
 void Physics3DWorld::SyncIn(float dt) {
   for (Rigidbody* rb : _bodies) {
-    const Transform& t = rb->GetTransform();
     const bool wanted = TakesPart(*rb);
+    // Most bodies of a scene may be parked out of the world (a digger's pieces until it breaks):
+    // one of those costs the test above and nothing more.
+    if (!wanted && !rb->_inWorld) continue;
+    const Transform& t = rb->GetTransform();
     if (wanted && !rb->_inWorld) {
       Teleport(*rb, t.Position(), t.Rotation());
       EnterWorld(*rb);
