@@ -378,8 +378,10 @@ TEST_F(LevelTest, TheRegistryHoldsThePhysicsRootOfTheLevelThatIsLoadedOnly) {
   ASSERT_GE(RunUntil(GameState::Completed, 10), 0);
   ASSERT_GE(RunUntil(GameState::Playing, 300), 0);
   ASSERT_EQ(CurrentLevel()->Object().Name(), "Second");
+  // The second root may sit at the first one's freed address, so it is told apart by its level,
+  // not by comparing pointers.
   Game::PhysicsRoot* second = rootOf(CurrentLevel());
-  EXPECT_NE(second, first);
+  ASSERT_NE(second, nullptr);
   EXPECT_EQ(Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>(), second);
 
   main->Levels()->UnloadLevel();
