@@ -30,6 +30,7 @@ constexpr int kTagCollider = 2;  // a Collider with an object of its own (static
 
 // Broadphase groups. The masks keep out the pairs Unity reports nothing for (static against
 // static, kinematic against static or kinematic), so Bullet never even tests them.
+constexpr int kGroupNone = 0;  // pairs with nothing
 constexpr int kGroupDynamic = 1;
 constexpr int kGroupKinematic = 2;
 constexpr int kGroupStatic = 4;
@@ -62,7 +63,130 @@ uint32_t SlotOf(std::uint64_t handle) {
   return static_cast<uint32_t>(handle & 0xffffffffu);
 }
 
+// Whether two boxes overlap (touching counts), by the separating axes of two oriented boxes: the
+// three face normals of each and the nine cross products of their edges.
+bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
+  const btMatrix3x3& a = ta.getBasis();
+  const btMatrix3x3& b = tb.getBasis();
+  btScalar r[3][3];
+  btScalar ar[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      r[i][j] = a.getColumn(i).dot(b.getColumn(j));
+      // The small epsilon keeps near-parallel edges from making a false separating axis.
+      ar[i][j] = btFabs(r[i][j]) + btScalar(1e-6);
+    }
+  }
+  const btVector3 d = tb.getOrigin() - ta.getOrigin();
+  const btScalar t[3] = {d.dot(a.getColumn(0)), d.dot(a.getColumn(1)), d.dot(a.getColumn(2))};
+  for (int i = 0; i < 3; ++i) {
+    const btScalar rb = hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2];
+    if (btFabs(t[i]) > ha[i] + rb) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const btScalar ra = ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j];
+    if (btFabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + hb[j]) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const btScalar ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
+      const btScalar rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
+      if (btFabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+const btBoxShape* AsBox(const btCollisionShape* shape) {
+  return shape && shape->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(shape)
+                                                               : nullptr;
+}
+
 }  // namespace
+
+// A contact with a trigger is only ever reported as the two touching, never with points, so for
+// pairs with a trigger box on one side and boxes (or a body's compound of boxes) on the other the
+// dispatcher tests the boxes for overlap instead of making Bullet's contact manifolds: the
+// fighters' hundreds of part triggers riding on their limbs make thousands of such pairs a step.
+// Overlaps found are kept here for FindContacts; other pairs go the usual way.
+class Physics3DWorld::Dispatcher final : public btCollisionDispatcher {
+ public:
+  struct Overlap {
+    const btCollisionObject* Object0 = nullptr;
+    int Part0 = -1;  // the child of a body's compound, or -1
+    const btCollisionObject* Object1 = nullptr;
+    int Part1 = -1;
+    bool Retained = false;  // both asleep: touching as long as it was
+  };
+
+  explicit Dispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+    setNearCallback(&Dispatcher::NearCallback);
+  }
+
+  std::vector<Overlap> Overlaps;
+
+ private:
+  // The boxes of one side of a pair: its own box, or each box child of a body's compound. False
+  // when it has anything else.
+  static bool BoxesOf(const btCollisionObject& object,
+                      std::vector<std::pair<btTransform, const btBoxShape*>>& out) {
+    out.clear();
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (const btBoxShape* box = AsBox(shape)) {
+      out.emplace_back(object.getWorldTransform(), box);
+      return true;
+    }
+    if (!shape || shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+    const auto& compound = *static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+      const btBoxShape* box = AsBox(compound.getChildShape(i));
+      if (!box) return false;
+      out.emplace_back(object.getWorldTransform() * compound.getChildTransform(i), box);
+    }
+    return true;
+  }
+
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info) {
+    auto& self = static_cast<Dispatcher&>(dispatcher);
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                          btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    if (!trigger || !BoxesOf(*o0, self._boxes0) || !BoxesOf(*o1, self._boxes1)) {
+      btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+      return;
+    }
+    const bool compound0 = o0->getCollisionShape()->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
+    const bool compound1 = o1->getCollisionShape()->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
+    // Two sleeping objects are not tested again (as Bullet keeps their manifold): what touched
+    // stays touching until one wakes.
+    if (!dispatcher.needsCollision(o0, o1)) {
+      if (o0->isActive() || o1->isActive()) return;
+      for (std::size_t i = 0; i < self._boxes0.size(); ++i) {
+        for (std::size_t j = 0; j < self._boxes1.size(); ++j) {
+          self.Overlaps.push_back(
+              {o0, compound0 ? static_cast<int>(i) : -1, o1, compound1 ? static_cast<int>(j) : -1, true});
+        }
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < self._boxes0.size(); ++i) {
+      const auto& [t0, box0] = self._boxes0[i];
+      for (std::size_t j = 0; j < self._boxes1.size(); ++j) {
+        const auto& [t1, box1] = self._boxes1[j];
+        if (BoxesOverlap(t0, box0->getHalfExtentsWithMargin(), t1, box1->getHalfExtentsWithMargin())) {
+          self.Overlaps.push_back(
+              {o0, compound0 ? static_cast<int>(i) : -1, o1, compound1 ? static_cast<int>(j) : -1, false});
+        }
+      }
+    }
+  }
+
+  std::vector<std::pair<btTransform, const btBoxShape*>> _boxes0, _boxes1;
+};
 
 // The default group/mask test, plus: no pairs between the parts of one body (a trigger riding on
 // a body would otherwise always overlap the body's own solids).
@@ -90,7 +214,9 @@ class Physics3DWorld::Filter final : public btOverlapFilterCallback {
       if (o0 && o1 && o0->getUserIndex() == kTagCollider && o1->getUserIndex() == kTagCollider) {
         const auto* c0 = static_cast<const Collider*>(o0->getUserPointer());
         const auto* c1 = static_cast<const Collider*>(o1->getUserPointer());
-        if (_world._ignoredPairs.count(PairKey(c0->_slot, c1->_slot))) return false;
+        if (_world._slots[c0->_slot].HasIgnored && _world._slots[c1->_slot].HasIgnored &&
+            _world._ignoredPairs.count(PairKey(c0->_slot, c1->_slot)))
+          return false;
       }
     }
     return true;
@@ -165,7 +291,7 @@ bool Physics3DWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
 Physics3DWorld::Physics3DWorld(Scene& scene)
     : _scene(scene),
       _configuration(std::make_unique<btDefaultCollisionConfiguration>()),
-      _dispatcher(std::make_unique<btCollisionDispatcher>(_configuration.get())),
+      _dispatcher(std::make_unique<Dispatcher>(_configuration.get())),
       _broadphase(std::make_unique<btDbvtBroadphase>()),
       _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
@@ -319,26 +445,27 @@ void Physics3DWorld::RebuildShape(Rigidbody& rb) {
   rb._body->setCollisionShape(rb._solids.empty() ? static_cast<btCollisionShape*>(rb._empty.get())
                                                  : static_cast<btCollisionShape*>(rb._compound.get()));
   ApplyMass(rb);
-  if (was) {
-    if (rb._isKinematic) {
-      _world->addRigidBody(rb._body.get(), kGroupKinematic, kMaskKinematic);
-      _layerPairsDirty = true;
-    } else {
-      _world->addRigidBody(rb._body.get(), kGroupDynamic, kMaskAll);
-      _layerPairsDirty = true;
-    }
+  if (was) AddToBulletWorld(rb);
+}
+
+// A body without solids (one that only carries triggers, or nothing) has nothing to touch with:
+// it stays out of every broadphase pair. Its triggers are objects of their own and pair by
+// themselves. Everything else pairs by its group: kinematic bodies not with static or kinematic
+// things, dynamic ones with all.
+void Physics3DWorld::AddToBulletWorld(Rigidbody& rb) {
+  if (rb._solids.empty()) {
+    _world->addRigidBody(rb._body.get(), kGroupNone, kGroupNone);
+  } else if (rb._isKinematic) {
+    _world->addRigidBody(rb._body.get(), kGroupKinematic, kMaskKinematic);
+  } else {
+    _world->addRigidBody(rb._body.get(), kGroupDynamic, kMaskAll);
   }
+  _layerPairsDirty = true;
 }
 
 void Physics3DWorld::EnterWorld(Rigidbody& rb) {
   if (rb._inWorld) return;
-  if (rb._isKinematic) {
-    _world->addRigidBody(rb._body.get(), kGroupKinematic, kMaskKinematic);
-    _layerPairsDirty = true;
-  } else {
-    _world->addRigidBody(rb._body.get(), kGroupDynamic, kMaskAll);
-    _layerPairsDirty = true;
-  }
+  AddToBulletWorld(rb);
   rb._inWorld = true;
   // Its riding triggers come back in the next SyncIn, which places them first.
 }
@@ -424,10 +551,14 @@ void Physics3DWorld::RemoveCollider(Collider& c) {
       _ignoredPairs.erase(PairKey(slot, other));
       auto& theirs = _ignoredPartners[other];
       theirs.erase(std::remove(theirs.begin(), theirs.end(), slot), theirs.end());
-      if (theirs.empty()) _ignoredPartners.erase(other);
+      if (theirs.empty()) {
+        _ignoredPartners.erase(other);
+        _slots[other].HasIgnored = false;
+      }
     }
     _ignoredPartners.erase(slot);
   }
+  _slots[slot].HasIgnored = false;
 
   _slots[slot].Owner = nullptr;
   ++_slots[slot].Generation;
@@ -450,7 +581,10 @@ void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     auto it = _ignoredPartners.find(from);
     if (it == _ignoredPartners.end()) return;
     it->second.erase(std::remove(it->second.begin(), it->second.end(), to), it->second.end());
-    if (it->second.empty()) _ignoredPartners.erase(it);
+    if (it->second.empty()) {
+      _ignoredPartners.erase(it);
+      _slots[from].HasIgnored = false;
+    }
   };
   if (!ignore) {
     if (_ignoredPairs.erase(key)) {
@@ -472,6 +606,7 @@ void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   if (!_ignoredPairs.insert(key).second) return;
   _ignoredPartners[a._slot].push_back(b._slot);
   _ignoredPartners[b._slot].push_back(a._slot);
+  _slots[a._slot].HasIgnored = _slots[b._slot].HasIgnored = true;
   // A pair the broadphase already holds is dropped now; the filter keeps it from coming back.
   if (a._object && b._object && a._inWorld && b._inWorld) {
     _world->getPairCache()->removeOverlappingPair(a._object->getBroadphaseHandle(),
@@ -629,6 +764,7 @@ void Physics3DWorld::FixedStep(float dt) {
   SyncJoints();
   ApplyJointDrives(dt);
   DropIgnoredLayerPairs();
+  _dispatcher->Overlaps.clear();
   _stepping = true;
   // One step of exactly dt: the loop owns the fixed step, Bullet must not subdivide or interpolate.
   _world->stepSimulation(dt, 0, dt);
@@ -1008,6 +1144,36 @@ void Physics3DWorld::FillContacts(ContactRecord& record, const btPersistentManif
 
 void Physics3DWorld::FindContacts() {
   ++_stamp;
+  // One touching point of a and b this step (of `manifold`, or of a trigger overlap without one).
+  auto touch = [this](Collider* a, Collider* b, const btPersistentManifold* manifold, bool overlapping) {
+    if (!a || !b || a == b) return;
+    const std::uint64_t key = PairKey(a->_slot, b->_slot);
+    if (auto it = _pairs.find(key); it != _pairs.end()) {
+      // A touching pair stays touching while Bullet keeps any point (it drops them beyond its
+      // contact breaking threshold): the margin keeps resting contacts from flickering. A pair
+      // entered in an earlier step is reported staying once a step.
+      if (it->second.Stamp == _stamp) return;
+      it->second.Stamp = _stamp;
+      if (!it->second.Delivered) return;
+      ContactRecord record;
+      record.When = Phase::Stay;
+      record.Trigger = it->second.Trigger;
+      record.A = HandleOf(*a);
+      record.B = HandleOf(*b);
+      if (!record.Trigger && manifold) FillContacts(record, *manifold, *a, *b);
+      _records.push_back(record);
+      return;
+    }
+    if (!overlapping) return;  // a new pair must overlap
+    ContactRecord record;
+    record.When = Phase::Enter;
+    record.Trigger = a->_isTrigger || b->_isTrigger;
+    record.A = HandleOf(*a);
+    record.B = HandleOf(*b);
+    _pairs.emplace(key, Pair{record.Trigger, _stamp, false});
+    if (!record.Trigger && manifold) FillContacts(record, *manifold, *a, *b);
+    _records.push_back(record);
+  };
   const int manifolds = _dispatcher->getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
     const btPersistentManifold& manifold = *_dispatcher->getManifoldByIndexInternal(m);
@@ -1017,37 +1183,15 @@ void Physics3DWorld::FindContacts() {
     const btCollisionObject& body1 = *manifold.getBody1();
     for (int p = 0; p < count; ++p) {
       const btManifoldPoint& point = manifold.getContactPoint(p);
-      Collider* a = ColliderAt(body0, point.m_index0);
-      Collider* b = ColliderAt(body1, point.m_index1);
-      if (!a || !b || a == b) continue;
-      const std::uint64_t key = PairKey(a->_slot, b->_slot);
-      if (auto it = _pairs.find(key); it != _pairs.end()) {
-        // A touching pair stays touching while Bullet keeps any point (it drops them beyond its
-        // contact breaking threshold): the margin keeps resting contacts from flickering. A pair
-        // entered in an earlier step is reported staying once a step.
-        if (it->second.Stamp == _stamp) continue;
-        it->second.Stamp = _stamp;
-        if (!it->second.Delivered) continue;
-        ContactRecord record;
-        record.When = Phase::Stay;
-        record.Trigger = it->second.Trigger;
-        record.A = HandleOf(*a);
-        record.B = HandleOf(*b);
-        if (!record.Trigger) FillContacts(record, manifold, *a, *b);
-        _records.push_back(record);
-        continue;
-      }
-      if (point.getDistance() > 0) continue;  // a new pair must overlap
-      ContactRecord record;
-      record.When = Phase::Enter;
-      record.Trigger = a->_isTrigger || b->_isTrigger;
-      record.A = HandleOf(*a);
-      record.B = HandleOf(*b);
-      _pairs.emplace(key, Pair{record.Trigger, _stamp, false});
-      if (!record.Trigger) FillContacts(record, manifold, *a, *b);
-      _records.push_back(record);
+      touch(ColliderAt(body0, point.m_index0), ColliderAt(body1, point.m_index1), &manifold,
+            point.getDistance() <= 0);
     }
   }
+  for (const Dispatcher::Overlap& overlap : _dispatcher->Overlaps) {
+    touch(ColliderAt(*overlap.Object0, overlap.Part0), ColliderAt(*overlap.Object1, overlap.Part1), nullptr,
+          !overlap.Retained);
+  }
+  _dispatcher->Overlaps.clear();
   for (auto it = _pairs.begin(); it != _pairs.end();) {
     if (it->second.Stamp == _stamp) {
       ++it;
@@ -1151,9 +1295,9 @@ bool Physics3DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
   }
 
   // The collider's object, then the attached body's object if it is another one.
-  ObjectId receivers[2] = {self->Object().Id(), 0};
+  SceneObject* receivers[2] = {&self->Object(), nullptr};
   if (collision.ThisRigidbody && &collision.ThisRigidbody->Object() != &self->Object()) {
-    receivers[1] = collision.ThisRigidbody->Object().Id();
+    receivers[1] = &collision.ThisRigidbody->Object();
   }
   if (_candidatesByDepth.size() <= _notifyDepth) _candidatesByDepth.resize(_notifyDepth + 1);
   std::vector<std::pair<std::size_t, Component*>>& candidates = _candidatesByDepth[_notifyDepth];
@@ -1163,7 +1307,7 @@ bool Physics3DWorld::Notify(Kind kind, std::uint64_t selfHandle, std::uint64_t o
     ~DepthGuard() { --Depth; }
   } depthGuard(_notifyDepth);
   return WalkContactReceivers(
-      _scene, receivers, AllComponentsOf,
+      receivers, AllComponentsOf,
       [&](Component& component) {
         switch (kind) {
           case Kind::CollisionEnter:

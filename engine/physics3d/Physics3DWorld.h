@@ -95,10 +95,12 @@ class Physics3DWorld final : public SceneSystem {
   friend class Collider;
   friend class ConfigurableJoint;
   class Filter;
+  class Dispatcher;
 
   struct Slot {
     Collider* Owner = nullptr;
     std::uint32_t Generation = 1;
+    bool HasIgnored = false;  // it has partners in _ignoredPairs: the filter looks there only then
   };
   struct Pair {
     bool Trigger = false;
@@ -127,6 +129,7 @@ class Physics3DWorld final : public SceneSystem {
   void ApplyGravity(Rigidbody& body);
   void RebuildShape(Rigidbody& body);
   void EnterWorld(Rigidbody& body);
+  void AddToBulletWorld(Rigidbody& body);
   void LeaveWorld(Rigidbody& body);
   void Teleport(Rigidbody& body, const glm::vec3& position, const glm::quat& rotation);
   // ---- colliders ----
@@ -171,7 +174,7 @@ class Physics3DWorld final : public SceneSystem {
   std::size_t _notifyDepth = 0;
   glm::vec3 _gravity{0.0f, -9.81f, 0.0f};
   std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
-  std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<Dispatcher> _dispatcher;
   std::unique_ptr<btBroadphaseInterface> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _world;

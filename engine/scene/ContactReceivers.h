@@ -18,8 +18,9 @@ namespace engine {
 // stops and returns false. `scratch` is the caller's storage for the candidates, so a warm walk
 // allocates nothing; it must not be shared with a walk that may run inside one of the calls.
 template <class CandidatesOf, class Call, class StillLive>
-bool WalkContactReceivers(Scene& scene, const ObjectId (&receivers)[2], CandidatesOf&& candidatesOf, Call&& call,
-                          StillLive&& stillLive, std::vector<std::pair<std::size_t, Component*>>& scratch) {
+bool WalkContactReceivers(Scene& scene, const ObjectId (&receivers)[2], CandidatesOf&& candidatesOf,
+                          Call&& call, StillLive&& stillLive,
+                          std::vector<std::pair<std::size_t, Component*>>& scratch) {
   for (ObjectId id : receivers) {
     if (id == 0) continue;
     SceneObject* object = scene.Find(id);
@@ -32,6 +33,26 @@ bool WalkContactReceivers(Scene& scene, const ObjectId (&receivers)[2], Candidat
       call(*component);
       // The receiving objects are the collider's own and one above it, so if either went, the
       // collider went with it: checking the colliders covers the objects too.
+      if (!stillLive()) return false;
+    }
+  }
+  return true;
+}
+
+// The same walk over objects the caller already holds: the collider's own object and its body's
+// (null when none or the same), which live as long as the collider, so no look-up by id is needed
+// (a world delivering thousands of trigger stays a step spares one per receiver).
+template <class CandidatesOf, class Call, class StillLive>
+bool WalkContactReceivers(SceneObject* const (&receivers)[2], CandidatesOf&& candidatesOf, Call&& call,
+                          StillLive&& stillLive, std::vector<std::pair<std::size_t, Component*>>& scratch) {
+  for (SceneObject* object : receivers) {
+    if (!object || object->IsDestroying()) continue;
+    scratch.clear();
+    candidatesOf(*object, scratch);
+    for (const auto& [index, component] : scratch) {
+      const auto& list = object->Components();
+      if (index >= list.size() || list[index].get() != component || component->IsDestroying()) continue;
+      call(*component);
       if (!stillLive()) return false;
     }
   }

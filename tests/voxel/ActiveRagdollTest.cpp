@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
+#include "voxel/EnemyActiveRagdoll.h"
+#include "voxel/RagdollAnimationBlender.h"
 
 namespace {
 
@@ -175,6 +178,8 @@ struct DollOptions {
   std::vector<std::string> skeletonBones = {"Hips",         "Spine",        "Chest",
                                             "LeftUpperLeg", "LeftLowerLeg", "LeftFoot"};
   Json controllerFields = Json::object();
+  // Set: the body is a self-propelled EnemyActiveRagdoll pushing its spine with this force.
+  std::optional<glm::vec3> enemyMoveForce;
 };
 
 Json DollTemplate(const DollOptions& options) {
@@ -234,6 +239,17 @@ Json DollTemplate(const DollOptions& options) {
   for (const std::string& name : options.skeletonBones) {
     (*into)["children"] = Json::array({Json{{"name", name}}});
     into = &(*into)["children"][0];
+  }
+  if (options.enemyMoveForce) {
+    const glm::vec3 f = *options.enemyMoveForce;
+    return Json{
+        {"name", "Ragdoll"},
+        {"components",
+         Json::array({Component("EnemyActiveRagdoll", Json{{"_destructibleVoxelMesh", Ref("Body")},
+                                                           {"_activeRagdollController", Ref("Body")},
+                                                           {"_spineRigidbody", Ref("Body/Hips/Spine")},
+                                                           {"_moveForce", {f.x, f.y, f.z}}})})},
+        {"children", Json::array({body, animation})}};
   }
   return Json{
       {"name", "Ragdoll"},
@@ -376,6 +392,39 @@ TEST_F(RagdollDoll, ADeadMeshBreaksEveryJointAndStopsTheAnimator) {
   EXPECT_EQ(controller.PickAliveJoint(), nullptr);
   EXPECT_FALSE(doll.Animator()->IsEnabled());
   EXPECT_FLOAT_EQ(controller.AliveLowerBodyActiveRagdollJointsRate(), 0.0f);
+}
+
+TEST_F(RagdollDoll, AnEnemyBodyPushesItsSpineLosesTheJointOfABoneThatLosesAPartAndCollapsesWhenItDies) {
+  DollOptions options;
+  options.enemyMoveForce = glm::vec3(0, 0, 300);
+  dir.Write("Dolls/Enemy.json", engine::DumpJson(DollTemplate(options)));
+  auto& enemy = *Scene().Instantiate("Dolls/Enemy").GetComponent<Game::EnemyActiveRagdoll>();
+  // Set up when made: the mesh and the joints.
+  ActiveRagdollController& controller = *enemy.Controller();
+  ASSERT_EQ(controller.ActiveRagdollJoints().size(), 6u);
+  auto joint = [&controller](const std::string& name) -> ActiveRagdollJoint& {
+    for (ActiveRagdollJoint* j : controller.ActiveRagdollJoints()) {
+      if (j->Object().Name() == name) return *j;
+    }
+    throw std::runtime_error("no joint " + name);
+  };
+  const float z0 = controller.SpineRigidbody()->Position().z;
+  world->Frames(25);
+  EXPECT_GT(controller.SpineRigidbody()->Position().z, z0 + 0.1f);
+
+  // One part of the lower leg breaking off takes the leg's joint, and the foot's below it.
+  joint("LeftLowerLeg").DestructibleVoxelBone()->VoxelParts.front()->Destruct(nullptr);
+  world->Frames(1);
+  EXPECT_TRUE(joint("LeftLowerLeg").IsBroken());
+  EXPECT_TRUE(joint("LeftFoot").IsBroken());
+  EXPECT_FALSE(joint("LeftUpperLeg").IsBroken());
+  EXPECT_FALSE(enemy.IsDead());
+
+  enemy.Mesh()->Dead();
+  world->Frames(1);
+  EXPECT_TRUE(enemy.IsDead());
+  for (ActiveRagdollJoint* j : controller.ActiveRagdollJoints())
+    EXPECT_TRUE(j->IsBroken()) << j->Object().Name();
 }
 
 TEST_F(RagdollDoll, ABoneWithoutANamesakeInTheAnimatedRigWarnsOnceAndStaysUndriven) {
@@ -560,6 +609,108 @@ TEST_F(FighterBody, FightersMadeTogetherDoNotWalkInStep) {
   DestructibleVoxelRagdoll& a = MakeFighter({-1, 0, 0});
   DestructibleVoxelRagdoll& b = MakeFighter({1, 0, 0});
   EXPECT_NE(a.Animator()->GetFloat("MovingCycleOffset"), b.Animator()->GetFloat("MovingCycleOffset"));
+}
+
+// ---------------------------------------------------------------- blending three rigs
+
+// Three copies of a small rig: the visible one, a physical ragdoll and an animated one, the last
+// two apart and turned, so a blend puts each visible bone somewhere in between. The visible rig has
+// a "Cape" only the ragdoll shares and a "Tail" no other rig has.
+class BlendedRigs : public voxel_test::VoxelWorld {
+ protected:
+  BlendedRigs() { engine::Physics3DWorld::Of(Scene()).SetGravity(glm::vec3(0.0f)); }
+
+  static Json Bone(const std::string& name, glm::vec3 position, std::vector<Json> children = {}) {
+    Json bone = {{"name", name},
+                 {"position", {position.x, position.y, position.z}},
+                 {"components", Json::array({Component("Rigidbody", Json::object()),
+                                             Component("BoxCollider", Json{{"_size", {0.1, 0.1, 0.1}}})})}};
+    if (!children.empty()) bone["children"] = children;
+    return bone;
+  }
+  static Json Rig(const std::string& name, glm::vec3 at, std::vector<Json> extraBones) {
+    std::vector<Json> hipsChildren = {Bone("Arm", {0.5f, 0, 0})};
+    for (Json& extra : extraBones) hipsChildren.push_back(std::move(extra));
+    return Json{{"name", name},
+                {"position", {at.x, at.y, at.z}},
+                {"components", Json::array({Component("RagdollController", Json::object())})},
+                {"children", Json::array({Bone("Hips", {0, 0, 0}, hipsChildren)})}};
+  }
+
+  Utilities::RagdollAnimationBlender& Make(float blendRate) {
+    Json rigs = {
+        {"name", "Rigs"},
+        {"components", Json::array({Component("RagdollAnimationBlender",
+                                              Json{{"_visibleMeshRagdollController", Ref("Visible")},
+                                                   {"_visibleMeshBoneRoot", Ref("Visible/Hips")},
+                                                   {"_targetRagdollController", Ref("Ragdoll")},
+                                                   {"_targetRagdollBoneRoot", Ref("Ragdoll/Hips")},
+                                                   {"_targetAnimatorRagdollController", Ref("Animation")},
+                                                   {"_targetAnimationBoneRoot", Ref("Animation/Hips")},
+                                                   {"_blendRate", blendRate}})})},
+        {"children",
+         Json::array({Rig("Visible", {0, 5, 0}, {Bone("Cape", {0, 0, -0.3f}), Bone("Tail", {0, -0.3f, 0})}),
+                      Rig("Ragdoll", {0, 0, 0}, {Bone("Cape", {0, 0, -0.3f})}),
+                      Rig("Animation", {2, 0, 0}, {})})}};
+    // A file per rate: templates are read once.
+    const std::string name = "Rigs/Blend" + std::to_string(static_cast<int>(blendRate * 100.0f));
+    dir.Write(name + ".json", engine::DumpJson(rigs));
+    root = &Scene().Instantiate(name);
+    // The animated rig turned a quarter about y.
+    Bone("Animation/Hips").SetRotation(glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0)));
+    return *root->GetComponent<Utilities::RagdollAnimationBlender>();
+  }
+  engine::Transform& Bone(const std::string& path) {
+    engine::Transform* t = &root->GetTransform();
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      const std::size_t slash = path.find('/', start);
+      t = t->Find(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    return *t;
+  }
+
+  engine::SceneObject* root = nullptr;
+};
+
+TEST_F(BlendedRigs, EachVisibleBoneLiesBetweenItsRagdollAndAnimatedNamesakesAtTheBlendRate) {
+  const glm::quat quarter = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));
+  for (const float rate : {0.0f, 0.25f, 1.0f, 3.0f}) {
+    Utilities::RagdollAnimationBlender& blender = Make(rate);
+    engine::LogCapture log;
+    blender.Init();
+    // The root pair first, then every visible bone from the root down.
+    EXPECT_TRUE(log.ContainsSubstring("sync targets: 5")) << rate;
+    EXPECT_TRUE(log.ContainsSubstring("'Cape' has no namesake in the animated rig")) << rate;
+    EXPECT_TRUE(log.ContainsSubstring("'Tail' has no namesake in the ragdoll rig")) << rate;
+    const glm::vec3 tailBefore = Bone("Visible/Hips/Tail").LocalPosition();
+    world->Frames(1, 0.02);
+    const float t = std::clamp(rate, 0.0f, 1.0f);
+    for (const char* bone : {"Hips", "Hips/Arm"}) {
+      const engine::Transform& ragdoll = Bone(std::string("Ragdoll/") + bone);
+      const engine::Transform& animation = Bone(std::string("Animation/") + bone);
+      const engine::Transform& visible = Bone(std::string("Visible/") + bone);
+      EXPECT_LT(glm::distance(visible.Position(), glm::mix(ragdoll.Position(), animation.Position(), t)),
+                1e-3f)
+          << bone << " at " << rate;
+      EXPECT_LT(AngleBetween(visible.Rotation(), glm::slerp(glm::quat(1, 0, 0, 0), quarter, t)), 0.5f)
+          << bone << " at " << rate;
+    }
+    // A bone with one namesake follows it; one with none keeps its place on its parent.
+    EXPECT_LT(glm::distance(Bone("Visible/Hips/Cape").Position(), Bone("Ragdoll/Hips/Cape").Position()),
+              1e-3f);
+    EXPECT_LT(glm::distance(Bone("Visible/Hips/Tail").LocalPosition(), tailBefore), 1e-3f);
+    // Only the ragdoll rig is simulated; the other two are driven, their colliders triggers.
+    for (const char* rig : {"Visible", "Ragdoll", "Animation"}) {
+      const bool simulated = std::string(rig) == "Ragdoll";
+      engine::Transform& hips = Bone(std::string(rig) + "/Hips");
+      EXPECT_EQ(hips.Object().GetComponent<engine::Rigidbody>()->IsKinematic(), !simulated) << rig;
+      EXPECT_EQ(hips.Object().GetComponent<engine::BoxCollider>()->IsTrigger(), !simulated) << rig;
+    }
+    Scene().DestroyImmediate(*root);
+  }
 }
 
 }  // namespace

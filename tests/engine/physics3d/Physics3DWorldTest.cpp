@@ -347,6 +347,47 @@ TEST_F(Physics3DTest, TriggerRidingOnABodyDetectsStaticCollidersButNotItsOwnBody
   (void)post;
 }
 
+// A trigger touches where the boxes themselves overlap, not their bounding boxes: a zone turned
+// 45° about z (reaching x = ±0.71 along the axes but only 0.5 along its diagonals) against a small
+// solid box on a body, placed directly or as a child of a turned body.
+TEST_F(Physics3DTest, ATurnedTriggerTouchesOnlyWhereTheBoxesOverlap) {
+  SceneObject& zone = Box("zone", {0, 0, 0}, {1, 1, 1});
+  zone.GetTransform().SetRotation(glm::angleAxis(glm::quarter_pi<float>(), glm::vec3(0, 0, 1)));
+  auto& zoneBox = *zone.GetComponent<BoxCollider>();
+  zoneBox.SetIsTrigger(true);
+  struct Case {
+    const char* name;
+    glm::vec3 bodyPosition;
+    float bodyTurnAboutZ;   // radians
+    glm::vec3 solidOffset;  // of the solid's child object; zero: on the body's own object
+    bool touching;
+  };
+  const Case cases[] = {
+      {"inside the corner of the zone's bounds", {0.6f, 0.6f, 0}, 0, {}, false},
+      {"at the zone's tip on x", {0.55f, 0, 0}, 0, {}, true},
+      {"beyond the tip", {0.85f, 0, 0}, 0, {}, false},
+      {"a child solid reaching the tip", {-0.45f, 0, 0}, 0, {1, 0, 0}, true},
+      {"a turned body's child swung onto the tip", {0.55f, -1, 0}, glm::half_pi<float>(), {1, 0, 0}, true},
+      {"a turned body's child swung away", {0.55f, 1, 0}, glm::half_pi<float>(), {1, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SceneObject& body = scene.CreateObject("body");
+    body.GetTransform().SetPosition(c.bodyPosition);
+    body.GetTransform().SetRotation(glm::angleAxis(c.bodyTurnAboutZ, glm::vec3(0, 0, 1)));
+    body.AddComponent<Rigidbody>().SetUseGravity(false);
+    SceneObject* holder = &body;
+    if (c.solidOffset != glm::vec3(0.0f)) {
+      holder = &scene.CreateObject("solid", &body.GetTransform());
+      holder->GetTransform().SetLocalPosition(c.solidOffset);
+    }
+    auto& solid = holder->AddComponent<BoxCollider>();
+    solid.SetSize(glm::vec3(0.2f));
+    Step();
+    EXPECT_EQ(physics.AreTouching(zoneBox, solid), c.touching) << c.name;
+    scene.DestroyImmediate(body);
+  }
+}
+
 TEST_F(Physics3DTest, IgnoredPairsNeverTouchUntilUndoneAndGoWithTheirColliders) {
   // A kinematic block inside a static trigger: touching every step unless told otherwise.
   SceneObject& zone = Box("zone", {0, 0, 0}, {2, 2, 2});
