@@ -2,7 +2,9 @@
 
 #include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
+#include <limits>
 
+#include "engine/core/Log.h"
 #include "engine/physics3d/BoxCollider.h"
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/scene/FieldReader.h"
@@ -30,7 +32,12 @@ void Bullet::Awake() {
   if (!_collisionEventHandlersBroadcast)
     _collisionEventHandlersBroadcast =
         Object().GetComponentInChildren<Utilities::CollisionEventHandlersBroadcast>();
-  if (!_collisionEventHandlersBroadcast) return;
+  if (!_collisionEventHandlersBroadcast) {
+    engine::Log::Warning("[Bullet.Awake] " +
+                         (_templateContext.empty() ? "bullet '" + Object().Name() + "'" : _templateContext) +
+                         ", field '_collisionEventHandlersBroadcast': no relay on the bullet; it never hits");
+    return;
+  }
   _triggerSubscription = _collisionEventHandlersBroadcast->OnTriggerEnterHandler.Subscribe(
       [this](engine::Collider& other, engine::Collider* own) { OnTriggerEnterHandler(other, own); });
 }
@@ -53,11 +60,13 @@ void Bullet::OnTriggerEnterHandler(engine::Collider& other, engine::Collider* /*
 }
 
 void Bullet::BindFields(engine::FieldReader& fields) {
+  _templateContext = fields.Context();
   fields.Ref("_collisionEventHandlersBroadcast", _collisionEventHandlersBroadcast);
   fields.Field("_partsTagName", _partsTagName);
-  fields.Field("_damageValue", _damageValue);
+  // A negative damage would heal what the bullet hits; a negative radius means nothing.
+  fields.Field("_damageValue", _damageValue, 0.0f, std::numeric_limits<float>::max());
   fields.Field("_explosionForce", _explosionForce);
-  fields.Field("_explosionRadius", _explosionRadius);
+  fields.Field("_explosionRadius", _explosionRadius, 0.0f, std::numeric_limits<float>::max());
 }
 
 }  // namespace MeshVoxelization

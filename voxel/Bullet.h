@@ -20,6 +20,9 @@ namespace MeshVoxelization {
 // knocked loose by it is blown away from there. What moves the bullet and when it goes are its
 // owner's business (a rigid body, a turret).
 //
+// A negative damage or radius refuses the template when it is read; a bullet with no relay (it could
+// never hit) is said so when it is made, naming its template.
+//
 // Template fields: "_collisionEventHandlersBroadcast" (the relay of the bullet's trigger; the first
 // relay on this object or below when left out), "_partsTagName", "_damageValue", "_explosionForce",
 // "_explosionRadius".
@@ -41,6 +44,8 @@ class Bullet : public engine::Component {
   float _explosionForce = 200.0f;
   float _explosionRadius = 10.0f;
 
+  // Where this bullet's template is, for the message of a bullet that cannot hit.
+  std::string _templateContext;
   engine::EventSubscription _triggerSubscription;
 };
 

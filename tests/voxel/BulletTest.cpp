@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/physics3d/BoxCollider.h"
 #include "engine/physics3d/Physics3DWorld.h"
 #include "engine/physics3d/Rigidbody.h"
@@ -102,6 +104,45 @@ TEST_F(BulletTest, UntaggedThingsAreLeftAlone) {
   Shoot({0.0f, -0.12f, 0.0f}, 30.0f);
   world->Frames(3);
   EXPECT_FLOAT_EQ(PartAt(prop, "P0").HitPoint(), 100.0f);
+}
+
+// A bullet that would heal, or blast a negative radius, is refused when read; one without a relay
+// is made but said never to hit. Each message names the file and the field.
+TEST_F(BulletTest, BadBulletTemplatesAreReported) {
+  struct Case {
+    const char* Name;
+    Json Fields;
+    bool Relay;
+    bool Refused;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"Healing", {{"_damageValue", -5}}, true, true, "field '_damageValue': must lie in [0, "},
+      {"Inside", {{"_explosionRadius", -1}}, true, true, "field '_explosionRadius': must lie in [0, "},
+      {"Deaf", Json::object(), false, false,
+       "field '_collisionEventHandlersBroadcast': no relay on the bullet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Json components = Json::array({Json{{"type", "Rigidbody"}, {"fields", {{"_isKinematic", true}}}},
+                                   Json{{"type", "BoxCollider"}, {"fields", {{"_isTrigger", true}}}}});
+    if (c.Relay) components.push_back(Json{{"type", "CollisionEventHandlersBroadcast"}});
+    components.push_back(Json{{"type", "Bullet"}, {"fields", c.Fields}});
+    const std::string path = std::string("Bullets/") + c.Name;
+    dir.Write(path + ".json", engine::DumpJson(Json{{"name", c.Name}, {"components", components}}));
+    engine::LogCapture log;
+    std::string said;
+    try {
+      Scene().Instantiate(path);
+      for (const std::string& m : log.Messages()) said += m + "\n";
+      EXPECT_FALSE(c.Refused) << "accepted";
+    } catch (const engine::TemplateError& e) {
+      EXPECT_TRUE(c.Refused) << e.what();
+      said = e.what();
+    }
+    EXPECT_NE(said.find(path + ".json"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.Says), std::string::npos) << said;
+  }
 }
 
 }  // namespace

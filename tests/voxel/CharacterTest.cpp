@@ -1,15 +1,21 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/ConfigurableJoint.h"
 #include "engine/physics3d/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
 #include "tests/voxel/FighterFixture.h"
 #include "voxel/ActiveRagdollController.h"
 #include "voxel/ActiveRagdollJoint.h"
@@ -87,9 +93,18 @@ TEST_F(CharacterTest, FistContactDamagesTheOtherFighterOnly) {
     EXPECT_EQ(Fist(*a).CanAttack(), !handBroken);
     DestructibleVoxelParts& bChest = LimbPartOf(*b, "Chest");
     DestructibleVoxelParts& aChest = LimbPartOf(*a, "Chest");
+    // What the fist reports touching: both chests, its own too (which its owner then refuses).
+    std::vector<const engine::Collider*> touched;
+    Fist(*a).OnAttacked.Add(
+        [&](WeaponBase&, engine::Collider& other, engine::Collider*) { touched.push_back(&other); });
     world->Frames(3);
     EXPECT_FLOAT_EQ(aChest.HitPoint(), 100.0f);
     EXPECT_FLOAT_EQ(bChest.HitPoint(), handBroken ? 100.0f : 80.0f);
+    auto reported = [&](const DestructibleVoxelParts& p) {
+      return std::count(touched.begin(), touched.end(), p.Collider());
+    };
+    EXPECT_EQ(reported(aChest), handBroken ? 0 : 1);
+    EXPECT_EQ(reported(bChest), handBroken ? 0 : 1);
     Scene().DestroyImmediate(a->Object());
     Scene().DestroyImmediate(b->Object());
   }
@@ -152,6 +167,57 @@ TEST_F(CharacterTest, APracticeDummyTakesTheHit) {
   EXPECT_FALSE(dummy.GetComponent<MeshVoxelization::Enemy>()->IsDead());
 }
 
+// A hit always damages and is reported; only an attacking hit also knocks the victim back: its
+// spine and the hit limb's joint are pushed straight away from the weapon's anchor.
+TEST_F(CharacterTest, OnlyAnAttackingHitKnocksTheVictimBack) {
+  a = AddFighter({"A"}).ControlCharacter();
+  FighterSpec far{"B", {3.0f, 0.0f, 0.0f}};
+  far.CharacterFields = {{"_blownAwayForceToSpineWhenReceivedDamage", 120.0},
+                         {"_blownAwayForceToJointWhenReceivedDamage", 60.0}};
+  b = AddFighter(far).ControlCharacter();
+  world->Frames(1);
+  // Joints off, so each body moves by its own push alone.
+  for (auto* j : b->ControlDestructibleVoxelRagdoll()->ActiveRagdollJoints()) j->Break(false);
+  world->Frames(1);
+  std::vector<std::pair<DestructibleVoxelParts*, bool>> damaged;
+  b->OnDamaged.Add(
+      [&](DestructibleVoxelParts& p, bool knockedBack) { damaged.emplace_back(&p, knockedBack); });
+  DestructibleVoxelParts& hand = LimbPartOf(*b, "RightHand");
+  MeshVoxelization::ActiveRagdollJoint& handJoint = *hand.FindParentJoint(5);
+  ASSERT_EQ(handJoint.Object().Name(), "RightHand");
+  engine::Rigidbody& spine = *b->SpineRigidbody();
+  engine::Rigidbody& handBody = *handJoint.Rigidbody();
+  const float dt = world->clock.FixedDeltaTime();
+
+  for (bool attacking : {false, true}) {
+    SCOPED_TRACE(attacking ? "attacking" : "not attacking");
+    damaged.clear();
+    spine.SetVelocity(glm::vec3(0.0f));
+    handBody.SetVelocity(glm::vec3(0.0f));
+    const glm::vec3 anchor = Fist(*a).MoveAnchor()->Position();
+    const glm::vec3 awayFromSpine = glm::normalize(spine.Position() - anchor);
+    const glm::vec3 awayFromHand = glm::normalize(handJoint.WorldPosition() - anchor);
+    a->OnAttackToVoxelPartsHandler(b, Fist(*a), hand, attacking);
+    Scene().StepSystems(dt);
+    ASSERT_EQ(damaged.size(), attacking ? 2u : 1u);
+    EXPECT_EQ(damaged[0], std::make_pair(&hand, false));
+    if (!attacking) {
+      EXPECT_NEAR(glm::length(spine.Velocity()), 0.0f, 1e-5f);
+      EXPECT_NEAR(glm::length(handBody.Velocity()), 0.0f, 1e-5f);
+      continue;
+    }
+    EXPECT_EQ(damaged[1], std::make_pair(&hand, true));
+    // Force mode: dv = F / m · dt (the limbs' drag takes a few percent).
+    const float spineGain = 120.0f * dt / spine.Mass();
+    const float handGain = 60.0f * dt / handBody.Mass();
+    EXPECT_NEAR(glm::length(spine.Velocity()), spineGain, spineGain * 0.05f);
+    EXPECT_GT(glm::dot(glm::normalize(spine.Velocity()), awayFromSpine), 0.999f);
+    EXPECT_NEAR(glm::length(handBody.Velocity()), handGain, handGain * 0.05f);
+    EXPECT_GT(glm::dot(glm::normalize(handBody.Velocity()), awayFromHand), 0.999f);
+  }
+  EXPECT_FLOAT_EQ(hand.HitPoint(), 100.0f - 10.0f - 20.0f);
+}
+
 TEST_F(CharacterTest, WeaponDamageFollowsTheMultiplier) {
   TwoFighters();
   WeaponBase& fist = Fist(*a);
@@ -180,9 +246,23 @@ TEST_F(CharacterTest, HitEffectsAreRateLimitedButDamageIsNot) {
     return n;
   };
 
+  // The effect is pulled a tenth of the way from the part's centre towards the main camera.
+  engine::SceneObject& camera = Scene().CreateObject("Camera");
+  camera.SetTag(engine::Camera::kMainCameraTag);
+  camera.AddComponent<engine::Camera>();
+  const glm::vec3 c = part.WorldCenterPosition();
+  camera.GetTransform().SetPosition(c + glm::vec3(0.0f, 0.0f, 10.0f));
+  const glm::vec3 p = c + glm::vec3(0.0f, 0.0f, 1.0f);
+
   const float t0 = world->clock.FixedTime();
   a->OnAttackToVoxelPartsHandler(b, Fist(*a), part, true);
   EXPECT_EQ(effects(), 1);
+  EXPECT_TRUE(log.Contains(
+      engine::LogLevel::Info,
+      fmt::format("[WeaponBase.EmitHitParticle] p: ({:.2f}, {:.2f}, {:.2f}) has pool: True", p.x, p.y, p.z)))
+      << testing::PrintToString(log.Messages());
+  const glm::vec3 shown = Fist(*a).HitParticlePool()->PoolObjects()[0]->GetTransform().Position();
+  EXPECT_NEAR(glm::length(shown - p), 0.0f, 1e-4f);
   EXPECT_EQ(face.CurrentFacialType(), FacialExpressionTypes::Damaged);
   EXPECT_FLOAT_EQ(a->LastHitStopTime(), t0);
   face.ChangeDefaultFacialExpression();
@@ -516,6 +596,18 @@ TEST_F(ParticipantControllerTest, PointerDownHoldUpTurnsIntoMovementAndAttack) {
   c.SpineRigidbody()->SetVelocity({3.0f, 0.0f, 0.0f});
   controller.DeterminantMovingAndAttacking();
   EXPECT_FALSE(c.IsAttacking());
+
+  // Each step it turns the way it goes: towards -z is a half turn of the root.
+  controller.PointerDown({0.0f, 0.0f, -1.0f});
+  step();
+  const auto* root = c.ControlDestructibleVoxelRagdoll()
+                         ->ActiveRagdollController()
+                         ->RootActiveRagdollJoint()
+                         ->Object()
+                         .GetComponent<engine::ConfigurableJoint>();
+  EXPECT_NEAR(
+      std::abs(glm::dot(root->TargetRotation, glm::angleAxis(glm::radians(180.0f), glm::vec3(1, 0, 0)))),
+      1.0f, 1e-5f);
 }
 
 TEST_F(ParticipantControllerTest, OtherControllersAndLookForward) {
