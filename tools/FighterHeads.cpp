@@ -15,7 +15,17 @@ using Json = nlohmann::ordered_json;
 // Faces are drawn on a 16 x 16 grid of cells, row 0 at the top, each cell size / 16 texels wide:
 // the head block is a voxel, and its face should look like one.
 constexpr int kGrid = 16;
-constexpr float kHeadBlockSize = 0.184f;  // the Miner's head block, a 4-voxel cube
+// The block is the fighter's head as a player sees it: it stands where the model's own head block
+// does (0.138 above the head bone) and encloses the Miner's head voxels, hard hat included (eight
+// voxels of 0.046 a side, 0.368 across), however it turns towards the camera: turned and leaning
+// back towards a camera above, a corner of the voxels comes to 0.184 x sqrt 3 = 0.319 from the
+// middle, and any voxel poking through would show on the face. The voxels stay inside as what
+// weapons chip; once the head bone is lost the block falls away.
+constexpr float kHeadBlockSize = 0.64f;
+// The arena's camera looks down on the fighters from in front of one side: a head that only leaned
+// a little towards it would show the other side the backs of their heads, so the faces turn all
+// the way to the camera.
+constexpr float kLookAtCameraRate = 1.0f;
 constexpr float kHeadBlockMass = 2.0f;
 // The face sits just in front of the block's front face, so it never fights the cube for depth.
 constexpr float kFaceOffset = 0.505f;
@@ -174,7 +184,7 @@ std::string WriteFighterHeadBlockTemplate(const FighterColoring& coloring) {
   root["components"] = Json::array(
       {Component("DestructibleVoxelProxyBlockHead", Json{{"_rigidbody", Ref("")},
                                                          {"_collider", Ref("Block/Collider")},
-                                                         {"_lookAtCameraRate", 0.1},
+                                                         {"_lookAtCameraRate", kLookAtCameraRate},
                                                          {"_enabledLookAtCamera", true}}),
        Component("Rigidbody",
                  Json{{"_mass", kHeadBlockMass}, {"_useGravity", false}, {"_isKinematic", true}}),
@@ -186,19 +196,21 @@ std::string WriteFighterHeadBlockTemplate(const FighterColoring& coloring) {
   return root.dump(2) + "\n";
 }
 
+// A puff per hit: fists land several times a second on a body, so a small, short burst keeps the
+// fight itself in view.
 std::string WriteFighterDustTemplate(const FighterColoring& coloring) {
   Json particle = Json{{"duration", 0.5},
                        {"looping", false},
                        {"playOnAwake", false},
-                       {"startLifetime", 0.45},
-                       {"startSpeed", 2.5},
+                       {"startLifetime", 0.35},
+                       {"startSpeed", 2.0},
                        {"startSize", 0.06},
                        {"startColor", Color(coloring.DustColor)},
                        {"gravityModifier", 0.6},
                        {"maxParticles", 48},
                        {"simulationSpace", "World"},
                        {"rateOverTime", 0},
-                       {"bursts", Json::array({Json{{"time", 0}, {"count", 16}}})},
+                       {"bursts", Json::array({Json{{"time", 0}, {"count", 6}}})},
                        {"shape", "Sphere"},
                        {"shapeRadius", 0.1}};
   Json root = Json::object();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/support/TestWorld.h"
 #include "voxel/Character.h"
 #include "voxel/DestructibleVoxelBone.h"
+#include "voxel/DestructibleVoxelParts.h"
 #include "voxel/DestructibleVoxelProxyBlockHead.h"
 #include "voxel/DestructibleVoxelRagdoll.h"
 #include "voxel/FacialExpressionController.h"
@@ -155,15 +157,41 @@ TEST_F(FighterAimAndFaceTest, TheHeadBlockShowsTheHitAndThenTheDeathOfItsFighter
   world.Frames(1, 0.02);
   EXPECT_EQ(ShownFace(*face), "Textures/VoxelFighters/FaceDefault.png");
 
+  engine::Transform* head = c.GetTransform().Find("Ragdoll")->Find("Body")->Find("Hips");
+  for (const char* name : {"Spine", "Chest", "Neck", "Head"}) head = head->Find(name);
+  auto& headBone = *head->Object().GetComponent<MeshVoxelization::DestructibleVoxelBone>();
+
+  // The face can be seen: the block encloses the head's voxels (which would hide a face inside
+  // them, or poke through it), whichever way it turns and leans towards the camera.
+  const engine::Transform& block = *face->GetTransform().Find("Block");
+  ASSERT_FALSE(headBone.VoxelParts.empty());
+  const glm::vec2 turns[] = {{0.0f, 0.0f},   {45.0f, 0.0f}, {90.0f, 0.0f},  {-30.0f, 0.0f},
+                             {45.0f, 55.0f}, {0.0f, 45.0f}, {-60.0f, 35.0f}};
+  for (const glm::vec2& turn : turns) {
+    face->GetTransform().SetRotation(head->Rotation() *
+                                     glm::angleAxis(glm::radians(turn.x), glm::vec3(0.0f, 1.0f, 0.0f)) *
+                                     glm::angleAxis(glm::radians(-turn.y), glm::vec3(1.0f, 0.0f, 0.0f)));
+    for (const MeshVoxelization::DestructibleVoxelParts* part : headBone.VoxelParts) {
+      const auto* box = part->Object().GetComponent<engine::BoxCollider>();
+      ASSERT_NE(box, nullptr);
+      for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 sign((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                             (corner & 4) ? 0.5f : -0.5f);
+        const glm::vec3 inBlock =
+            block.InverseTransformPoint(part->GetTransform().TransformPoint(sign * box->Size()));
+        EXPECT_LE(glm::max(glm::abs(inBlock.x), glm::max(glm::abs(inBlock.y), glm::abs(inBlock.z))), 0.5f)
+            << part->Object().Name() << " pokes out of the head block turned " << turn.x
+            << " degrees, leaning back " << turn.y;
+      }
+    }
+  }
+
   c.ChangeDamagedFace();
   EXPECT_EQ(ShownFace(*face), "Textures/VoxelFighters/FaceDamaged.png");
   world.Frames(60, 0.02);  // 1.2 s: past the one-second timer
   EXPECT_EQ(ShownFace(*face), "Textures/VoxelFighters/FaceDefault.png");
 
   // Damage enough to take the head off: its voxel bone goes, and its block breaks away.
-  engine::Transform* head = c.GetTransform().Find("Ragdoll")->Find("Body")->Find("Hips");
-  for (const char* name : {"Spine", "Chest", "Neck", "Head"}) head = head->Find(name);
-  auto& headBone = *head->Object().GetComponent<MeshVoxelization::DestructibleVoxelBone>();
   c.ChangeDamagedFace();
   headBone.ApplyDamage(1e6f);
   world.Frames(1, 0.02);
