@@ -110,7 +110,9 @@ const btBoxShape* AsBox(const btCollisionShape* shape) {
 // pairs with a trigger box on one side and boxes (or a body's compound of boxes) on the other the
 // dispatcher tests the boxes for overlap instead of making Bullet's contact manifolds: the
 // fighters' hundreds of part triggers riding on their limbs make thousands of such pairs a step.
-// Overlaps found are kept here for FindContacts; other pairs go the usual way.
+// Overlaps found are kept here for FindContacts; other pairs go the usual way. Such a pair touches
+// exactly while the boxes overlap, without the small margin over which Bullet keeps the points of
+// a manifold (and so a touching solid pair) alive.
 class Physics3DWorld::Dispatcher final : public btCollisionDispatcher {
  public:
   struct Overlap {
