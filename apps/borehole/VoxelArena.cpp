@@ -543,10 +543,11 @@ void VoxelArena::KnockOut() {
     const float left = mesh->VoxelPartsRate();
     const bool fellOut = fighter.Character->SpinePosition().y < _outOfArenaHeight;
     if (!fellOut && left >= _knockOutRate) continue;
-    engine::Log::Info(fmt::format(
-        "[VoxelArena.KnockOut] round {}: {} fighter {} is out ({})", _roundsStarted,
-        _sideNames[static_cast<size_t>(fighter.Side)], i,
-        fellOut ? std::string("fell out of the arena") : fmt::format("{:.2f} of its body left", left)));
+    engine::Log::Info(
+        fmt::format("[VoxelArena.KnockOut] round {}: {} fighter {} is out ({})", _roundsStarted,
+                    _sideNames[static_cast<size_t>(fighter.Side)], i,
+                    fellOut ? std::string("fell out of the arena")
+                            : fmt::format("{}% of its body left", static_cast<int>(left * 100.0f))));
     // The body's own death: it collapses and sheds what is left, and OnFighterDead counts it down.
     mesh->Dead();
   }

@@ -45,7 +45,7 @@ class ArenaTurret;
 // weapons chip parts off, limbs fall away, a fighter whose body is spent dies. Parts broken off a
 // fighter are collected by its side's debris pool and fly to a standing fighter of the same side,
 // which they join. A turret at the edge fires a bullet now and then; a dummy (an `Enemy`) stands
-// for practice. A fighter with less than half its body left, or fallen out of the arena, is out
+// for practice. A fighter with less than _knockOutRate of its body left, or fallen out of the arena, is out
 // (the arena calls its body's death). A round ends when at most one side has a fighter standing (or, as a
 // safety, at its time limit, when the side with the most of its bodies left wins); a few seconds later the
 // arena clears everything and starts the next round.

@@ -5,11 +5,12 @@
 namespace engine {
 namespace {
 
+// By number (see HumanBodyBones).
 constexpr std::array<std::string_view, kHumanBoneCount> kNames = {
-    "Hips",          "Spine",         "Chest",        "Neck",          "Head",         "LeftShoulder",
-    "LeftUpperArm",  "LeftLowerArm",  "LeftHand",     "RightShoulder", "RightUpperArm", "RightLowerArm",
-    "RightHand",     "LeftUpperLeg",  "LeftLowerLeg", "LeftFoot",      "LeftToes",      "RightUpperLeg",
-    "RightLowerLeg", "RightFoot",     "RightToes",
+    "Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot",
+    "RightFoot",     "Spine",        "Chest",         "Neck",         "Head",          "LeftShoulder",
+    "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",
+    "RightHand",     "LeftToes",     "RightToes",
 };
 
 std::string Simplify(std::string_view name) {
@@ -25,7 +26,9 @@ std::string Simplify(std::string_view name) {
 
 }  // namespace
 
-std::string_view HumanBoneName(HumanBodyBones bone) { return kNames[static_cast<size_t>(bone)]; }
+std::string_view HumanBoneName(HumanBodyBones bone) {
+  return kNames[static_cast<size_t>(bone)];
+}
 
 bool IsRequiredHumanBone(HumanBodyBones bone) {
   switch (bone) {

@@ -9,29 +9,30 @@
 
 namespace engine {
 
-// The standard humanoid bones, in the order their names are listed by HumanBoneName.
+// The standard humanoid bones. Their numbers are the standard skeleton's: data that names a bone
+// by number (a character's lists of lower-body or hand bones) means these.
 enum class HumanBodyBones {
-  Hips,
-  Spine,
-  Chest,
-  Neck,
-  Head,
-  LeftShoulder,
-  LeftUpperArm,
-  LeftLowerArm,
-  LeftHand,
-  RightShoulder,
-  RightUpperArm,
-  RightLowerArm,
-  RightHand,
-  LeftUpperLeg,
-  LeftLowerLeg,
-  LeftFoot,
-  LeftToes,
-  RightUpperLeg,
-  RightLowerLeg,
-  RightFoot,
-  RightToes,
+  Hips = 0,
+  LeftUpperLeg = 1,
+  RightUpperLeg = 2,
+  LeftLowerLeg = 3,
+  RightLowerLeg = 4,
+  LeftFoot = 5,
+  RightFoot = 6,
+  Spine = 7,
+  Chest = 8,
+  Neck = 9,
+  Head = 10,
+  LeftShoulder = 11,
+  RightShoulder = 12,
+  LeftUpperArm = 13,
+  RightUpperArm = 14,
+  LeftLowerArm = 15,
+  RightLowerArm = 16,
+  LeftHand = 17,
+  RightHand = 18,
+  LeftToes = 19,
+  RightToes = 20,
   Count
 };
 

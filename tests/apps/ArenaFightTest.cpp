@@ -192,7 +192,7 @@ void BreakDownTo(MeshVoxelization::DestructibleVoxelSkinnedMesh& mesh, float rat
   }
 }
 
-TEST_F(ArenaFightTest, AFighterWithLessThanHalfItsBodyLeftOrFallenOutOfTheArenaIsOut) {
+TEST_F(ArenaFightTest, AFighterWithTooLittleOfItsBodyLeftOrFallenOutOfTheArenaIsOut) {
   ASSERT_NE(arena, nullptr);
   std::vector<int> red;
   for (size_t i = 0; i < arena->Fighters().size(); ++i) {
@@ -203,14 +203,16 @@ TEST_F(ArenaFightTest, AFighterWithLessThanHalfItsBodyLeftOrFallenOutOfTheArenaI
   const VoxelArena::Fighter& battered = arena->Fighters()[static_cast<size_t>(red[0])];
   MeshVoxelization::DestructibleVoxelSkinnedMesh& body =
       *battered.Character->ControlDestructibleVoxelSkinnedMesh();
-  BreakDownTo(body, 0.5f);
-  ASSERT_LT(body.VoxelPartsRate(), 0.5f);
+  // The scene's fighters are out under 60 % of their body.
+  BreakDownTo(body, 0.6f);
+  ASSERT_LT(body.VoxelPartsRate(), 0.6f);
   ASSERT_FALSE(body.IsDead()) << "the body itself gives up only at a fifth";
+  const int percentLeft = static_cast<int>(body.VoxelPartsRate() * 100.0f);
   world.Frames(1);
   EXPECT_TRUE(battered.IsDead);
   EXPECT_TRUE(body.IsDead());
-  EXPECT_TRUE(
-      Logged(log, "[VoxelArena.KnockOut] round 1: Red fighter " + std::to_string(red[0]) + " is out (0.4"));
+  EXPECT_TRUE(Logged(log, "[VoxelArena.KnockOut] round 1: Red fighter " + std::to_string(red[0]) +
+                              " is out (" + std::to_string(percentLeft) + "% of its body left)"));
   EXPECT_FALSE(arena->CurrentRound()->IsEnded()) << "its ally still stands";
 
   // The other drops through the floor, whole.

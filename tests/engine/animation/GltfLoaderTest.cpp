@@ -23,8 +23,9 @@ struct GltfFixture {
   tinygltf::Model model;
 
   int AddAccessor(const std::vector<float>& values, int type) {
-    return AddRaw(values.data(), values.size() * 4, values.size() / static_cast<size_t>(tinygltf::GetNumComponentsInType(type)),
-                  type, TINYGLTF_COMPONENT_TYPE_FLOAT);
+    return AddRaw(values.data(), values.size() * 4,
+                  values.size() / static_cast<size_t>(tinygltf::GetNumComponentsInType(type)), type,
+                  TINYGLTF_COMPONENT_TYPE_FLOAT);
   }
   int AddRaw(const void* bytes, size_t size, size_t count, int type, int componentType) {
     if (model.buffers.empty()) model.buffers.emplace_back();
@@ -34,7 +35,8 @@ struct GltfFixture {
     view.buffer = 0;
     view.byteOffset = data.size();
     view.byteLength = size;
-    data.insert(data.end(), static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size);
+    data.insert(data.end(), static_cast<const unsigned char*>(bytes),
+                static_cast<const unsigned char*>(bytes) + size);
     model.bufferViews.push_back(view);
     tinygltf::Accessor accessor;
     accessor.bufferView = static_cast<int>(model.bufferViews.size()) - 1;
@@ -76,8 +78,10 @@ struct GltfFixture {
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.attributes["POSITION"] = AddAccessor({0, 1, 0, 0, 1.5f, 0, 0, 2, 0}, TINYGLTF_TYPE_VEC3);
     const uint8_t joints[12] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 1, 0, 0};
-    primitive.attributes["JOINTS_0"] = AddRaw(joints, 12, 3, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE);
-    primitive.attributes["WEIGHTS_0"] = AddAccessor({1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.5f, 0, 0}, TINYGLTF_TYPE_VEC4);
+    primitive.attributes["JOINTS_0"] =
+        AddRaw(joints, 12, 3, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE);
+    primitive.attributes["WEIGHTS_0"] =
+        AddAccessor({1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.5f, 0, 0}, TINYGLTF_TYPE_VEC4);
     const uint16_t indices[3] = {0, 1, 2};
     primitive.indices = AddRaw(indices, 6, 3, TINYGLTF_TYPE_SCALAR, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
     tinygltf::Mesh mesh;
@@ -153,7 +157,12 @@ TEST(GltfLoader, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"no skin", [](GltfFixture& f) { f.model.skins.clear(); f.model.nodes[4].skin = -1; }, "has no skin"},
+      {"no skin",
+       [](GltfFixture& f) {
+         f.model.skins.clear();
+         f.model.nodes[4].skin = -1;
+       },
+       "has no skin"},
       {"joint outside the chain",
        [](GltfFixture& f) {
          f.model.nodes[2].children.clear();  // Head now hangs from nothing
@@ -165,31 +174,40 @@ TEST(GltfLoader, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
       {"joint index beyond the skin",
        [](GltfFixture& f) {
          const int acc = f.model.meshes[0].primitives[0].attributes["JOINTS_0"];
-         auto& view = f.model.bufferViews[static_cast<size_t>(f.model.accessors[static_cast<size_t>(acc)].bufferView)];
+         auto& view =
+             f.model.bufferViews[static_cast<size_t>(f.model.accessors[static_cast<size_t>(acc)].bufferView)];
          f.model.buffers[0].data[view.byteOffset] = 7;
        },
        "vertex 0 names joint 7"},
       {"vertex without weight",
        [](GltfFixture& f) {
-         f.model.meshes[0].primitives[0].attributes["WEIGHTS_0"] = f.AddAccessor(std::vector<float>(12, 0.0f), TINYGLTF_TYPE_VEC4);
+         f.model.meshes[0].primitives[0].attributes["WEIGHTS_0"] =
+             f.AddAccessor(std::vector<float>(12, 0.0f), TINYGLTF_TYPE_VEC4);
        },
        "vertex 0 has no bone weight"},
       {"accessor past its buffer",
-       [](GltfFixture& f) { f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])].count = 300; },
+       [](GltfFixture& f) {
+         f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])]
+             .count = 300;
+       },
        "reaches past the end of its buffer"},
       {"count that would wrap the size arithmetic",
        [](GltfFixture& f) {
-         f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])].count = size_t{1} << 61;
+         f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])]
+             .count = size_t{1} << 61;
        },
        "reaches past the end of its buffer"},
       {"stride beyond what glTF allows",
        [](GltfFixture& f) {
-         const auto& accessor = f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])];
+         const auto& accessor =
+             f.model.accessors[static_cast<size_t>(f.model.meshes[0].primitives[0].attributes["POSITION"])];
          f.model.bufferViews[static_cast<size_t>(accessor.bufferView)].byteStride = 4096;
        },
        "4096"},
       {"keys out of order",
-       [](GltfFixture& f) { f.model.animations[0].samplers[0].input = f.AddAccessor({1, 0}, TINYGLTF_TYPE_SCALAR); },
+       [](GltfFixture& f) {
+         f.model.animations[0].samplers[0].input = f.AddAccessor({1, 0}, TINYGLTF_TYPE_SCALAR);
+       },
        "key times are not in order"},
   };
   for (const Case& c : cases) {
@@ -235,8 +253,10 @@ TEST(GltfLoader, ExternalBuffersOutsideTheModelFolderAreRefused) {
   GltfFixture fixture;
   fixture.Glb();
   // The same model as .gltf with its buffer beside it, then with the buffer named outside.
-  dir.Write("secret.bin", std::string(fixture.model.buffers[0].data.begin(), fixture.model.buffers[0].data.end()));
-  dir.Write("models/rig.bin", std::string(fixture.model.buffers[0].data.begin(), fixture.model.buffers[0].data.end()));
+  dir.Write("secret.bin",
+            std::string(fixture.model.buffers[0].data.begin(), fixture.model.buffers[0].data.end()));
+  dir.Write("models/rig.bin",
+            std::string(fixture.model.buffers[0].data.begin(), fixture.model.buffers[0].data.end()));
   std::string json;
   {
     tinygltf::Model copy = fixture.model;
@@ -262,10 +282,13 @@ TEST(GltfLoader, ExportersFixesAreMadeWithAWarning) {
   GltfFixture fixture;
   auto& attributes = fixture.model.meshes[0].primitives[0].attributes;
   // Weights summing to 2, and a second set of four influences on vertex 2.
-  attributes["WEIGHTS_0"] = fixture.AddAccessor({2, 0, 0, 0, 1, 0, 0, 0, 0.2f, 0.1f, 0, 0}, TINYGLTF_TYPE_VEC4);
+  attributes["WEIGHTS_0"] =
+      fixture.AddAccessor({2, 0, 0, 0, 1, 0, 0, 0, 0.2f, 0.1f, 0, 0}, TINYGLTF_TYPE_VEC4);
   const uint8_t joints1[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0};
-  attributes["JOINTS_1"] = fixture.AddRaw(joints1, 12, 3, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE);
-  attributes["WEIGHTS_1"] = fixture.AddAccessor({0, 0, 0, 0, 0, 0, 0, 0, 0.3f, 0.05f, 0.15f, 0.2f}, TINYGLTF_TYPE_VEC4);
+  attributes["JOINTS_1"] =
+      fixture.AddRaw(joints1, 12, 3, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE);
+  attributes["WEIGHTS_1"] =
+      fixture.AddAccessor({0, 0, 0, 0, 0, 0, 0, 0, 0.3f, 0.05f, 0.15f, 0.2f}, TINYGLTF_TYPE_VEC4);
   engine::LogCapture capture;
   const engine::RiggedModelLoad load = fixture.Load();
   ASSERT_TRUE(load.Ok()) << load.Error;
@@ -296,6 +319,42 @@ TEST(GltfLoader, ClipsAnimateTheLoadedRigAndTheHumanoidNamesMap) {
   EXPECT_EQ(animator.Humanoid().Get(engine::HumanBodyBones::Head), 2);
   EXPECT_EQ(animator.Humanoid().Get(engine::HumanBodyBones::LeftHand), -1);
   EXPECT_FALSE(animator.Humanoid().IsComplete());
+}
+
+// Data names humanoid bones by the standard skeleton's numbers; each number's name is the one a
+// rig's bone must carry.
+TEST(HumanoidBones, NumbersAndNamesAreTheStandardSkeletons) {
+  using engine::HumanBodyBones;
+  const struct {
+    HumanBodyBones bone;
+    int number;
+    const char* name;
+  } cases[] = {{HumanBodyBones::Hips, 0, "Hips"},
+               {HumanBodyBones::LeftUpperLeg, 1, "LeftUpperLeg"},
+               {HumanBodyBones::RightUpperLeg, 2, "RightUpperLeg"},
+               {HumanBodyBones::LeftLowerLeg, 3, "LeftLowerLeg"},
+               {HumanBodyBones::RightLowerLeg, 4, "RightLowerLeg"},
+               {HumanBodyBones::LeftFoot, 5, "LeftFoot"},
+               {HumanBodyBones::RightFoot, 6, "RightFoot"},
+               {HumanBodyBones::Spine, 7, "Spine"},
+               {HumanBodyBones::Chest, 8, "Chest"},
+               {HumanBodyBones::Neck, 9, "Neck"},
+               {HumanBodyBones::Head, 10, "Head"},
+               {HumanBodyBones::LeftShoulder, 11, "LeftShoulder"},
+               {HumanBodyBones::RightShoulder, 12, "RightShoulder"},
+               {HumanBodyBones::LeftUpperArm, 13, "LeftUpperArm"},
+               {HumanBodyBones::RightUpperArm, 14, "RightUpperArm"},
+               {HumanBodyBones::LeftLowerArm, 15, "LeftLowerArm"},
+               {HumanBodyBones::RightLowerArm, 16, "RightLowerArm"},
+               {HumanBodyBones::LeftHand, 17, "LeftHand"},
+               {HumanBodyBones::RightHand, 18, "RightHand"},
+               {HumanBodyBones::LeftToes, 19, "LeftToes"},
+               {HumanBodyBones::RightToes, 20, "RightToes"}};
+  ASSERT_EQ(std::size(cases), static_cast<std::size_t>(engine::kHumanBoneCount));
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(c.bone), c.number) << c.name;
+    EXPECT_EQ(engine::HumanBoneName(c.bone), c.name);
+  }
 }
 
 }  // namespace
