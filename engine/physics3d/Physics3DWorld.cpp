@@ -110,7 +110,9 @@ const btBoxShape* AsBox(const btCollisionShape* shape) {
 // pairs with a trigger box on one side and boxes (or a body's compound of boxes) on the other the
 // dispatcher tests the boxes for overlap instead of making Bullet's contact manifolds: the
 // fighters' hundreds of part triggers riding on their limbs make thousands of such pairs a step.
-// Overlaps found are kept here for FindContacts; other pairs go the usual way.
+// Overlaps found are kept here for FindContacts; other pairs go the usual way. Such a pair touches
+// exactly while the boxes overlap, without the small margin over which Bullet keeps the points of
+// a manifold (and so a touching solid pair) alive.
 class Physics3DWorld::Dispatcher final : public btCollisionDispatcher {
  public:
   struct Overlap {
@@ -527,16 +529,23 @@ void Physics3DWorld::RemoveCollider(Collider& c) {
     bool Trigger;
     bool Delivered;
   };
+  // In the order of the pair keys: first the pairs where it is the higher slot (partners below
+  // it, found through the mirror set), then those where it is the lower (a range of the map).
   std::vector<Ended> ended;
-  for (auto it = _pairs.begin(); it != _pairs.end();) {
-    const uint32_t lo = static_cast<uint32_t>(it->first >> 32);
-    const uint32_t hi = static_cast<uint32_t>(it->first & 0xffffffffu);
-    if (lo == slot || hi == slot) {
-      ended.push_back({lo == slot ? hi : lo, it->second.Trigger, it->second.Delivered});
-      it = _pairs.erase(it);
-    } else {
-      ++it;
+  const std::uint64_t from = static_cast<std::uint64_t>(slot) << 32;
+  for (auto it = _pairsByHigh.lower_bound(from); it != _pairsByHigh.end() && (*it >> 32) == slot;) {
+    const uint32_t lo = static_cast<uint32_t>(*it & 0xffffffffu);
+    if (auto pair = _pairs.find(PairKey(lo, slot)); pair != _pairs.end()) {
+      ended.push_back({lo, pair->second.Trigger, pair->second.Delivered});
+      _pairs.erase(pair);
     }
+    it = _pairsByHigh.erase(it);
+  }
+  for (auto it = _pairs.lower_bound(from); it != _pairs.end() && (it->first >> 32) == slot;) {
+    const uint32_t hi = static_cast<uint32_t>(it->first & 0xffffffffu);
+    ended.push_back({hi, it->second.Trigger, it->second.Delivered});
+    _pairsByHigh.erase(Mirrored(it->first));
+    it = _pairs.erase(it);
   }
   for (const Ended& e : ended) {
     if (!e.Delivered) continue;  // its enter never went out; neither does its exit
@@ -612,7 +621,7 @@ void Physics3DWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     _world->getPairCache()->removeOverlappingPair(a._object->getBroadphaseHandle(),
                                                   b._object->getBroadphaseHandle(), _dispatcher.get());
   }
-  _pairs.erase(key);
+  if (_pairs.erase(key)) _pairsByHigh.erase(Mirrored(key));
 }
 
 bool Physics3DWorld::IsIgnoringCollision(const Collider& a, const Collider& b) const {
@@ -1171,6 +1180,7 @@ void Physics3DWorld::FindContacts() {
     record.A = HandleOf(*a);
     record.B = HandleOf(*b);
     _pairs.emplace(key, Pair{record.Trigger, _stamp, false});
+    _pairsByHigh.insert(Mirrored(key));
     if (!record.Trigger && manifold) FillContacts(record, *manifold, *a, *b);
     _records.push_back(record);
   };
@@ -1206,6 +1216,7 @@ void Physics3DWorld::FindContacts() {
     record.A = HandleOf(*_slots[lo].Owner);
     record.B = HandleOf(*_slots[hi].Owner);
     if (it->second.Delivered) _records.push_back(record);
+    _pairsByHigh.erase(Mirrored(it->first));
     it = _pairs.erase(it);
   }
 }
@@ -1262,6 +1273,10 @@ Collider* Physics3DWorld::Resolve(std::uint64_t handle) const {
 
 std::uint64_t Physics3DWorld::HandleOf(const Collider& c) const {
   return (static_cast<std::uint64_t>(_slots[c._slot].Generation) << 32) | c._slot;
+}
+
+std::uint64_t Physics3DWorld::Mirrored(std::uint64_t key) {
+  return (key << 32) | (key >> 32);
 }
 
 std::uint64_t Physics3DWorld::PairKey(std::uint32_t a, std::uint32_t b) {

@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -161,6 +162,8 @@ class Physics3DWorld final : public SceneSystem {
   Collider* Resolve(std::uint64_t handle) const;
   std::uint64_t HandleOf(const Collider& collider) const;
   static std::uint64_t PairKey(std::uint32_t a, std::uint32_t b);
+  // A pair key with its two slots swapped: the higher slot first.
+  static std::uint64_t Mirrored(std::uint64_t key);
   Collider* ColliderAt(const btCollisionObject& object, int part) const;
   void FillContacts(ContactRecord& record, const btPersistentManifold& manifold, const Collider& a,
                     const Collider& b) const;
@@ -194,6 +197,9 @@ class Physics3DWorld final : public SceneSystem {
   std::vector<std::uint32_t> _freeSlots;
   std::size_t _colliderCount = 0;
   std::map<std::uint64_t, Pair> _pairs;
+  // The keys of _pairs mirrored, so the pairs of a slot that is their higher one are found without
+  // walking them all (a collider removed ends its pairs at once).
+  std::set<std::uint64_t> _pairsByHigh;
   std::uint64_t _stamp = 0;
   std::vector<ContactRecord> _records;
   std::vector<ConfigurableJoint*> _joints;
