@@ -44,11 +44,12 @@ class ArenaTurret;
 // props. The player's fighter and AI fighters, on two or more sides, run at each other and swing;
 // weapons chip parts off, limbs fall away, a fighter whose body is spent dies. Parts broken off a
 // fighter are collected by its side's debris pool and fly to a standing fighter of the same side,
-// which they join. A turret at the edge fires a bullet now and then; a dummy (an `Enemy`) stands
-// for practice. A fighter with less than _knockOutRate of its body left, or fallen out of the arena, is out
-// (the arena calls its body's death). A round ends when at most one side has a fighter standing (or, as a
-// safety, at its time limit, when the side with the most of its bodies left wins); a few seconds later the
-// arena clears everything and starts the next round.
+// which they join (within a share of its body: see _reinforcementShare). A turret at the edge
+// fires a bullet now and then; a dummy (an `Enemy`) stands for practice. A fighter with less than
+// _knockOutRate of its body left, or fallen out of the arena, is out (the arena calls its body's
+// death). A round ends when at most one side has a fighter standing (or, as a safety, at its time
+// limit, when the side with the most of its bodies left wins); a few seconds later the arena
+// clears everything and starts the next round.
 //
 // Every fighter is an instance of `_fighterTemplate` whose `ParticipantController` the arena
 // initialises with its colour preset's head block, parts material and particle and the
@@ -59,8 +60,9 @@ class ArenaTurret;
 // The order of a fixed step, all from FixedUpdate here: (1) the pointer (InputController), (2) the
 // player's PointerDown/PointerUp, (3) the AI brains' PointerDown/PointerUp, (4) every standing
 // fighter's DeterminantMovingAndAttacking, in roster order, (5) every standing fighter's
-// ManualFixedUpdate, in roster order, (6) the turret, (7) the round's clock and end. The ragdolls,
-// parts, pools and bullets then run in their own engine callbacks.
+// ManualFixedUpdate, in roster order, (6) the turret, (7) the parts the pools sent off since the
+// last step, the knock-outs, the pools' receivers for the next sends, the round's clock and end.
+// The ragdolls, parts, pools and bullets then run in their own engine callbacks.
 //
 // Without fighters in its fields the arena is the blast range it started as: the props and idle
 // miners stand, and a tap or click sends a blast (a radial force with damage) where it lands.

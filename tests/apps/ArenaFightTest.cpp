@@ -18,6 +18,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/FieldReader.h"
 #include "engine/scene/SceneObject.h"
 #include "tests/support/TestWorld.h"
 #include "voxel/Character.h"
@@ -252,6 +253,36 @@ TEST_F(ArenaFightTest, AFighterTakesInItsAlliesBrokenPartsOnlyUpToItsShare) {
   EXPECT_LE(joined, start / 4 + start / 50) << "a quarter of its body, give or take the parts of one step";
   EXPECT_LE(body.AliveVoxelsCount(), start + start / 50) << "and no bigger than it started";
   EXPECT_EQ(player->VoxelsOnTheWay, 0) << "all have landed";
+}
+
+// A fighter template that makes no fighter (a weapon's, here) is said once, naming it; the arena
+// then has no fight and its steps do nothing, rather than stepping a fighter that is not there.
+TEST(ArenaBadFighterTest, ATemplateWithoutAFighterLeavesTheArenaWithoutAFightAndSaysSoOnce) {
+  engine::LogCapture log;
+  testing_support::TestWorld world;
+  borehole::RegisterComponentTypes(world.registry);
+  engine::SceneObject& object = world.GetScene().CreateObject("Arena");
+  auto& arena = static_cast<VoxelArena&>(object.Attach(std::make_unique<VoxelArena>(), false));
+  const engine::Json fields = engine::ParseJson(R"({
+    "_fighters": [{"Side": "Blue", "Player": true}, {"Side": "Red", "Position": [0, 0, 2]}],
+    "_fighterTemplate": {"template": "VoxelFighters/Weapons/Shield"}
+  })",
+                                                "fields");
+  engine::FieldReader reader(fields, "test arena", object, world.assets, world.registry);
+  arena.BindFields(reader);
+  arena.Awake();
+  world.Frames(30);
+  EXPECT_TRUE(arena.HasFight());
+  EXPECT_TRUE(arena.Fighters().empty());
+  EXPECT_TRUE(arena.RoundRecords().empty());
+  EXPECT_EQ(arena.Report()["rounds"].get<int>(), 0);
+  int errors = 0;
+  for (const engine::LogEntry& e : log.Entries()) {
+    if (e.Level != engine::LogLevel::Error) continue;
+    ++errors;
+    EXPECT_NE(e.Message.find("VoxelFighters/Weapons/Shield"), std::string::npos) << e.Message;
+  }
+  EXPECT_EQ(errors, 1);
 }
 
 std::string Slurp(const std::filesystem::path& file) {
