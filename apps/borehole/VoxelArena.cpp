@@ -78,6 +78,7 @@ void VoxelArena::BindFields(engine::FieldReader& fields) {
   fields.Field("_knockOutRate", _knockOutRate, 0.0f, 1.0f);
   fields.Field("_outOfArenaHeight", _outOfArenaHeight, -1.0e4f, 1.0e4f);
   fields.Field("_dummyPartsTag", _dummyPartsTag);
+  fields.Field("_propPartsLayer", _propPartsLayer, -1, 31);
   fields.Field("_rigPath", _rigPath);
   fields.Field("_idleClip", _idleClip);
   fields.Field("_partsShader", _partsShader);
@@ -166,7 +167,7 @@ void VoxelArena::ClearContent() {
 }
 
 MeshVoxelization::DestructibleVoxelMesh& VoxelArena::AddProp(const Placement& placement) {
-  return Place(placement, "Crate");
+  return Place(placement, "Crate", _propPartsLayer);
 }
 
 MeshVoxelization::DestructibleVoxelSkinnedMesh& VoxelArena::AddMiner(const Placement& placement) {
@@ -214,7 +215,7 @@ MeshVoxelization::DestructibleVoxelPartsAttributes VoxelArena::ArenaPartsAttribu
 }
 
 MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& placement,
-                                                           const char* fallbackModel) {
+                                                           const char* fallbackModel, int partsLayer) {
   const std::string model = placement.Model.empty() ? fallbackModel : placement.Model;
   engine::SceneObject& object =
       MeshVoxelization::DestructibleVoxelMesh::InstantiateMesh(GetScene(), model, &_content->GetTransform());
@@ -224,6 +225,7 @@ MeshVoxelization::DestructibleVoxelMesh& VoxelArena::Place(const Placement& plac
 
   auto* mesh = object.GetComponent<MeshVoxelization::DestructibleVoxelMesh>();
   MeshVoxelization::DestructibleVoxelPartsAttributes parts = ArenaPartsAttributes(mesh->PartsAttributes());
+  if (partsLayer >= 0) parts.LayerId = partsLayer;
   if (auto* skinned = dynamic_cast<MeshVoxelization::DestructibleVoxelSkinnedMesh*>(mesh)) {
     MeshVoxelization::DestructibleVoxelSkinnedMeshAttributes attributes = skinned->SkinnedMeshAttributes();
     attributes.PhysicsParent = &_physicsRoot->GetTransform();

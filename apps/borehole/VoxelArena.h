@@ -78,6 +78,7 @@ class ArenaTurret;
 // ArenaTurret), "_brain" (ArenaFighterBrain settings), "_roundTimeLimit", "_roundRestartDelay",
 // "_reinforcementShare", "_knockOutRate" and "_outOfArenaHeight" (see the members),
 // "_dummyPartsTag" (the tag the dummies' parts carry: the one weapons and bullets hit),
+// "_propPartsLayer" (the layer of the props' parts; -1, the default, keeps the models' own),
 // "_rigPath" (the glTF whose idle clip the miners play), "_idleClip", "_partsShader",
 // "_partsTexture", "_trailShader" and "_trailColor" (the material of the trails loose parts leave;
 // an empty shader gives none), "_trailAliveTime", "_trailMinVertexPosition", "_trailStartWidth",
@@ -214,7 +215,9 @@ class VoxelArena : public engine::Component {
   // A model's parts record with the arena's material and trails.
   MeshVoxelization::DestructibleVoxelPartsAttributes ArenaPartsAttributes(
       const MeshVoxelization::DestructibleVoxelPartsAttributes& model) const;
-  MeshVoxelization::DestructibleVoxelMesh& Place(const Placement& placement, const char* fallbackModel);
+  // `partsLayer` >= 0 puts the model's parts on that layer instead of the model's own.
+  MeshVoxelization::DestructibleVoxelMesh& Place(const Placement& placement, const char* fallbackModel,
+                                                 int partsLayer = -1);
   // A fresh content object with its debris root, published in the service registry.
   void MakeContent();
   void ClearContent();
@@ -266,6 +269,10 @@ class VoxelArena : public engine::Component {
   // and can neither fight nor be reached: it is out.
   float _outOfArenaHeight = -1.5f;
   std::string _dummyPartsTag = "VoxelParts";
+  // The layer of the props' parts; -1 keeps the models' own. A fight puts them on the fighters'
+  // parts layer, which its physics settings ignore against itself: nothing in a fight listens to a
+  // prop's trigger touching a fighter's, and a fighter by a crate made thousands of such pairs.
+  int _propPartsLayer = -1;
   // A pose's bone rotations, kept between frames so that posing allocates nothing.
   std::vector<glm::quat> _poseRotations;
   std::string _rigPath = "Meshes/Characters/Miner.glb";
