@@ -59,8 +59,8 @@ class Transform {
   static void SetLocalRotations(Transform& root, std::span<Transform* const> transforms,
                                 std::span<const glm::quat> rotations);
 
-  // Kept from the last call until the move stamp changes, as the matrices are: a digger's place is
-  // read many times between two moves (physics, the mine's range queries, its controllers).
+  // Kept from the last call until the move stamp changes, as the matrices are: a moving body's place
+  // is read many times between two moves (physics, range queries, its controllers).
   glm::vec3 Position() const;
   glm::quat Rotation() const;
   void SetPosition(const glm::vec3& world);
