@@ -29,7 +29,8 @@ std::filesystem::path AssetStore::Candidate(std::string_view path) const {
   if (std::filesystem::is_regular_file(exact, ec)) return InsideRoot(exact) ? exact : std::filesystem::path();
   std::filesystem::path withJson = exact;
   withJson += ".json";
-  if (std::filesystem::is_regular_file(withJson, ec)) return InsideRoot(withJson) ? withJson : std::filesystem::path();
+  if (std::filesystem::is_regular_file(withJson, ec))
+    return InsideRoot(withJson) ? withJson : std::filesystem::path();
   return {};
 }
 
@@ -38,10 +39,22 @@ bool AssetStore::InsideRoot(const std::filesystem::path& file) const {
   std::error_code ec;
   const std::filesystem::path real = std::filesystem::canonical(file, ec);
   if (ec) return false;
-  const std::filesystem::path root = std::filesystem::canonical(_root, ec);
-  if (ec) return false;
+  const std::filesystem::path& root = CanonicalRoot();
+  if (root.empty()) return false;
   const auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
   return rootEnd == root.end();
+}
+
+const std::filesystem::path& AssetStore::CanonicalRoot() const {
+  // Resolved once: the store's root is fixed, and resolving it again for every check cost a
+  // readlink per folder of its path, thousands of times as a scene is made. A root that does not
+  // resolve yet (no such folder) is not kept, so that it is looked for again next time.
+  if (_canonicalRoot.empty()) {
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::canonical(_root, ec);
+    if (!ec) _canonicalRoot = std::move(root);
+  }
+  return _canonicalRoot;
 }
 
 bool AssetStore::Escapes(std::string_view path) const {
@@ -60,7 +73,9 @@ bool AssetStore::Escapes(std::string_view path) const {
   return false;
 }
 
-bool AssetStore::Exists(std::string_view path) const { return !Candidate(path).empty(); }
+bool AssetStore::Exists(std::string_view path) const {
+  return !Candidate(path).empty();
+}
 
 std::string AssetStore::DisplayName(std::string_view path) const {
   const std::filesystem::path found = Candidate(path);
