@@ -90,9 +90,12 @@ class AssetStore {
     T Value{};
   };
 
-  std::filesystem::path Candidate(std::string_view path) const;
-  // True when the file, links followed, lies inside the root.
-  bool InsideRoot(const std::filesystem::path& file) const;
+  // The file a path names, or empty when none exists or the path is refused; `real`, when given,
+  // gets where the file lands with links followed.
+  std::filesystem::path Candidate(std::string_view path, std::filesystem::path* real = nullptr) const;
+  // True when the file, links followed, lies inside the root; then `real`, when given, gets the
+  // file's resolved path.
+  bool InsideRoot(const std::filesystem::path& file, std::filesystem::path* real = nullptr) const;
   // The root with its links followed, or empty while it does not resolve.
   const std::filesystem::path& CanonicalRoot() const;
   // True when `path` names a file outside the root: "..", absolute, or a link that leads out.

@@ -94,6 +94,7 @@ TEST(AssetStoreTest, ChecksHoldWhateverPathNamesTheRootAndForARootMadeLater) {
   std::filesystem::create_symlink(dir.Path() / "real" / "assets-extra" / "secret.json",
                                   real / "Config" / "Sibling.json");
   std::filesystem::create_symlink(dir.Path() / "real" / "secret.json", real / "Config" / "Up.json");
+  std::filesystem::create_symlink(real / "Config" / "Real.json", real / "Config" / "Alias.json");
   std::filesystem::create_directory_symlink(real, dir.Path() / "linked-root");
   std::filesystem::create_directories(dir.Path() / "real" / "other");
 
@@ -104,6 +105,10 @@ TEST(AssetStoreTest, ChecksHoldWhateverPathNamesTheRootAndForARootMadeLater) {
     // Twice each: the first check resolves the root, the second uses what it kept.
     for (int pass = 0; pass < 2; ++pass) {
       EXPECT_EQ(assets.LoadRecord<Speeds>("Config/Real").Values, std::vector<float>{2.0f});
+      // Names are the file's under the root, links followed: an alias shows (and keys caches) as
+      // the file it leads to.
+      EXPECT_EQ(assets.DisplayName("Config/Real"), "Config/Real.json");
+      EXPECT_EQ(assets.DisplayName("Config/Alias"), "Config/Real.json");
       for (const char* path : {"Config/Sibling", "Config/Up", "../secret", "../assets-extra/secret"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(assets.Exists(path));
