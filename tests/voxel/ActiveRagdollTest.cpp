@@ -517,26 +517,15 @@ TEST_F(RagdollDoll, TheSpineRelayPassesWhatEntersItsTrigger) {
 // ---------------------------------------------------------------- the fighter's body
 
 // The committed fighter template on a floor, as a scene holds it: its parts' layers kept apart.
-class FighterBody : public ::testing::Test {
+class FighterBody : public voxel_test::GameAssetsScene {
  protected:
   FighterBody() {
-    engine::RegisterPhysics3DComponents(world.registry);
-    engine::RegisterRenderComponents(world.registry);
-    engine::RegisterAnimationComponents(world.registry);
-    Utilities::RegisterEffectComponents(world.registry);
-    world.registry.Register<Game::PhysicsRoot>("PhysicsRoot");
-    MeshVoxelization::RegisterVoxelComponents(world.registry);
     engine::RenderAssetsSystem::Of(world.GetScene());
-    physicsRoot = &world.GetScene().CreateObject("PhysicsRoot").AddComponent<Game::PhysicsRoot>();
-    Utilities::ServiceLocator::Register(physicsRoot, true);
     engine::Physics3DWorld& physics = engine::Physics3DWorld::Of(world.GetScene());
     physics.IgnoreLayerCollision(8, 8);
     physics.IgnoreLayerCollision(8, 9);
-    engine::SceneObject& floor = world.GetScene().CreateObject("Floor");
-    floor.GetTransform().SetPosition({0, -0.25f, 0});
-    floor.AddComponent<engine::BoxCollider>().SetSize({20, 0.5f, 20});
+    AddFloor();
   }
-  ~FighterBody() override { Utilities::ServiceLocator::Remove<Game::PhysicsRoot>(); }
 
   DestructibleVoxelRagdoll& MakeFighter(const glm::vec3& at) {
     engine::SceneObject& root = world.GetScene().Instantiate("VoxelFighters/Fighter");
@@ -545,9 +534,6 @@ class FighterBody : public ::testing::Test {
     fighter.Initialize(1.0f, nullptr, nullptr);
     return fighter;
   }
-
-  testing_support::TestWorld world;
-  Game::PhysicsRoot* physicsRoot = nullptr;
 };
 
 TEST_F(FighterBody, StandsOnTheFloorAndWalksItsLegsPhysically) {
