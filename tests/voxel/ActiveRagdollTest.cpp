@@ -21,6 +21,7 @@
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/assets/RenderAssetsSystem.h"
+#include "engine/scene/TemplateRefs.h"
 #include "foundation/EffectComponents.h"
 #include "foundation/ServiceLocator.h"
 #include "game/PhysicsRoot.h"
@@ -144,20 +145,6 @@ TEST_F(DrivenLimb, AJointConfiguredInWorldSpaceIsNotDrivenAndSaysWhy) {
 
 // ---------------------------------------------------------------- a small voxel doll
 
-// Every {"ref": path} of a model moves under `prefix` when the model is put below a new root.
-void PrefixRefs(Json& node, const std::string& prefix) {
-  if (node.is_object()) {
-    if (node.size() == 1 && node.contains("ref") && node["ref"].is_string()) {
-      const std::string path = node["ref"].get<std::string>();
-      node["ref"] = path.empty() ? prefix : prefix + "/" + path;
-      return;
-    }
-    for (auto& item : node.items()) PrefixRefs(item.value(), prefix);
-  } else if (node.is_array()) {
-    for (Json& item : node) PrefixRefs(item, prefix);
-  }
-}
-
 Json* FindNode(Json& node, const std::string& name) {
   if (node.value("name", "") == name) return &node;
   if (!node.contains("children")) return nullptr;
@@ -190,7 +177,7 @@ Json DollTemplate(const DollOptions& options) {
   const BoneSpec spine{"Spine", Parts("S", 2), {chest}};
   const BoneSpec hips{"Hips", Parts("H", 4), {spine, upperLeg}};
   Json body = voxel_test::SkinnedModel("Body", hips);
-  PrefixRefs(body, "Body");
+  engine::PrefixTemplateRefs(body, "Body");
   const struct {
     const char* bone;
     const char* parent;
