@@ -1,7 +1,9 @@
 #include "crowd/CrowdSpawner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -9,12 +11,15 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/InstancedMeshRenderer.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UIText.h"
 #include "gpu_animation/GPUAnimationDataCache.h"
+#include "gpu_animation/GPUAnimationDataScriptableObject.h"
 #include "gpu_animation/GPUAnimationPlayback.h"
 
 namespace Crowd {
@@ -25,9 +30,49 @@ namespace {
 // The walk clip's stride matches this ground speed at playback speed 1, the run clip's its own.
 constexpr float kWalkClipSpeed = 1.2f;
 constexpr float kRunClipSpeed = 3.2f;
-// A sphere holding a miner in any pose: centred at half his height, his reach with the pick.
-constexpr float kMinerHalfHeight = 0.95f;
-constexpr float kMinerRadius = 1.6f;
+
+// Per animation, the smallest sphere about a point of the y axis that holds every vertex of every
+// level of detail in every frame of it, skinned as the shader skins them: a miner playing it in
+// any pose (a blend lies between two of its frames' vertices), turned any way about y. An idling
+// miner reaches far less than one swinging his pick or falling.
+std::vector<CrowdSpawner::Reach> BakedReaches(const GPUAnimationBaker::GPUAnimationDataScriptableObject& data) {
+  const engine::Texture2D& bones = *data.BakedBonesMap;
+  const auto row = [&](int texel) { return bones.GetTexel(texel % data.TextureWidth, texel / data.TextureWidth); };
+  std::vector<CrowdSpawner::Reach> reaches;
+  std::vector<glm::vec3> skinned;
+  std::vector<glm::mat4> pose(static_cast<size_t>(data.BoneCount));
+  for (size_t a = 0; a < data.GPUAnimationFrames.size(); ++a) {
+    const int first = data.InitialFrameOf(static_cast<int>(a));
+    skinned.clear();
+    for (int f = first; f < first + data.GPUAnimationFrames[a].Frames; ++f) {
+      for (int b = 0; b < data.BoneCount; ++b) {
+        const int t = (f * data.BoneCount + b) * 3;
+        pose[static_cast<size_t>(b)] = glm::transpose(glm::mat4(row(t), row(t + 1), row(t + 2), glm::vec4(0, 0, 0, 1)));
+      }
+      for (const auto& lod : data.GPUAnimationMeshLODSettings) {
+        const auto& positions = lod.LODMesh->Vertices();
+        const auto& influences = lod.LODMesh->UVChannel(3);
+        for (size_t v = 0; v < positions.size() && v < influences.size(); ++v) {
+          const glm::vec4 i = influences[v];
+          const glm::vec4 p(positions[v], 1.0f);
+          skinned.emplace_back(pose[static_cast<size_t>(i.x)] * p * i.y + pose[static_cast<size_t>(i.z)] * p * i.w);
+        }
+      }
+    }
+    CrowdSpawner::Reach& reach = reaches.emplace_back();
+    if (skinned.empty()) continue;  // no frames: the default sphere
+    float lo = skinned.front().y, hi = lo;
+    for (const glm::vec3& p : skinned) {
+      lo = std::min(lo, p.y);
+      hi = std::max(hi, p.y);
+    }
+    reach.Centre = 0.5f * (lo + hi);
+    reach.Radius = 0.0f;
+    for (const glm::vec3& p : skinned)
+      reach.Radius = std::max(reach.Radius, glm::length(p - glm::vec3(0.0f, reach.Centre, 0.0f)));
+  }
+  return reaches;
+}
 }  // namespace
 
 void CrowdSpawner::BindFields(engine::FieldReader& fields) {
@@ -51,6 +96,7 @@ void CrowdSpawner::Awake() {
     engine::Log::Error(std::string("[CrowdSpawner.Awake] ") + e.what());
     return;
   }
+  _reaches = BakedReaches(*_data);
   _idle = _data->FindAnimation("idle");
   _walk = _data->FindAnimation("walk");
   _run = _data->FindAnimation("run");
@@ -186,19 +232,23 @@ void CrowdSpawner::LayOut() {
     frames.emplace_back(static_cast<float>(_data->GPUAnimationFrames[a].Frames), 0.0f, 0.0f, 0.0f);
   }
   const glm::vec3 origin = GetTransform().Position();
-  for (const Miner& m : _miners) {
+  _drawnLevels.assign(_miners.size(), -1);
+  for (size_t i = 0; i < _miners.size(); ++i) {
+    const Miner& m = _miners[i];
     const glm::vec3 at = origin + glm::vec3(m.Position.x, 0.0f, m.Position.y);
     if (camera) {
-      // A sphere around the miner, swinging pick included.
-      const glm::vec3 centre = at + glm::vec3(0.0f, kMinerHalfHeight, 0.0f);
+      // The sphere that holds him in any pose of his clip.
+      const Reach& reach = _reaches[static_cast<size_t>(m.Animation)];
+      const glm::vec3 centre = at + glm::vec3(0.0f, reach.Centre, 0.0f);
       bool visible = true;
-      for (const glm::vec4& p : planes) visible = visible && glm::dot(glm::vec3(p), centre) + p.w >= -kMinerRadius;
+      for (const glm::vec4& p : planes) visible = visible && glm::dot(glm::vec3(p), centre) + p.w >= -reach.Radius;
       if (!visible) continue;
     }
     const glm::vec3 d = at - eye;
     const float distanceSquared = glm::dot(d, d);
     size_t level = 0;
     while (level + 1 < levels && distanceSquared > thresholds[level + 1]) ++level;
+    _drawnLevels[i] = static_cast<int>(level);
     const Lists& out = lists[level];
     const float c = std::cos(m.Heading), s = std::sin(m.Heading);
     // A turn about y, then the place.

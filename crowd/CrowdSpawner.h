@@ -43,6 +43,13 @@ class CrowdSpawner : public engine::Component {
     glm::vec4 Color{1.0f};
   };
 
+  // A sphere that holds a miner in any pose of an animation: its centre's height above his feet,
+  // and its radius.
+  struct Reach {
+    float Centre = 0.95f;
+    float Radius = 1.6f;
+  };
+
   void Awake() override;
   void Update() override;
   void BindFields(engine::FieldReader& fields) override;
@@ -53,7 +60,12 @@ class CrowdSpawner : public engine::Component {
   const std::vector<Miner>& Miners() const { return _miners; }
   // Instances drawn at each level of detail in the last frame (those in view).
   std::vector<int> InstancesPerLOD() const;
+  // Per miner, in Miners() order: the level of detail he was drawn at in the last frame, or -1
+  // when he was out of view.
+  const std::vector<int>& DrawnLevels() const { return _drawnLevels; }
   const GPUAnimationBaker::GPUAnimationDataScriptableObject* Data() const { return _data; }
+  // Per animation of the data asset, worked out from its baked frames when the spawner wakes.
+  const std::vector<Reach>& MinerReaches() const { return _reaches; }
 
   std::string _gpuAnimationData = "GPUAnimation/Miner/Miner";
   int _waveSize = 100;
@@ -77,6 +89,8 @@ class CrowdSpawner : public engine::Component {
 
   const GPUAnimationBaker::GPUAnimationDataScriptableObject* _data = nullptr;
   std::vector<Miner> _miners;
+  std::vector<int> _drawnLevels;
+  std::vector<Reach> _reaches;
   std::vector<engine::InstancedMeshRenderer*> _lods;
   int _idle = -1, _walk = -1, _run = -1;
   float _nextWave = 0.0f;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "foundation/ServiceLocator.h"
@@ -121,6 +122,11 @@ void Level::InitLevel(IUIManager* uiManager, IOSystem::IOSystemUIManager* ioSyst
     enemy->Participant().SetName(_ioSystemManager->GetParticipantName());
     _ioSystemManager->Join(&enemy->Participant());
   }
+
+  _beforeDrawSubscription = engine::RenderRegistry::Of(scene).SubscribeBeforeDraw([this] {
+    for (ParticipantControllerBase* controller : _participantControllers)
+      controller->Participant().PlaceStatus();
+  });
 
   _cameraController->Initialize(_playerController);
   _cameraController->ResetStates(_infiniteMineManager->FirstContainerWorldPosition());

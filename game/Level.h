@@ -136,6 +136,8 @@ class Level final : public LevelBase {
   KillTally _kills;
   float _startTime = -1.0f;
   float _endTime = -1.0f;
+  // Places the diggers' status labels before a frame is drawn (Participant::PlaceStatus).
+  engine::EventSubscription _beforeDrawSubscription;
   // Kept between frames so the range query of every digger allocates nothing once warm.
   MineSytem::MineBlocksInRange _blocksInRange;
 };

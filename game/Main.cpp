@@ -4,9 +4,11 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/physics2d/Physics2DWorld.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "game/Constants.h"
 #include "game/Level.h"
 #include "game/Participant.h"
 #include "game/ParticipantControllerBase.h"
@@ -24,7 +26,15 @@ void Main::BindFields(engine::FieldReader& fields) {
   if (!_levelManager) fields.Fail("_levelManager", "the scene's LevelManager is required");
 }
 
-void Main::Awake() { _inputController = std::make_unique<Utilities::InputController>(GetRuntime().Input); }
+void Main::Awake() {
+  _inputController = std::make_unique<Utilities::InputController>(GetRuntime().Input);
+  // Diggers' bounds meet only each other: every other contact of theirs would be ignored by the
+  // game, and each costs Box2D a test and the game a trigger stay per step.
+  engine::Physics2DWorld& physics = engine::Physics2DWorld::Of(GetScene());
+  for (int layer = 0; layer < engine::Physics2DWorld::kLayerCount; ++layer) {
+    if (layer != Constants::ParticipantBoundsLayer) physics.IgnoreLayerCollision(Constants::ParticipantBoundsLayer, layer);
+  }
+}
 
 void Main::Start() {
   _gameStateMachine = std::make_unique<GameStateMachine>(GameState::None);

@@ -294,7 +294,11 @@ void Participant::ManualFixedUpdate() {
   _scaleChaser.SetTargetValue(glm::vec3(size));
   _scaleChaser.SetDeltaMultiplier(_scaleChaserDeltaMultiplier);
   _scaleChaser.Update();
-  RootTransform().SetLocalScale(_scaleChaser.GetCurrentValue());
+  // Set only when it changes: a new scale re-places everything on the digger (its colliders are
+  // re-placed in the physics sync), and the chaser sits at its target most of the match.
+  if (RootTransform().LocalScale() != _scaleChaser.GetCurrentValue()) {
+    RootTransform().SetLocalScale(_scaleChaser.GetCurrentValue());
+  }
 
   _currentBreakableRangeToMineBlock =
       _scaleChaser.GetCurrentValue().x * _initialBreakableRangeToMineBlock + _breakableRangeThinToMineBlock;
@@ -344,10 +348,15 @@ ParticipantUpdateInfo Participant::ManualUpdate() {
 void Participant::ManualLateUpdate() {
   UpdateBoundsBox2D();
   if (CurrentState() != ParticipantState::Moving || !_statusUiRootObj) return;
-  // Rides above the digger at a distance that grows with its size.
-  _statusUiRootObj->GetTransform().SetPosition(WorldPosition() + _statusUiRootInitialLocalPosition *
-                                                                     CurrentScale() *
-                                                                     _statusUiOffsetWithScaleMultiplier);
+  // Rides above the digger at a distance that grows with its size (placed by PlaceStatus).
+  _statusUiOffset = _statusUiRootInitialLocalPosition * CurrentScale() * _statusUiOffsetWithScaleMultiplier;
+  _isStatusUiPlacementDue = true;
+}
+
+void Participant::PlaceStatus() {
+  if (!_isStatusUiPlacementDue || !_statusUiRootObj) return;
+  _isStatusUiPlacementDue = false;
+  _statusUiRootObj->GetTransform().SetPosition(WorldPosition() + _statusUiOffset);
 }
 
 bool Participant::CheckUpdateLevel() {

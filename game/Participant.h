@@ -115,8 +115,12 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   void ManualFixedUpdate();
   // Every frame of play: state step, death bookkeeping, one level-up at most, contact hits.
   ParticipantUpdateInfo ManualUpdate();
-  // After every frame while a result may still be shown: places the status display.
+  // After every frame while a result may still be shown: bounds, and where the status display goes.
   void ManualLateUpdate();
+  // Puts the status (level, name, gauge) above the digger as the last late update asked. Its place
+  // is only ever seen drawn, and setting it re-places the whole status under a digger that moved:
+  // the level calls this before a frame is drawn, so a run that draws nothing never pays for it.
+  void PlaceStatus();
 
   // Target velocity = direction × _deltaMoveSpeed per axis, reached through the movement chaser.
   void Move(glm::vec2 direction);
@@ -254,6 +258,9 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   Utilities::TargetValueChaserV3 _scaleChaser{glm::vec3(0.0f), 0.005f, glm::vec3(0.0f)};
   int _currentRank = -1;
   glm::vec3 _statusUiRootInitialLocalPosition{0.0f};
+  // Where the status goes from the digger, in world space, and whether it is yet to go there.
+  glm::vec3 _statusUiOffset{0.0f};
+  bool _isStatusUiPlacementDue = false;
   std::unique_ptr<Utilities::Timer> _nockBackTimer;
   float _deadTime = -std::numeric_limits<float>::infinity();
   Utilities::OnceFlagWatcher _deadFlagWatcher;

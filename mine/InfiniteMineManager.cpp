@@ -409,11 +409,13 @@ void InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position,
   if (_mineContainers.empty() || !(range >= 0.0f) || std::isnan(position.x) || std::isnan(position.y) || !(w > 0.0f) ||
       !(h > 0.0f))
     return;
-  // The columns and rows the circle's bounding square covers, one more on each side so that a
-  // box the rounding of its corners puts just inside is still tested; the test below is exact.
+  // The columns and rows the circle's bounding square covers, widened by a thousandth of a
+  // container on each side so that a box the rounding of its corners puts just inside is still
+  // tested (rounding is far below that at any place of the field); the test below is exact.
   const auto span = [](float lo, float hi, float size, int count) {
-    const float first = std::floor(lo / size) - 1.0f;
-    const float last = std::floor(hi / size) + 1.0f;
+    const float margin = size * 1e-3f;
+    const float first = std::floor((lo - margin) / size);
+    const float last = std::floor((hi + margin) / size);
     const int a = first < 0.0f ? 0 : (first >= static_cast<float>(count) ? count : static_cast<int>(first));
     const int b = last < 0.0f ? -1 : (last >= static_cast<float>(count) ? count - 1 : static_cast<int>(last));
     return std::pair<int, int>(a, b);

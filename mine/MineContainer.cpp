@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -121,6 +122,8 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
   const auto cells = static_cast<size_t>(_grid2D.GridCellCount());
   _mineBlockGrids.resize(cells);
   _cellTypes.assign(cells, MineBlockType::Limit);
+  _proxyRows.assign(cols <= 64 ? static_cast<size_t>(rows) : 0, 0);
+  _virtualRows.assign(_proxyRows.size(), 0);
   _needsBreakIndices.reserve(cells);
   _breakList.reserve(cells);
   // A break replaces at most five blocks (the hole and four neighbours); a regeneration all of them.
@@ -263,7 +266,7 @@ void MineContainer::SetGridCellToMineBlock(MineBlockType newType, const GridData
   }
 
   _mineBlockGrids[slot] = MakeBlock(newType, gridCell, blockData);
-  _cellTypes[slot] = newType;
+  SetCellType(slot, newType);
   if (newType != MineBlockType::Limit) {
     auto& entity = static_cast<MineBlockEntity&>(*_mineBlockGrids[slot]);
     entity.SetBreakListener(this);
@@ -328,7 +331,20 @@ void MineContainer::RetireOccupant(int index) {
   if (type != MineBlockType::Limit)
     static_cast<MineBlockEntity&>(*_mineBlockGrids[slot]).SetBreakListener(nullptr);
   _retiredBlocks.push_back({type, std::move(_mineBlockGrids[slot])});
-  _cellTypes[slot] = MineBlockType::Limit;
+  SetCellType(slot, MineBlockType::Limit);
+}
+
+void MineContainer::SetCellType(size_t slot, MineBlockType type) {
+  _cellTypes[slot] = type;
+  if (_proxyRows.empty()) return;
+  const auto cols = static_cast<size_t>(_grid2D.ColNum());
+  const std::uint64_t bit = std::uint64_t{1} << (slot % cols);
+  std::uint64_t& proxies = _proxyRows[slot / cols];
+  std::uint64_t& buried = _virtualRows[slot / cols];
+  proxies &= ~bit;
+  buried &= ~bit;
+  if (type == MineBlockType::EntityProxy) proxies |= bit;
+  if (type == MineBlockType::EntityVirtual) buried |= bit;
 }
 
 void MineContainer::RecycleRetired() {
@@ -440,6 +456,28 @@ void MineContainer::CollectMineBlockEntitiesInRange(const glm::vec3& position, f
   const std::uint8_t mask = allEntity ? kSolidMask : kProxyMask;
   const float rangeSq = range * range;
   const float dz = position.z;
+  if (!_proxyRows.empty()) {
+    // The same cells in the same order (rows up, columns left to right), taken from the row bits.
+    const int width = x1 - x0 + 1;
+    const std::uint64_t columns = (width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1) << x0;
+    for (int y = y0; y <= y1; ++y) {
+      const auto row = static_cast<size_t>(y);
+      std::uint64_t bits = (_proxyRows[row] | (allEntity ? _virtualRows[row] : 0)) & columns;
+      if (bits == 0) continue;
+      const float dy = originY + _cellSize.y * static_cast<float>(y) - position.y;
+      const float dyzSq = dy * dy + dz * dz;
+      if (!(dyzSq < rangeSq)) continue;
+      for (; bits != 0; bits &= bits - 1) {
+        const int x = std::countr_zero(bits);
+        const float dx = originX + _cellSize.x * static_cast<float>(x) - position.x;
+        if (dx * dx + dyzSq < rangeSq) {
+          out.push_back(
+              static_cast<MineBlockEntity*>(_mineBlockGrids[static_cast<size_t>(x + y * cols)].get()));
+        }
+      }
+    }
+    return;
+  }
   for (int y = y0; y <= y1; ++y) {
     const float dy = originY + _cellSize.y * static_cast<float>(y) - position.y;
     const float dyzSq = dy * dy + dz * dz;

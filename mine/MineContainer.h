@@ -226,6 +226,7 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   void ExposeNeighbors(const GridData::GridCell2D& gridCell);
   // Takes the cell's occupant out of every map and keeps it among the retired blocks.
   void RetireOccupant(int index);
+  void SetCellType(std::size_t slot, MineBlockType type);
   // Moves the retired blocks to the free lists, so later blocks reuse them.
   void RecycleRetired();
   std::unique_ptr<MineBlockVirtualBase> MakeBlock(MineBlockType type, const GridData::GridCell2D& cell,
@@ -261,6 +262,11 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   // ---- cells, by grid index ----
   std::vector<std::unique_ptr<MineBlockVirtualBase>> _mineBlockGrids;
   std::vector<MineBlockType> _cellTypes;
+  // The same by row, as bits (bit x of row y: the cell at column x is of that kind), for the range
+  // queries: every digger asks every frame, mostly inside its own tunnel, and a row with nothing
+  // solid in reach costs one test. Empty when a row is wider than 64 cells (the types are read).
+  std::vector<std::uint64_t> _proxyRows;
+  std::vector<std::uint64_t> _virtualRows;
   int _proxyCount = 0;
   int _virtualCount = 0;
   // Cells whose block was marked since the last update (may repeat; sorted when taken).

@@ -23,6 +23,8 @@ namespace MineSytem {
 // (an optional renderer that shows the mask while debugging).
 class MineCoverController final : public engine::Component {
  public:
+  static constexpr const char* kBackWallShader = "Mine/BackWall";
+
   MineCoverController();
 
   // Sets up the mask and the face material ("_BaseMap" = atlas, "_MaskMap" = mask, "_TilingScale"
@@ -35,8 +37,9 @@ class MineCoverController final : public engine::Component {
   // share one draw.
   //
   // With `backWallMap` the quad the face gets has a second one `backWallDepth` behind it (the
-  // tunnels' back wall, "_BackWallMap", repeated once per cell): part of the face's mesh, so the
-  // holes show it without a draw of their own.
+  // tunnels' back wall, "_BackWallMap", repeated once per cell), its sub-mesh 1, drawn with the
+  // renderer's second material (kBackWallShader, "_BackWallMap", "_TilingScale"): one draw for
+  // every container's wall, after the opaque scenery in front of it.
   void Initialize(int colNum, int rowNum, const engine::Texture2D* colorGrayscaleBaseMap, int atlasNum,
                   engine::Texture2D* sharedMask = nullptr, glm::ivec2 maskOrigin = glm::ivec2(0),
                   const engine::Texture2D* backWallMap = nullptr, float backWallDepth = 0.0f);

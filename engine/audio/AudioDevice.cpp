@@ -119,7 +119,7 @@ std::unique_ptr<AudioDevice> OpenAudioOutput(bool headless) {
   std::string error;
   std::unique_ptr<AudioDevice> device;
   if (headless) {
-    device = LoopbackAudioDevice::Open(48000, error);
+    device = LoopbackAudioDevice::Open(kHeadlessMixRate, error);
   } else {
     device = DefaultAudioDevice::Open(error);
   }

@@ -90,6 +90,11 @@ class LoopbackAudioDevice final : public AudioDevice {
 // Opens the output a run plays on: the loopback device headless, the default device in a window.
 // When neither can be opened the game runs silent: this logs one warning saying so and returns
 // null; it never fails the run.
+//
+// A headless run mixes so that its sources play, end and loop in step with the virtual clock (what
+// a game asks of them, is-playing and positions, is what a listener would get), but nobody hears
+// the mix: it is made at the lowest rate OpenAL takes, a sixth of the samples of 48 kHz.
 std::unique_ptr<AudioDevice> OpenAudioOutput(bool headless);
+constexpr int kHeadlessMixRate = 8000;
 
 }  // namespace engine

@@ -26,6 +26,10 @@ void Collider2D::OnActiveAndEnabledMayHaveChanged() {
   if (_anchor) _anchor->ActivityChanged = true;
 }
 
+void Collider2D::OnLayerChanged() {
+  if (_anchor) _anchor->ActivityChanged = true;
+}
+
 void Collider2D::OnDestroy() {
   if (_world) _world->RemoveCollider(*this, true);
 }

@@ -68,6 +68,8 @@ class Collider2D : public Component {
   void OnDestroy() override;
   // Tells the world to look at this collider's carrier at the next step.
   void OnActiveAndEnabledMayHaveChanged() override;
+  // The same for a new layer: the world refilters the carrier's fixtures.
+  void OnLayerChanged() override;
 
  protected:
   // The shape in the host body's frame; `toBody` maps the object's local space into it.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics2d/Collider2D.h"
@@ -27,6 +29,15 @@ float AngleOf(const glm::quat& q) {
 float AngleOf(const glm::mat4& m) { return std::atan2(m[0].y, m[0].x); }
 
 uint32_t SlotOf(std::uint64_t handle) { return static_cast<uint32_t>(handle & 0xffffffffu); }
+
+int PhysicsLayer(int layer) { return layer >= 0 && layer < Physics2DWorld::kLayerCount ? layer : 0; }
+
+void CheckLayer(int layer) {
+  if (layer < 0 || layer >= Physics2DWorld::kLayerCount) {
+    throw std::out_of_range("Physics2DWorld: layer " + std::to_string(layer) + " is not a physics layer (0 to " +
+                            std::to_string(Physics2DWorld::kLayerCount - 1) + ")");
+  }
+}
 
 }  // namespace
 
@@ -55,6 +66,7 @@ class Physics2DWorld::Listener final : public b2ContactListener {
 Physics2DWorld::Physics2DWorld(Scene& scene, glm::vec2 gravity)
     : _scene(scene), _world(std::make_unique<b2World>(ToB2(gravity))), _listener(std::make_unique<Listener>(*this)) {
   _world->SetContactListener(_listener.get());
+  _layerMasks.fill(0xffffu);
   b2BodyDef kick;
   _kick = _world->CreateBody(&kick);
   // Slot 0 is never used, so a zero fixture user data means "not ours".
@@ -101,7 +113,9 @@ void Physics2DWorld::FixedStep(float dt) {
 
 void Physics2DWorld::SyncTransforms(float dt) {
   // 1. Bodies: follow their transform when it was moved by hand since the last sync.
+  bool swept = false;
   for (Rigidbody2D* body : _bodies) {
+    swept = swept || body->_isBullet || body->_collisionDetection == CollisionDetectionMode2D::Continuous;
     b2Body* b = body->_body;
     SceneObject& object = body->Object();
     const bool active = object.IsActiveInHierarchy();
@@ -122,6 +136,11 @@ void Physics2DWorld::SyncTransforms(float dt) {
     if (body->_hasMoveTarget && dt > 0.0f) b->SetLinearVelocity(ToB2((body->_moveTarget - ToGlm(b->GetPosition())) / dt));
   }
 
+  // Sweeping costs a time-of-impact search for every contact of a moving body with a static one,
+  // sub-steps and pair searches at each impact: most of a step in a field of walls. Only bodies
+  // that ask for it pay for it.
+  if (_world->GetContinuousPhysics() != swept) _world->SetContinuousPhysics(swept);
+
   // 2. Collider carriers: one world matrix per object, not per collider, and only for one that
   //    moved. Carriers are taken in one pass in list order, as Box2D is told of changes in that
   //    order.
@@ -132,8 +151,9 @@ void Physics2DWorld::SyncTransforms(float dt) {
     if (anchor->Active && anchor->Hosted && object.GetTransform().MoveStamp() != anchor->LastStamp) {
       anchor->LastStamp = object.GetTransform().MoveStamp();
       const glm::mat4 world = object.GetTransform().LocalToWorldMatrix();
-      if (world != anchor->LastWorld) {
+      if (!anchor->LastWorldValid || world != anchor->LastWorld) {
         anchor->LastWorld = world;
+        anchor->LastWorldValid = true;
         if (anchor->StaticBody) {
           const b2Vec2 p(world[3].x, world[3].y);
           const float angle = AngleOf(world);
@@ -154,18 +174,10 @@ void Physics2DWorld::SyncTransforms(float dt) {
     //    its contacts in the coming step and the exits are reported after it.
     if (!activityChanged) continue;
     anchor->ActivityChanged = false;
+    // The same pass takes a changed layer (a collider is told of that too).
     for (Collider2D* collider : anchor->Colliders) {
-      const bool collides = anchor->Active && collider->IsEnabled();
-      if (collides == collider->_collides) continue;
-      collider->_collides = collides;
-      if (collider->_fixture) {
-        b2Filter filter;
-        if (!collides) filter.maskBits = 0;
-        collider->_fixture->SetFilterData(filter);
-        // Refiltering queues the proxy, but Box2D pairs it at the start of a step only when told
-        // that something new is there; re-placing the empty kick body tells it, for no cost.
-        if (collides) _kick->SetTransform(_kick->GetPosition(), 0.0f);
-      }
+      collider->_collides = anchor->Active && collider->IsEnabled();
+      if (collider->_fixture) ApplyFilter(*collider);
     }
   }
 
@@ -184,21 +196,32 @@ void Physics2DWorld::WriteBack() {
     const glm::vec2 p = ToGlm(b->GetPosition());
     const float angle = b->GetAngle();
     Transform& t = body->Object().GetTransform();
-    bool moved = false;
+    if (p == body->_syncedPosition && angle == body->_syncedAngle) continue;
+    // The carriers riding on this body (its own colliders, a child's trigger) move with it: this
+    // write leaves their placement on the body as it was, so a carrier untouched since the last
+    // sync is taken as synced after it too, and the next sync computes no matrix for it (a body
+    // and its bounds moved every step were most of the sync). Its world matrix is not computed
+    // here either, so the one kept is marked as no longer its place.
+    for (ColliderAnchor2D* anchor : body->_anchors) {
+      anchor->UnmovedSinceSync =
+          anchor->Hosted && anchor->LastStamp == anchor->Object->GetTransform().MoveStamp();
+    }
+    // Read back what the transform holds, so the next sync sees no change unless someone moves it.
+    // What is not written is as it was read at the last sync or write (nothing else ran since).
     if (p != body->_syncedPosition) {
       t.SetPosition({p.x, p.y, t.Position().z});
-      moved = true;
+      const glm::vec3 now = t.Position();
+      body->_syncedPosition = {now.x, now.y};
     }
     if (angle != body->_syncedAngle) {
       t.SetRotation(glm::angleAxis(angle, glm::vec3(0.0f, 0.0f, 1.0f)));
-      moved = true;
-    }
-    if (moved) {
-      // Read back what the transform holds, so the next sync sees no change unless someone moves it.
-      const glm::vec3 now = t.Position();
-      body->_syncedPosition = {now.x, now.y};
       body->_syncedAngle = AngleOf(t.Rotation());
-      body->_syncedStamp = t.MoveStamp();
+    }
+    body->_syncedStamp = t.MoveStamp();
+    for (ColliderAnchor2D* anchor : body->_anchors) {
+      if (!anchor->UnmovedSinceSync) continue;
+      anchor->LastStamp = anchor->Object->GetTransform().MoveStamp();
+      anchor->LastWorldValid = false;
     }
   }
 }
@@ -506,6 +529,7 @@ void Physics2DWorld::Host(ColliderAnchor2D& anchor) {
   SceneObject& object = *anchor.Object;
   const glm::mat4 world = object.GetTransform().LocalToWorldMatrix();
   anchor.LastWorld = world;
+  anchor.LastWorldValid = true;
   anchor.LastStamp = object.GetTransform().MoveStamp();
   anchor.Active = object.IsActiveInHierarchy();
   anchor.Body = FindHostBody(object);
@@ -606,8 +630,55 @@ void Physics2DWorld::CreateFixture(ColliderAnchor2D& anchor, Collider2D& collide
   def.isSensor = collider._isTrigger;
   def.userData.pointer = static_cast<uintptr_t>(HandleOf(collider));
   collider._collides = anchor.Active && collider.IsEnabled();
-  if (!collider._collides) def.filter.maskBits = 0;
+  def.filter = FilterOf(collider);
   collider._fixture = host->CreateFixture(&def);
+}
+
+b2Filter Physics2DWorld::FilterOf(const Collider2D& collider) const {
+  const int layer = PhysicsLayer(collider.Object().Layer());
+  b2Filter filter;
+  filter.categoryBits = static_cast<std::uint16_t>(1u << layer);
+  filter.maskBits = collider._collides ? _layerMasks[static_cast<std::size_t>(layer)] : std::uint16_t{0};
+  return filter;
+}
+
+void Physics2DWorld::ApplyFilter(Collider2D& collider) {
+  const b2Filter filter = FilterOf(collider);
+  const b2Filter& now = collider._fixture->GetFilterData();
+  if (filter.categoryBits == now.categoryBits && filter.maskBits == now.maskBits) return;
+  const bool widened = (filter.maskBits & ~now.maskBits) != 0 || filter.categoryBits != now.categoryBits;
+  collider._fixture->SetFilterData(filter);
+  if (!widened || filter.maskBits == 0) return;
+  // Refiltering queues the proxy, but Box2D pairs it at the start of a step only when told that
+  // something new is there; re-placing the empty kick body tells it, for no cost. A body that
+  // fell asleep would not have its new contacts updated: it wakes (a static one has no sleep).
+  _kick->SetTransform(_kick->GetPosition(), 0.0f);
+  collider._fixture->GetBody()->SetAwake(true);
+}
+
+void Physics2DWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+  CheckLayer(layerA);
+  CheckLayer(layerB);
+  if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;
+  auto& a = _layerMasks[static_cast<std::size_t>(layerA)];
+  auto& b = _layerMasks[static_cast<std::size_t>(layerB)];
+  const auto bitA = static_cast<std::uint16_t>(1u << layerA);
+  const auto bitB = static_cast<std::uint16_t>(1u << layerB);
+  if (ignore) {
+    a = static_cast<std::uint16_t>(a & ~bitB);
+    b = static_cast<std::uint16_t>(b & ~bitA);
+  } else {
+    a = static_cast<std::uint16_t>(a | bitB);
+    b = static_cast<std::uint16_t>(b | bitA);
+  }
+  // Fixtures made from now on take the new masks; the ones there are refiltered in the next sync.
+  for (ColliderAnchor2D* anchor : _anchorList) anchor->ActivityChanged = true;
+}
+
+bool Physics2DWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
+  CheckLayer(layerA);
+  CheckLayer(layerB);
+  return (_layerMasks[static_cast<std::size_t>(layerA)] & (1u << layerB)) == 0;
 }
 
 void Physics2DWorld::DestroyFixture(Collider2D& collider) {

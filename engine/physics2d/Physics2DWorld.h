@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -17,6 +18,7 @@
 class b2World;
 class b2Body;
 class b2Contact;
+struct b2Filter;
 
 namespace engine {
 
@@ -35,11 +37,15 @@ struct ColliderAnchor2D {
   std::vector<Collider2D*> Colliders;
   glm::mat4 LastWorld{0.0f};       // the object's world matrix at the last sync
   std::uint64_t LastStamp = 0;     // the transform's move stamp then
+  // False once the host body has carried the object elsewhere (WriteBack): LastWorld is then not
+  // where the object is, and must not be taken for "unmoved" when a hand move lands on it.
+  bool LastWorldValid = true;
   Affine2D ToBody;                 // object local space -> host body frame
   bool Active = true;              // object active in hierarchy at the last sync
   // A collider's enabled state or the object's activity may have changed since the last sync (set
   // by the colliders): only then are Active and the colliders' filters looked at again.
   bool ActivityChanged = false;
+  bool UnmovedSinceSync = false;  // scratch of WriteBack
   std::size_t ListIndex = 0;
   bool Hosted = false;             // fixtures exist
   // The object's components other than colliders, with their index, for delivery: a carrier of
@@ -96,6 +102,16 @@ class Physics2DWorld final : public SceneSystem {
   // The first enabled collider whose shape contains the point, or null.
   Collider2D* OverlapPoint(glm::vec2 worldPoint) const;
 
+  // Which layers (SceneObject::Layer) touch each other. Every pair of layers touches until told
+  // otherwise; colliders on two layers that ignore each other never touch, neither as contacts
+  // nor as triggers, and Box2D never tests them (a trigger that only cares about its own kind
+  // then costs nothing beside the walls it passes). Layers 0 to kLayerCount - 1 take part; an
+  // object on another layer is taken as on layer 0. Takes effect at the next step, ending
+  // contacts between layers that now ignore each other (their exits are reported after it).
+  static constexpr int kLayerCount = 16;
+  void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+  bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+
   b2World& Box2DWorld() { return *_world; }
 
   // Called in every fixed step right before Box2D steps, once its bodies and fixtures are brought
@@ -145,6 +161,9 @@ class Physics2DWorld final : public SceneSystem {
   void Host(ColliderAnchor2D& anchor);
   void Unhost(ColliderAnchor2D& anchor);
   void CreateFixture(ColliderAnchor2D& anchor, Collider2D& collider);
+  b2Filter FilterOf(const Collider2D& collider) const;
+  // Gives the fixture the filter its layer and enabled state call for, if it has another one.
+  void ApplyFilter(Collider2D& collider);
   void DestroyFixture(Collider2D& collider);
   void ComputePlacement(ColliderAnchor2D& anchor, const glm::mat4& world);
   Rigidbody2D* FindHostBody(SceneObject& object) const;
@@ -188,6 +207,8 @@ class Physics2DWorld final : public SceneSystem {
   std::deque<std::vector<std::pair<std::size_t, Component*>>> _targetsByDepth;
   std::size_t _notifyDepth = 0;
   std::map<std::uint64_t, Pair> _pairs;
+  // Per layer, the layers it touches, as Box2D mask bits (a layer's category bit is 1 << layer).
+  std::array<std::uint16_t, kLayerCount> _layerMasks;
   float _lastDt = 0.02f;
 };
 

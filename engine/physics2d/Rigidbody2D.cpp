@@ -40,6 +40,7 @@ void Rigidbody2D::BindFields(FieldReader& fields) {
   fields.Field("_gravityScale", _gravityScale);
   fields.Field("_freezeRotation", _freezeRotation);
   fields.Field("_isBullet", _isBullet);
+  fields.Field("_collisionDetectionMode", _collisionDetection);
 }
 
 void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
@@ -155,6 +156,8 @@ void Rigidbody2D::SetFreezeRotation(bool freeze) {
   _freezeRotation = freeze;
   if (_body) _body->SetFixedRotation(freeze);
 }
+
+void Rigidbody2D::SetCollisionDetection(CollisionDetectionMode2D mode) { _collisionDetection = mode; }
 
 void Rigidbody2D::SetBullet(bool bullet) {
   _isBullet = bullet;

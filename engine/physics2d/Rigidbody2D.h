@@ -16,6 +16,11 @@ struct ColliderAnchor2D;
 // Values as in Unity, so templates carry the same integers.
 enum class RigidbodyType2D { Dynamic = 0, Kinematic = 1, Static = 2 };
 enum class ForceMode2D { Force = 0, Impulse = 1 };
+// Discrete bodies are moved a step at a time and pushed out of what they end up overlapping;
+// continuous ones are swept against static colliders, so a fast one cannot pass through a thin
+// wall in one step. Box2D sweeps every moving body or none: the world sweeps all of them while any
+// body asks for it (a bullet too, which is also swept against moving bodies).
+enum class CollisionDetectionMode2D { Discrete = 0, Continuous = 1 };
 
 // A Box2D body driven by, and driving, its object's transform: x/y of the world position and the
 // rotation about z. The colliders on this object and on the objects below it (down to the next
@@ -68,6 +73,8 @@ class Rigidbody2D : public Component {
   void SetFreezeRotation(bool freeze);
   bool IsBullet() const { return _isBullet; }
   void SetBullet(bool bullet);
+  CollisionDetectionMode2D CollisionDetection() const { return _collisionDetection; }
+  void SetCollisionDetection(CollisionDetectionMode2D mode);
   bool IsAwake() const;
   void WakeUp();
 
@@ -88,6 +95,7 @@ class Rigidbody2D : public Component {
   float _angularDrag = 0.05f;
   bool _freezeRotation = false;
   bool _isBullet = false;
+  CollisionDetectionMode2D _collisionDetection = CollisionDetectionMode2D::Discrete;
   // Stored until the body exists.
   glm::vec2 _initialVelocity{0.0f};
   float _initialAngularVelocity = 0.0f;

@@ -57,6 +57,8 @@ class Collider : public Component {
 
   void Awake() override;
   void OnDestroy() override;
+  // Tells the world to look at whether this takes part again at the next step.
+  void OnActiveAndEnabledMayHaveChanged() override { _activityKnown = false; }
 
  protected:
   // The shape, centred on the origin, for an object of world scale `scale`.
@@ -72,6 +74,10 @@ class Collider : public Component {
   friend class Physics3DWorld;
 
   // ---- kept by Physics3DWorld ----
+  // Enabled and active in the hierarchy, as of the last look (see Physics3DWorld::TakesPart): a
+  // step asks the scene only about what was told of a change.
+  bool _activityKnown = false;
+  bool _activeAndEnabled = false;
   Physics3DWorld* _world = nullptr;
   std::uint32_t _slot = 0;
   Rigidbody* _body = nullptr;

@@ -773,11 +773,16 @@ void Physics3DWorld::FixedStep(float dt) {
   SyncJoints();
   ApplyJointDrives(dt);
   DropIgnoredLayerPairs();
+  // Refilled by this step's narrow phase; an empty world that is not stepped has none.
   _dispatcher->Overlaps.clear();
-  _stepping = true;
-  // One step of exactly dt: the loop owns the fixed step, Bullet must not subdivide or interpolate.
-  _world->stepSimulation(dt, 0, dt);
-  _stepping = false;
+  // A world with nothing in it (the usual case: debris waits inactive until something breaks)
+  // has nothing to step; Bullet would still walk its phases for it.
+  if (_world->getNumCollisionObjects() > 0) {
+    _stepping = true;
+    // One step of exactly dt: the loop owns the fixed step, Bullet must not subdivide or interpolate.
+    _world->stepSimulation(dt, 0, dt);
+    _stepping = false;
+  }
   SyncOut();
   CheckJointBreaks();
   FindContacts();
@@ -1041,10 +1046,22 @@ void Physics3DWorld::CheckJointBreaks() {
   }
 }
 
+template <class Part>
+bool Physics3DWorld::TakesPart(Part& part) {
+  // What IsActiveAndEnabled says, without walking the hierarchy every step: the part is told
+  // when its enabled state or its object's activity may have changed, and a destroyed one is
+  // marked as such at once.
+  if (!part._activityKnown) {
+    part._activeAndEnabled = part.IsEnabled() && part.Object().IsActiveInHierarchy();
+    part._activityKnown = true;
+  }
+  return part._activeAndEnabled && !part.IsDestroying();
+}
+
 void Physics3DWorld::SyncIn(float dt) {
   for (Rigidbody* rb : _bodies) {
     const Transform& t = rb->GetTransform();
-    const bool wanted = rb->IsActiveAndEnabled();
+    const bool wanted = TakesPart(*rb);
     if (wanted && !rb->_inWorld) {
       Teleport(*rb, t.Position(), t.Rotation());
       EnterWorld(*rb);
@@ -1073,7 +1090,7 @@ void Physics3DWorld::SyncIn(float dt) {
   for (Slot& slot : _slots) {
     Collider* c = slot.Owner;
     if (!c) continue;
-    const bool wanted = c->IsActiveAndEnabled();
+    const bool wanted = TakesPart(*c);
     if (wanted && !c->_attached) {
       Attach(*c);
     } else if (!wanted && c->_attached) {

@@ -156,6 +156,10 @@ class Physics3DWorld final : public SceneSystem {
   void DropIgnoredLayerPairs();
   // ---- step ----
   void SyncIn(float dt);
+  // Whether a body or collider takes part in the simulation (IsActiveAndEnabled, kept up to date by
+  // its change notices).
+  template <class Part>
+  static bool TakesPart(Part& part);
   void SyncOut();
   void FindContacts();
   void Deliver();

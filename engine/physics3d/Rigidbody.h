@@ -98,6 +98,8 @@ class Rigidbody : public Component {
 
   void Awake() override;
   void OnDestroy() override;
+  // Tells the world to look at whether this takes part again at the next step.
+  void OnActiveAndEnabledMayHaveChanged() override { _activityKnown = false; }
   void BindFields(FieldReader& fields) override;
 
  private:
@@ -113,6 +115,10 @@ class Rigidbody : public Component {
   glm::vec3 _pendingTorque{0.0f};
 
   // ---- kept by Physics3DWorld ----
+  // Enabled and active in the hierarchy, as of the last look (see Physics3DWorld::TakesPart): a
+  // step asks the scene only about what was told of a change.
+  bool _activityKnown = false;
+  bool _activeAndEnabled = false;
   Physics3DWorld* _world = nullptr;
   std::size_t _worldIndex = 0;
   std::unique_ptr<btCompoundShape> _compound;

@@ -120,12 +120,22 @@ void ParticleSystem::Advance(float dt, bool emit) {
   if (_space == ParticleSimulationSpace::Local && _gravityModifier != 0.0f) {
     gravity = glm::vec3(GetTransform().WorldToLocalMatrix() * glm::vec4(gravityWorld, 0.0f));
   }
-  for (Particle& p : _particles) {
+  // One pass that ages, moves and keeps the living in order (an effect's burst lives a few dozen
+  // frames, and every frame walks it). Without gravity the velocity stays as it is: adding zero
+  // would change no bit of it.
+  const glm::vec3 dv = gravity * dt;
+  const bool falls = dv != glm::vec3(0.0f);
+  size_t kept = 0;
+  for (size_t i = 0; i < _particles.size(); ++i) {
+    Particle& p = _particles[i];
     p.Age += dt;
-    p.Velocity += gravity * dt;
+    if (p.Age >= p.Lifetime) continue;
+    if (falls) p.Velocity += dv;
     p.Position += p.Velocity * dt;
+    if (kept != i) _particles[kept] = p;
+    ++kept;
   }
-  std::erase_if(_particles, [](const Particle& p) { return p.Age >= p.Lifetime; });
+  _particles.resize(kept);
 
   if (emit && _duration > 0.0f) {
     float remaining = dt;

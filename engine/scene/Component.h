@@ -86,6 +86,9 @@ class Component {
   // engine systems that keep their own record of what takes part (the physics worlds), so that a
   // step need not ask every component.
   virtual void OnActiveAndEnabledMayHaveChanged() {}
+  // Called when the object's layer changed, for the same systems (a collider's layer says what it
+  // touches).
+  virtual void OnLayerChanged() {}
 
   // Reads the fields a template sets. Unknown fields in the template are errors, so a component
   // binds every field designers may set.

@@ -1,5 +1,6 @@
 #include "engine/scene/SceneObject.h"
 
+#include "engine/scene/Component.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -16,6 +17,12 @@ void SceneObject::SetActive(bool active) {
   _scene.InvalidateActiveCache();
   // Below an object whose own answer did not change, no answer changes.
   if (IsActiveInHierarchy() != wasActive) _scene.RefreshCallbacksBelow(*this);
+}
+
+void SceneObject::SetLayer(int layer) {
+  if (_layer == layer) return;
+  _layer = layer;
+  for (const auto& component : _components) component->OnLayerChanged();
 }
 
 bool SceneObject::IsActiveInHierarchy() const {

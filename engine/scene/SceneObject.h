@@ -33,7 +33,8 @@ class SceneObject {
   void SetTag(std::string tag) { _tag = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int Layer() const { return _layer; }
-  void SetLayer(int layer) { _layer = layer; }
+  // Tells the object's components when the layer changes (the physics worlds filter by layer).
+  void SetLayer(int layer);
   bool IsActiveSelf() const { return _active; }
   bool IsActiveInHierarchy() const;
   void SetActive(bool active);

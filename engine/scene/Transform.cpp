@@ -129,15 +129,24 @@ glm::mat4 Transform::WorldToLocalMatrix() const {
 
 glm::vec3 Transform::Position() const {
   if (!_parent) return _localPosition;
-  // Walking up with points instead of matrices: one matrix-vector product per level.
-  glm::vec3 p = _localPosition;
-  for (const Transform* t = _parent; t; t = t->_parent)
-    p = t->_localPosition + t->_localRotation * (t->_localScale * p);
-  return p;
+  if (_positionStamp != _moveStamp) {
+    // Walking up with points instead of matrices: one matrix-vector product per level.
+    glm::vec3 p = _localPosition;
+    for (const Transform* t = _parent; t; t = t->_parent)
+      p = t->_localPosition + t->_localRotation * (t->_localScale * p);
+    _position = p;
+    _positionStamp = _moveStamp;
+  }
+  return _position;
 }
 
 glm::quat Transform::Rotation() const {
-  return _parent ? _parent->Rotation() * _localRotation : _localRotation;
+  if (!_parent) return _localRotation;
+  if (_rotationStamp != _moveStamp) {
+    _rotation = _parent->Rotation() * _localRotation;
+    _rotationStamp = _moveStamp;
+  }
+  return _rotation;
 }
 
 void Transform::SetPosition(const glm::vec3& world) {

@@ -59,6 +59,8 @@ class Transform {
   static void SetLocalRotations(Transform& root, std::span<Transform* const> transforms,
                                 std::span<const glm::quat> rotations);
 
+  // Kept from the last call until the move stamp changes, as the matrices are: a digger's place is
+  // read many times between two moves (physics, the mine's range queries, its controllers).
   glm::vec3 Position() const;
   glm::quat Rotation() const;
   void SetPosition(const glm::vec3& world);
@@ -103,6 +105,10 @@ class Transform {
   mutable glm::mat4 _worldToLocal{1.0f};
   mutable std::uint64_t _localToWorldStamp = ~std::uint64_t{0};
   mutable std::uint64_t _worldToLocalStamp = ~std::uint64_t{0};
+  mutable glm::vec3 _position{0.0f};
+  mutable glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable std::uint64_t _positionStamp = ~std::uint64_t{0};
+  mutable std::uint64_t _rotationStamp = ~std::uint64_t{0};
 };
 
 // Degrees about Z, then X, then Y, as placements in templates give them.

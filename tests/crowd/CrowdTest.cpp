@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "crowd/CrowdComponents.h"
 #include "crowd/CrowdSpawner.h"
 #include "crowd/FrameCounter.h"
@@ -81,6 +83,13 @@ TEST_F(CrowdScene, FarMinersUseLowerLevelsAndEachLevelIsOneDraw) {
   const int inView = perLevel[0] + perLevel[1] + perLevel[2];
   EXPECT_GT(inView, 400);
   EXPECT_LT(inView, 1000);
+  // Each miner's drawn level says the same, miner by miner: -1 for those left out.
+  const std::vector<int>& drawn = spawner->DrawnLevels();
+  ASSERT_EQ(drawn.size(), 1000u);
+  for (int level = -1; level < 3; ++level) {
+    const auto count = std::count(drawn.begin(), drawn.end(), level);
+    EXPECT_EQ(count, level < 0 ? 1000 - inView : perLevel[static_cast<size_t>(level)]) << "level " << level;
+  }
 
   const engine::FrameStats& stats = Draw();
   const auto& plan = null.LastPlan();

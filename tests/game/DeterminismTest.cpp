@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x270865f38ffc74b7ull;
+constexpr std::uint64_t kPinnedHash = 0x8763e623436339afull;
 constexpr std::uint64_t kSeed = 20261223;
 // 140 simulated seconds: the set-up, the opening rush, fights, level-ups and origin shifts of the
 // mine, the end of the first match (at the latest its 120 s countdown) and play in the level after.

@@ -12,6 +12,7 @@
 #include "engine/physics3d/Physics3DRegistration.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/ui/UIRegistration.h"
 #include "foundation/CollisionEventHandlersBroadcast2D.h"
 #include "foundation/EffectComponents.h"
@@ -299,6 +300,38 @@ TEST_F(LevelTest, TheOriginShiftMovesDiggersEffectsAndCameraByTheSameOffset) {
   const float rigTargetX = before[0].x + level->Camera()->OffsetPosition().x * level->Camera()->CurrentDistanceRate() +
                            level->Camera()->Camera()->GetTransform().LocalPosition().x;
   EXPECT_NEAR(cameraMoved.x, offset.x + (rigTargetX - cameraBefore.x) * 0.1f, 0.1f);
+}
+
+// A status label is only ever seen drawn: it is placed above its digger when a frame is about to
+// be drawn, and a frame that is not drawn leaves it where it was.
+TEST_F(LevelTest, StatusLabelsArePlacedAboveTheirDiggersWhenAFrameIsDrawn) {
+  WriteLevel("Labels", {{"Prefabs/Diggers/EnemyDigger", {20, 28}}});
+  WriteLevels(R"(["Labels"])");
+  Start();
+  ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
+  world.Frames(3);
+  engine::RenderRegistry& registry = engine::RenderRegistry::Of(world.GetScene());
+  registry.PrepareToDraw();
+  const auto& controllers = CurrentLevel()->ParticipantControllers();
+  ASSERT_EQ(controllers.size(), 2u);
+  const auto status = [](const Game::Participant& p) { return p.RootTransform().Find("Status"); };
+  std::vector<glm::vec3> above;
+  for (const auto* c : controllers) {
+    const Game::Participant& p = c->Participant();
+    above.push_back(status(p)->Position() - p.WorldPosition());
+    EXPECT_GT(above.back().y, 0.5f);
+    status(p)->SetLocalPosition(status(p)->LocalPosition() + glm::vec3(0, 5, 0));
+  }
+  world.Frames(1);
+  for (size_t i = 0; i < controllers.size(); ++i) {
+    const Game::Participant& p = controllers[i]->Participant();
+    EXPECT_NEAR(status(p)->Position().y - p.WorldPosition().y, above[i].y + 5.0f, 1e-3f) << i;
+  }
+  registry.PrepareToDraw();
+  for (size_t i = 0; i < controllers.size(); ++i) {
+    const Game::Participant& p = controllers[i]->Participant();
+    EXPECT_NEAR(glm::distance(status(p)->Position() - p.WorldPosition(), above[i]), 0.0f, 1e-4f) << i;
+  }
 }
 
 TEST_F(LevelTest, TheCameraLagsBehindThePlayerAndPullsBackWithLevel) {

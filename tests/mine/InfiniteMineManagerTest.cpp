@@ -145,9 +145,22 @@ void ExpectQueriesMatchAFullScan(const InfiniteMineManager& manager) {
     glm::vec3 Position;
     float Range;
   };
-  const Query queries[] = {{{12, 12, 0}, 4},    {{12.3f, 11.1f, 0}, 2.5f}, {{8, 8, 0}, 1},   {{0, 0, 0}, 3},
-                           {{16, 10, 1.5f}, 3}, {{16, 16, 0}, 20},         {{40, 40, 0}, 5}, {{-3, 5, 0}, 4},
-                           {{24, 8, 0}, 0},     {{31.9f, 0.1f, 0}, 8.5f},  {{7.99f, 16.01f, 0}, 0.02f}};
+  std::vector<Query> queries = {{{12, 12, 0}, 4},
+                                {{12.3f, 11.1f, 0}, 2.5f},
+                                {{8, 8, 0}, 1},
+                                {{0, 0, 0}, 3},
+                                {{16, 10, 1.5f}, 3},
+                                {{16, 16, 0}, 20},
+                                {{40, 40, 0}, 5},
+                                {{-3, 5, 0}, 4},
+                                {{24, 8, 0}, 0},
+                                {{31.9f, 0.1f, 0}, 8.5f},
+                                {{7.99f, 16.01f, 0}, 0.02f}};
+  // Circles that just reach, touch or miss the containers' edges, across the borders at 8 and 16.
+  for (int i = 0; i <= 40; ++i) {
+    const float x = 7.8f + 0.01f * static_cast<float>(i);
+    for (float r : {0.0f, 0.05f, 0.2f, 0.5f}) queries.push_back({{x, 16.0f - r, 0}, r});
+  }
   for (const Query& q : queries) {
     for (bool all : {true, false}) {
       const auto result = manager.GetMineBlockEntitiesInRange(q.Position, q.Range, all);

@@ -183,8 +183,8 @@ TEST(MineShaderTest, WallTakesItsBandFromTheMeshTextureCoordinates) {
 // The tunnels' back wall: the game's own container template, its face built by the container, a
 // hole broken by the mine's update. Through the hole the back wall shows (not the background),
 // repeated once per cell as "_TilingScale" counts them: a two-texel wall, red then blue, shows
-// both within the one broken cell. And it is part of the faces' one draw.
-TEST(MineShaderTest, HolesShowTheBackWallRepeatedOncePerCellWithinTheFacesDraw) {
+// both within the one broken cell. It is one draw of its own for all the containers' walls.
+TEST(MineShaderTest, HolesShowTheBackWallRepeatedOncePerCellInOneDraw) {
   engine::WindowSettings settings;
   settings.Width = kWidth;
   settings.Height = kHeight;
@@ -253,7 +253,7 @@ TEST(MineShaderTest, HolesShowTheBackWallRepeatedOncePerCellWithinTheFacesDraw) 
   EXPECT_LT(right[0], 100);
   EXPECT_EQ(left[1], 0);
   EXPECT_EQ(with.At(kCx, kCy + 40), without.At(kCx, kCy + 40)) << "rock stays in front of the wall";
-  EXPECT_EQ(with.DrawCalls, without.DrawCalls) << "the back wall draws with the faces";
+  EXPECT_EQ(with.DrawCalls, without.DrawCalls + 1) << "one draw for every container's back wall";
 }
 
 }  // namespace

@@ -42,28 +42,35 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadowPos;
 
-// The texture's last texel, and its width as the bake laid it out.
+// The texture's last texel, and its width as the bake laid it out (and one over it).
 ivec2 gLast;
-int gWidth;
+float gWidth;
+float gInvWidth;
 
-vec4 BoneTexel(int texel) {
-  ivec2 at = ivec2(texel % gWidth, texel / gWidth);
+// Texel `texel` counted row by row. Worked out in floats: integer division by a value the
+// compiler cannot see is the dearest thing a vertex can do on a processor-side rasteriser, and
+// the product is exact (the bake's widths are powers of two, and texel + 0.5 keeps any other
+// width's rounding away from a row's edge).
+vec4 BoneTexel(float texel) {
+  float row = floor((texel + 0.5) * gInvWidth);
+  ivec2 at = ivec2(int(texel - row * gWidth), int(row));
   return texelFetch(_BakedBonesMap, clamp(at, ivec2(0), gLast), 0);
 }
 
 // The skinning matrix of a bone at a frame over the whole bake, from its three stored rows.
-mat4 BoneMatrix(int frame, int bone) {
-  int base = (frame * int(_BoneCount) + bone) * 3;
+mat4 BoneMatrix(float frame, float bone) {
+  float base = (frame * _BoneCount + bone) * 3.0;
   vec4 r0 = BoneTexel(base);
-  vec4 r1 = BoneTexel(base + 1);
-  vec4 r2 = BoneTexel(base + 2);
+  vec4 r1 = BoneTexel(base + 1.0);
+  vec4 r2 = BoneTexel(base + 2.0);
   return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0), vec4(r0.z, r1.z, r2.z, 0.0),
               vec4(r0.w, r1.w, r2.w, 1.0));
 }
 
 void main() {
   gLast = textureSize(_BakedBonesMap, 0) - 1;
-  gWidth = max(int(_BakedTextureWidth), 1);
+  gWidth = max(floor(_BakedTextureWidth), 1.0);
+  gInvWidth = 1.0 / gWidth;
   mat4 skin = mat4(1.0);
   float frames = _BakedCurrentAnimationFrames.x;
   if (frames >= 1.0 && _BoneCount >= 1.0) {
@@ -72,11 +79,11 @@ void main() {
     float f0 = min(floor(local), frames - 1.0);
     float blend = clamp(local - f0, 0.0, 1.0);
     float f1 = f0 + 1.0 >= frames ? 0.0 : f0 + 1.0;
-    int first = int(_BakedCurrentAnimationInitialFrame.x);
-    int g0 = first + int(f0);
-    int g1 = first + int(f1);
-    int b0 = int(aBoneInfluences.x);
-    int b1 = int(aBoneInfluences.z);
+    float first = floor(_BakedCurrentAnimationInitialFrame.x);
+    float g0 = first + f0;
+    float g1 = first + f1;
+    float b0 = floor(aBoneInfluences.x);
+    float b1 = floor(aBoneInfluences.z);
 #if defined(FRAME_BLEND)
     mat4 m0 = BoneMatrix(g0, b0) * (1.0 - blend) + BoneMatrix(g1, b0) * blend;
 #else

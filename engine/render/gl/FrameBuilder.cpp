@@ -84,6 +84,30 @@ bool SweepIntersects(const Frustum& f, const glm::vec3& center, const glm::vec3&
   return true;
 }
 
+// Whether a caster's shadow can fall on what is seen: its box swept along the light meets the
+// receivers' box (lo..hi) inside the view. Only the part of the sweep that overlaps the receivers'
+// box can darken a receiver, so that part alone is tested against the view: a caster beside the
+// view whose shadow would only cross the view's frustum far behind everything in it (where
+// nothing receives) is left out.
+bool ShadowFallsInView(const Frustum& view, const glm::vec3& lo, const glm::vec3& hi, const glm::vec3& center,
+                       const glm::vec3& extents, const glm::vec3& sweep) {
+  if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;  // nothing in view receives
+  float enter = 0.0f, leave = 1.0f;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float min = lo[axis] - extents[axis] - center[axis];
+    const float max = hi[axis] + extents[axis] - center[axis];
+    if (std::abs(sweep[axis]) < 1e-6f) {
+      if (min > 0.0f || max < 0.0f) return false;
+      continue;
+    }
+    const float a = min / sweep[axis], b = max / sweep[axis];
+    enter = std::max(enter, std::min(a, b));
+    leave = std::min(leave, std::max(a, b));
+  }
+  if (enter > leave) return false;
+  return SweepIntersects(view, center + sweep * enter, extents, sweep * (leave - enter));
+}
+
 // The mesh's bounds carried into world space: a box around the transformed box.
 void WorldBounds(const Bounds& local, const glm::mat4& model, glm::vec3& center, glm::vec3& extents) {
   center = glm::vec3(model * glm::vec4(local.Center, 1.0f));
@@ -417,7 +441,13 @@ void FrameBuilder::CollectScene(const Scene& scene, const Camera* shadowCamera,
   const ContentRange content = GatherCandidates(*registry, viewFrustum, shadowCamera != nullptr, plan);
   ShadowReach reach;
   if (shadowCamera) reach = SetupShadows(*shadowCamera, lighting, content, plan);
-  BatchShadowCasters(viewFrustum, reach, plan);
+  BatchShadowCasters(viewFrustum, content, reach, plan);
+  // Nothing casts into the view: no shadow pass, and receivers are drawn without the map's taps
+  // (an empty map reads as lit everywhere, so the picture is the same).
+  if (plan.View.HasShadows && std::none_of(plan.Shadows.begin(), plan.Shadows.end(),
+                                           [](const ShadowBatch& b) { return !b.Instances.empty(); })) {
+    plan.View.HasShadows = false;
+  }
   BatchMeshes(plan);
   BatchLines(*registry, viewFrustum, plan);
   BatchInstancedRenderers(*registry, plan);
@@ -450,21 +480,28 @@ FrameBuilder::ContentRange FrameBuilder::GatherCandidates(const RenderRegistry& 
       const float extent = glm::length(c.Extents);
       content.Near = std::min(content.Near, depth - extent);
       content.Far = std::max(content.Far, depth + extent);
+      if (renderer->ReceiveShadows()) {
+        content.ReceiversLo = glm::min(content.ReceiversLo, c.Center - c.Extents);
+        content.ReceiversHi = glm::max(content.ReceiversHi, c.Center + c.Extents);
+      }
     }
     if (c.InView || (shadows && renderer->CastShadows())) _candidates.push_back(c);
   }
   return content;
 }
 
-void FrameBuilder::BatchShadowCasters(const Frustum& viewFrustum, const ShadowReach& reach, FramePlan& plan) {
+void FrameBuilder::BatchShadowCasters(const Frustum& viewFrustum, const ContentRange& content,
+                                      const ShadowReach& reach, FramePlan& plan) {
   if (!plan.View.HasShadows) return;
   const Frustum lightFrustum = FrustumOf(plan.View.LightViewProjection);
   std::map<ShadowKey, size_t> index;
   for (Candidate& c : _candidates) {
-    // A caster counts when it is in the map's box and its shadow can reach the view (out of
-    // view, it may still darken what is in it).
+    // A caster counts when it is in the map's box and its shadow can fall on a receiver where it
+    // is seen (a caster out of view may still darken what is in it; one in view whose shadow
+    // reaches no receiver shows nowhere). The map is only read by receivers.
     c.InShadow = c.Renderer->CastShadows() && Intersects(lightFrustum, c.Center, c.Extents) &&
-                 (c.InView || SweepIntersects(viewFrustum, c.Center, c.Extents, reach.Sweep));
+                 ShadowFallsInView(viewFrustum, content.ReceiversLo, content.ReceiversHi, c.Center, c.Extents,
+                                   reach.Sweep);
     if (!c.InShadow) continue;
     const Mesh* mesh = SharedGeometry(c.Geometry);
     const auto& subMeshes = mesh->SubMeshes();

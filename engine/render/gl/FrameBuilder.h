@@ -45,11 +45,11 @@ using Frustum = std::array<glm::vec4, 6>;
 
 // Turns a scene into a FramePlan: plans the view of every camera with a target texture (as the
 // plan's TargetViews), finds the main camera, culls mesh renderers against its view
-// (and casters against the shadow map's box, those out of view only when their box swept along
-// the light reaches the view), groups what can share a draw into instanced batches (skinned
-// renderers with their bones gathered into one palette for the view), gathers particles, builds
-// ribbons for trails and lines, lays out world and interface text, and lists the textures the
-// frame samples.
+// (and casters against the shadow map's box, and only those whose box swept along the light meets
+// a renderer in view that receives shadows, where it is in view), groups what can share a draw
+// into instanced batches (skinned renderers with their bones gathered into one palette for the
+// view), gathers particles, builds ribbons for trails and lines, lays out world and interface
+// text, and lists the textures the frame samples.
 //
 // What shares a draw (see FramePlan.h): renderers of the same geometry (by content, so copies of
 // one mesh count as one) and the same state the shader reads; in the shadow pass, every caster of
@@ -101,10 +101,13 @@ class FrameBuilder {
     bool BonesPlaced = false;
     std::uint32_t BoneOffset = 0;
   };
-  // Where along the view what is in view begins and ends.
+  // Where along the view what is in view begins and ends, and the world box around the renderers
+  // in view that receive shadows (empty, Lo above Hi, when none does).
   struct ContentRange {
     float Near = 1e30f;
     float Far = 0.0f;
+    glm::vec3 ReceiversLo{1e30f};
+    glm::vec3 ReceiversHi{-1e30f};
   };
   // How far, and which way, a caster in the shadow map's box can throw its shadow.
   struct ShadowReach {
@@ -138,7 +141,8 @@ class FrameBuilder {
                     FramePlan& plan);
   ContentRange GatherCandidates(const RenderRegistry& registry, const Frustum& viewFrustum, bool shadows,
                                 const FramePlan& plan);
-  void BatchShadowCasters(const Frustum& viewFrustum, const ShadowReach& reach, FramePlan& plan);
+  void BatchShadowCasters(const Frustum& viewFrustum, const ContentRange& content, const ShadowReach& reach,
+                          FramePlan& plan);
   void BatchMeshes(FramePlan& plan);
   // Appends the candidate's bones to the plan's palette once; whether it draws skinned (not when
   // the palette is full).

@@ -751,6 +751,7 @@ void GlRenderer::DrawScenePass() {
 
   const MeshProgram* current = nullptr;
   bool blending = false;
+  bool culling = false;
   for (size_t i = 0; i < _pass->Meshes.size(); ++i) {
     const MeshBatch& b = _pass->Meshes[i];
     if (b.Main.empty()) continue;
@@ -782,6 +783,14 @@ void GlRenderer::DrawScenePass() {
         glDepthMask(GL_TRUE);
       }
     }
+    if (b.Program->CullBackFaces != culling) {
+      culling = b.Program->CullBackFaces;
+      if (culling) {
+        glEnable(GL_CULL_FACE);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
+    }
     BindProperties(program, *b.Program, b.Properties);
     glUniform1f(p.Uniform("uOpaque"), b.Transparent() ? 0.0f : 1.0f);
     const SubMesh& sub = b.Geometry->SubMeshes()[static_cast<size_t>(b.SubMesh)];
@@ -790,6 +799,7 @@ void GlRenderer::DrawScenePass() {
     _stats.Instances += static_cast<int>(b.Main.size());
   }
 
+  glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -876,6 +886,10 @@ void GlRenderer::RenderScene(const Scene& scene) {
   UploadTextures();
 
   glDisable(GL_CULL_FACE);
+  // Meshes wind counter-clockwise seen from outside; the view's flip of Z (see Camera::ViewMatrix)
+  // mirrors the picture, so on the screen their front faces turn clockwise.
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);

@@ -40,6 +40,7 @@ struct DefinitionRecord {
   std::vector<PropertyRecord> Instanced;
   bool Skinned = false;
   std::vector<UVChannelRecord> UVChannels;
+  std::string Cull = "off";
   template <class Self, class Visitor>
   static void Fields(Self& self, Visitor& visit) {
     visit("vertex", self.Vertex);
@@ -49,6 +50,7 @@ struct DefinitionRecord {
     visit("instanced", self.Instanced);
     visit("skinned", self.Skinned);
     visit("uvChannels", self.UVChannels);
+    visit("cull", self.Cull);
   }
 };
 
@@ -127,6 +129,12 @@ ShaderDefinition ShaderLibrary::Parse(std::string_view text, std::string_view so
   d.Properties = Convert(record.Properties, source, "properties");
   d.InstanceProperties = Convert(record.Instanced, source, "instanced");
   d.Skinned = record.Skinned;
+  if (record.Cull == "back") {
+    d.CullBackFaces = true;
+  } else if (record.Cull != "off") {
+    throw ShaderDefinitionError(std::string(source) + ": cull: '" + record.Cull +
+                                "' is not one of off, back");
+  }
   for (size_t i = 0; i < record.UVChannels.size(); ++i) {
     const UVChannelRecord& r = record.UVChannels[i];
     const std::string where = std::string(source) + ": uvChannels[" + std::to_string(i) + "]";

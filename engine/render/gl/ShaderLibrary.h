@@ -62,6 +62,10 @@ struct ShaderUVChannel {
 // "uvChannels": [{"name": "aBoneInfluences", "channel": 3}] reads further texture-coordinate sets
 // of the mesh per vertex (a mesh without the set gives zeros). They take the attributes after the
 // instanced properties' and share their slots (eight, or five in a skinned program).
+//
+// "cull": "back" leaves out the triangles that face away from the camera (counter-clockwise seen
+// from outside is the front), for closed meshes whose inside is never seen: half the triangles of
+// a crowd never reach the rasteriser. The default, "off", draws both faces.
 struct ShaderDefinition {
   std::string Name;
   std::filesystem::path File;
@@ -72,6 +76,7 @@ struct ShaderDefinition {
   std::vector<ShaderProperty> InstanceProperties;
   bool Skinned = false;
   std::vector<ShaderUVChannel> UVChannels;
+  bool CullBackFaces = false;
   // Order in which definitions were first asked for: a stable order for sorting draws.
   int Index = 0;
 

@@ -1,7 +1,9 @@
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,26 @@ TEST_F(Physics2DTest, BodyOnAChildObjectKeepsItsParentSpacePlacement) {
   EXPECT_FLOAT_EQ(child.GetTransform().Position().z, 5.0f);
 }
 
+// A trigger on a child rides with its body unseen by the sync; moved by hand afterwards, even onto
+// the very world place it had before the body carried it off, it is placed where it now is.
+TEST_F(Physics2DTest, AChildColliderCarriedByItsBodyFollowsAHandMoveLater) {
+  SceneObject& body = Mover("body", {0, 0}, {50, 0});
+  SceneObject& child = Box("child", {0, 2}, {1, 1}, true, &body.GetTransform());
+  auto* trigger = child.GetComponent<BoxCollider2D>();
+  Step();  // 50 units a second for one step: the body ends at x = 1 exactly
+  ASSERT_EQ(body.GetTransform().Position().x, 1.0f);
+  EXPECT_NEAR(trigger->GetBounds().Center().x, 1.0f, 1e-5f);
+  body.GetComponent<Rigidbody2D>()->SetVelocity({0, 0});
+  child.GetTransform().SetLocalPosition({-1, 2, 0});  // world (0, 2), where it was at the first sync
+  Step();
+  EXPECT_NEAR(trigger->GetBounds().Center().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(trigger->GetBounds().Center().y, 2.0f, 1e-5f);
+  child.GetTransform().SetLocalPosition({0, -3, 0});
+  Step();
+  EXPECT_NEAR(trigger->GetBounds().Center().x, 1.0f, 1e-5f);
+  EXPECT_NEAR(trigger->GetBounds().Center().y, -3.0f, 1e-5f);
+}
+
 TEST_F(Physics2DTest, TriggerReportsEnterThenStayEveryStepThenExit) {
   Box("zone", {0, 0}, {2, 2}, true);
   SceneObject& m = Mover("m", {-2.0f, 0}, {5, 0});  // touches at x = -1.5, leaves at x = 1.5
@@ -220,6 +242,62 @@ TEST_F(Physics2DTest, DisablingAColliderReportsTheExitAfterTheNextStepAndEnablin
   holder.SetActive(true);
   Step();
   EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
+}
+
+TEST_F(Physics2DTest, LayersThatIgnoreEachOtherNeverTouchAndTheMatrixAndLayersCanChangeLive) {
+  World().IgnoreLayerCollision(1, 2);
+  EXPECT_TRUE(World().GetIgnoreLayerCollision(2, 1));
+  EXPECT_FALSE(World().GetIgnoreLayerCollision(1, 1));
+  SceneObject& zone = Box("zone", {0, 0}, {2, 2}, true);
+  zone.SetLayer(1);
+  SceneObject& m = Mover("m", {0, 0}, {0, 0});
+  m.SetLayer(2);
+  // A solid body on an ignored layer passes through a wall of it.
+  SceneObject& wall = Box("wall", {3, 5}, {1, 4});
+  wall.SetLayer(1);
+  SceneObject& runner = Mover("runner", {1, 5}, {5, 0}, {0.5f, 0.5f});
+  runner.SetLayer(2);
+  Step();
+  EXPECT_TRUE(Take().empty());
+  Step(40);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_GT(runner.GetTransform().Position().x, 4.0f) << "went through the wall";
+  EXPECT_EQ(World().TouchingPairCount(), 0u);
+
+  World().IgnoreLayerCollision(1, 2, false);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
+  // Moving an object to an ignored layer ends its contacts after the next step, like disabling.
+  World().IgnoreLayerCollision(1, 3);
+  m.SetLayer(3);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger exit m", "m trigger exit zone"}));
+  m.SetLayer(0);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"zone trigger enter m", "m trigger enter zone", "zone trigger stay m", "m trigger stay zone"}));
+
+  EXPECT_THROW(World().IgnoreLayerCollision(0, Physics2DWorld::kLayerCount), std::out_of_range);
+  EXPECT_THROW(World().IgnoreLayerCollision(-1, 0), std::out_of_range);
+}
+
+TEST_F(Physics2DTest, OnlyAContinuousBodyIsSweptAgainstAThinWall) {
+  // 100 units/s: 2 units a step against a wall 0.1 thick. A discrete body (the default) steps over
+  // it; a continuous one stops at it; the world sweeps only while some body asks for it.
+  Box("wall", {0, 0}, {0.1f, 4});
+  SceneObject& discrete = Mover("discrete", {-3, 0}, {100, 0}, {0.5f, 0.5f});
+  Step(3);
+  EXPECT_GT(discrete.GetTransform().Position().x, 1.0f) << "a discrete body was swept";
+  EXPECT_FALSE(World().Box2DWorld().GetContinuousPhysics());
+
+  SceneObject& swept = Mover("swept", {-3, 10}, {100, 0}, {0.5f, 0.5f});
+  Box("wall2", {0, 10}, {0.1f, 4});
+  swept.GetComponent<Rigidbody2D>()->SetCollisionDetection(CollisionDetectionMode2D::Continuous);
+  Step(3);
+  EXPECT_LT(swept.GetTransform().Position().x, 0.0f) << "a continuous body passed through the wall";
+  EXPECT_TRUE(World().Box2DWorld().GetContinuousPhysics());
+  swept.GetComponent<Rigidbody2D>()->SetCollisionDetection(CollisionDetectionMode2D::Discrete);
+  Step();
+  EXPECT_FALSE(World().Box2DWorld().GetContinuousPhysics());
 }
 
 TEST_F(Physics2DTest, AColliderDestroyedByAnEarlierCallbackIsNeverReported) {
@@ -384,7 +462,7 @@ TEST_F(Physics2DTest, TemplatesBindTheRegisteredFields) {
   dir.Write("Prefabs/Body.json", R"({"name": "Body", "components": [
       {"type": "BoxCollider2D", "fields": {"_isTrigger": true, "_offset": [0.5, 0], "_size": [2, 3],
                                            "_material": {"Friction": 0.2}}},
-      {"type": "Rigidbody2D", "fields": {"_bodyType": 1, "_mass": 2, "_gravityScale": 0}},
+      {"type": "Rigidbody2D", "fields": {"_bodyType": 1, "_mass": 2, "_gravityScale": 0, "_collisionDetectionMode": 1}},
       {"type": "CompositeCollider2D", "fields": {"_generationType": 1, "_geometryType": 1}}]})");
   testing_support::TestWorld local(dir.Path());
   RegisterPhysics2DComponents(local.registry);
@@ -399,6 +477,7 @@ TEST_F(Physics2DTest, TemplatesBindTheRegisteredFields) {
   EXPECT_FLOAT_EQ(box->Material().Friction, 0.2f);
   EXPECT_FLOAT_EQ(box->Material().Bounciness, 0.0f);
   EXPECT_EQ(body->BodyType(), RigidbodyType2D::Kinematic);
+  EXPECT_EQ(body->CollisionDetection(), CollisionDetectionMode2D::Continuous);
   EXPECT_EQ(box->AttachedRigidbody(), body);
   EXPECT_EQ(o.GetComponent<CompositeCollider2D>()->Generation(), CompositeCollider2D::GenerationType::Manual);
   Physics2DWorld::Of(local.GetScene()).FixedStep(kDt);

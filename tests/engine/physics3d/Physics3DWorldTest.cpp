@@ -247,6 +247,28 @@ TEST_F(Physics3DTest, DisabledBodyHoldsStillAndResumesWithItsVelocity) {
   Step(5);
   EXPECT_TRUE(body.IsSimulated());
   EXPECT_NEAR(body.GetTransform().Position().x, held.x + 5 * kDt, 1e-5f);
+
+  // The same when the activity comes from above (as debris waits under an inactive parent), or
+  // from being destroyed: the world hears of each without asking every body every step.
+  engine::SceneObject& holder = scene.CreateObject("holder");
+  body.GetTransform().SetParent(&holder.GetTransform());
+  holder.SetActive(false);
+  Step();
+  EXPECT_FALSE(body.IsSimulated());
+  holder.SetActive(true);
+  Step();
+  EXPECT_TRUE(body.IsSimulated());
+  engine::SceneObject& inactive = scene.CreateObject("inactive");
+  inactive.SetActive(false);
+  body.GetTransform().SetParent(&inactive.GetTransform());
+  Step();
+  EXPECT_FALSE(body.IsSimulated());
+  body.GetTransform().SetParent(&holder.GetTransform());
+  Step();
+  EXPECT_TRUE(body.IsSimulated());
+  scene.Destroy(body.Object());
+  Step();
+  EXPECT_FALSE(body.IsSimulated()) << "a body waiting to be destroyed still stepped";
 }
 
 // ---------------------------------------------------------------- world shift

@@ -153,6 +153,33 @@ TEST(FrameBatchingTest, CastersOutOfViewCastOnlyWhenTheirShadowCanReachIt) {
   EXPECT_FLOAT_EQ(plan.Shadows[0].Instances[0].Model[3].y, 7.0f);
 }
 
+// A caster in view counts only when its shadow can fall on a receiver where it is seen: the one
+// whose shadow travels away from the only receiving surface is left out, and with no receiver in
+// view nothing casts.
+TEST(FrameBatchingTest, CastersInViewCastOnlyWhenTheirShadowCanFallOnAReceiver) {
+  SceneFixture s;
+  engine::Material& rock = s.NewMaterial("Lit");
+  // Receives on x in -4..0 at z = 5; the light shifts a shadow 2.5 right and 4.3 down on the way.
+  engine::MeshRenderer& wall = s.AddMesh(&s.quad, rock, {-2, 0, 5}, {4, 20, 1});
+  wall.SetCastShadows(false);
+  // The cubes receive nothing themselves, so the wall is the only receiver.
+  s.AddMesh(&s.cube, rock, {-3, 2, 0}).SetReceiveShadows(false);
+  s.AddMesh(&s.cube, rock, {2, 0, 0}).SetReceiveShadows(false);
+  engine::NullRenderer null(engine::kDefaultFontPath, TestShaderDir());
+  null.Resize(kWidth, kHeight);
+  DrawNull(null, s.world.GetScene());
+  const engine::FramePlan& plan = null.LastPlan();
+  ASSERT_EQ(plan.Meshes.size(), 2u) << "the wall and both cubes (one batch) are in view";
+  ASSERT_EQ(plan.Meshes[0].Main.size() + plan.Meshes[1].Main.size(), 3u);
+  ASSERT_EQ(plan.Shadows.size(), 1u);
+  ASSERT_EQ(plan.Shadows[0].Instances.size(), 1u);
+  EXPECT_FLOAT_EQ(plan.Shadows[0].Instances[0].Model[3].x, -3.0f);
+
+  wall.SetReceiveShadows(false);
+  DrawNull(null, s.world.GetScene());
+  EXPECT_TRUE(null.LastPlan().Shadows.empty());
+}
+
 // Batches split on the values of the properties the program reads, and on nothing else: values
 // of properties it does not list, and of its instanced ones, ride along.
 TEST(FrameBatchingTest, ProgramPropertiesSplitBatchesAndInstancedOnesTravelPerInstance) {

@@ -190,6 +190,27 @@ TEST(GlRendererTest, GeometryNearerThanTheNearPlaneIsClipped) {
   EXPECT_EQ(gl.Pixel(kCx, kCy), (std::array<int, 3>{255, 0, 0}));
 }
 
+// A program that culls back faces draws a quad only from the side it faces (its front winds
+// counter-clockwise seen from outside, as every mesh's does); one that does not draws both sides.
+// Culling is the program's own: the draw after it, of a program that does not cull, shows both.
+TEST(GlRendererTest, AProgramThatCullsBackFacesDrawsOnlyTheSideFacingTheCamera) {
+  GlFixture gl;
+  SceneFixture s;
+  // The quad faces -Z, toward the camera; turned half a turn about Y it faces away.
+  engine::MeshRenderer& culled =
+      s.AddMesh(&s.quad, s.NewMaterial("Test/Culled", Color(1, 0, 0, 1)), {-2, 0, 0}, glm::vec3(3.0f));
+  engine::MeshRenderer& plain =
+      s.AddMesh(&s.quad, s.NewMaterial("Unlit/Color", Color(0, 1, 0, 1)), {2, 0, 0}, glm::vec3(3.0f));
+  gl.Draw(s.world.GetScene());
+  EXPECT_EQ(gl.Pixel(ScreenX(-2), kCy), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(gl.Pixel(ScreenX(2), kCy), (std::array<int, 3>{0, 255, 0}));
+  for (engine::MeshRenderer* r : {&culled, &plain})
+    r->GetTransform().SetLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+  gl.Draw(s.world.GetScene());
+  EXPECT_EQ(gl.Pixel(ScreenX(-2), kCy), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(gl.Pixel(ScreenX(2), kCy), (std::array<int, 3>{0, 255, 0}));
+}
+
 TEST(GlRendererTest, MainLightCastsShadowsOnlyWithAShadowMap) {
   GlFixture gl;
   engine::LightingSettings light;
@@ -200,14 +221,20 @@ TEST(GlRendererTest, MainLightCastsShadowsOnlyWithAShadowMap) {
   gl.renderer->SetLighting(light);
   SceneFixture s;
   engine::Material& white = s.NewMaterial("Lit", Color(1, 1, 1, 1));
-  s.AddMesh(&s.quad, white, {0, 0, 5}, {30, 30, 1});
-  s.AddMesh(&s.cube, white, {0, 0, 0}, glm::vec3(2.0f));
+  engine::MeshRenderer& wall = s.AddMesh(&s.quad, white, {0, 0, 5}, {30, 30, 1});
+  engine::MeshRenderer& cube = s.AddMesh(&s.cube, white, {0, 0, 0}, glm::vec3(2.0f));
 
   // The cube's shadow falls 2.5 units to the right of it on the wall behind.
   const int shaded = ScreenX(2.5f * 10.0f / 15.0f);
   const int lit = ScreenX(-2.5f * 10.0f / 15.0f);
-  gl.Draw(s.world.GetScene());
+  EXPECT_GT(gl.Draw(s.world.GetScene()).ShadowDrawCalls, 0);
   EXPECT_GT(gl.Pixel(lit, kCy)[0] - gl.Pixel(shaded, kCy)[0], 50);
+
+  // Nothing that casts: no shadow pass, and the wall is lit alike everywhere.
+  for (engine::MeshRenderer* r : {&wall, &cube}) r->SetCastShadows(false);
+  EXPECT_EQ(gl.Draw(s.world.GetScene()).ShadowDrawCalls, 0);
+  EXPECT_LE(std::abs(gl.Pixel(lit, kCy)[0] - gl.Pixel(shaded, kCy)[0]), 2);
+  for (engine::MeshRenderer* r : {&wall, &cube}) r->SetCastShadows(true);
 
   engine::RenderPreset noShadows = gl.renderer->Preset();
   noShadows.ShadowMapResolution = 0;

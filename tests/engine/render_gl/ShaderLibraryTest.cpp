@@ -30,6 +30,9 @@ TEST(ShaderLibraryTest, ReadsSourcesDefinesAndPropertiesInOrder) {
   // A colour and a matrix: five vec4 per instance.
   EXPECT_EQ(d.InstanceSlots(), 5);
   EXPECT_FALSE(d.Skinned);
+  EXPECT_FALSE(d.CullBackFaces);
+  EXPECT_TRUE(ShaderLibrary::Parse(R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "cull": "back"})", "C.json")
+                  .CullBackFaces);
   EXPECT_TRUE(ShaderLibrary::Parse(R"({"vertex": ["S.glsl", "A.vert"], "fragment": ["B.frag"], "skinned": true})",
                                    "S.json")
                   .Skinned);
@@ -70,6 +73,8 @@ TEST(ShaderLibraryTest, ABadDefinitionNamesItsFileAndField) {
            {"name": "_B", "type": "vector"}, {"name": "_C", "type": "float"}]})",
        "more than 5 vec4 slots per instance in a skinned program"},
       {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "skinned": 1})", "skinned"},
+      {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "cull": "front"})",
+       "T.json: cull: 'front' is not one of off, back"},
       {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "uvChannels": [{"name": "aUv", "channel": 0}]})",
        "T.json: uvChannels[0].channel: 0 is not one of 1 to 7"},
       {R"({"vertex": ["A.vert"], "fragment": ["B.frag"], "instanced": [{"name": "_A", "type": "matrix"},

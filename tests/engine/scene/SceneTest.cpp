@@ -126,6 +126,21 @@ TEST(SceneTest, WorldPlacementFollowsTheParentChain) {
   // A transform cannot be parented below itself.
   parent.GetTransform().SetParent(&child.GetTransform());
   EXPECT_EQ(parent.GetTransform().Parent(), nullptr);
+  // A placement read once and kept is renewed by any move above it: of the parent, of a
+  // grandparent it was given afterwards, and by leaving that grandparent.
+  engine::Transform& grand = scene.CreateObject("grand").GetTransform();
+  parent.GetTransform().SetParent(&grand, false);
+  const glm::vec3 kept = child.GetTransform().Position();
+  const glm::quat keptRotation = child.GetTransform().Rotation();
+  grand.SetLocalPosition({0, 100, 0});
+  EXPECT_NEAR(child.GetTransform().Position().y - kept.y, 100.0f, 1e-3f);
+  grand.SetLocalEulerAngles({0, 0, 180});
+  EXPECT_NEAR(glm::angle(child.GetTransform().Rotation() * glm::inverse(keptRotation)), glm::radians(180.0f),
+              1e-4f);
+  const glm::vec3 turned = child.GetTransform().Position();
+  parent.GetTransform().SetParent(nullptr, false);
+  EXPECT_NEAR(glm::distance(child.GetTransform().Position(), kept), 0.0f, 1e-3f);
+  EXPECT_GT(glm::distance(turned, kept), 1.0f);
 }
 
 // ---- which components each phase calls ----
