@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/animation/Skeleton.h"
+#include "engine/scene/TemplateRefs.h"
 
 namespace tools {
 
@@ -72,20 +73,6 @@ constexpr const char* kPartsTag = "VoxelParts";
 constexpr int kPartsLayer = 8;
 constexpr int kJointLayer = 9;
 
-// Every {"ref": path} in the tree now points into the model under "Body".
-void PrefixRefs(Json& node, const std::string& prefix) {
-  if (node.is_object()) {
-    if (node.size() == 1 && node.contains("ref") && node["ref"].is_string()) {
-      const std::string path = node["ref"].get<std::string>();
-      node["ref"] = path.empty() ? prefix : prefix + "/" + path;
-      return;
-    }
-    for (auto& [key, value] : node.items()) PrefixRefs(value, prefix);
-  } else if (node.is_array()) {
-    for (Json& item : node) PrefixRefs(item, prefix);
-  }
-}
-
 // The proxy blocks' colliders (the objects below a "ProxyBlock") join the parts' layer.
 void LayerProxyBlocks(Json& node, bool below) {
   if (!node.contains("children")) return;
@@ -133,7 +120,7 @@ Json AnimatedBones(const engine::Skeleton& rig, int parent, std::map<int, std::s
 
 std::string BuildFighterTemplate(const std::string& minerTemplateJson, const engine::Skeleton& rig) {
   Json body = Json::parse(minerTemplateJson);
-  PrefixRefs(body, "Body");
+  engine::PrefixTemplateRefs(body, "Body");
   body["name"] = "Body";
 
   LayerProxyBlocks(body, false);

@@ -13,7 +13,6 @@
 #include "voxel/ActiveRagdollJoint.h"
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
-#include "voxel/VoxelFieldBinding.h"
 
 namespace MeshVoxelization {
 
@@ -33,16 +32,15 @@ void DestructibleVoxelRagdoll::Initialize(float reinforcementMultiplier, engine:
                                           DestructibleVoxelParticle* particle) {
   if (_isInitialized) return;
   if (!_destructibleVoxelSkinnedMesh) {
-    engine::Log::Error("[DestructibleVoxelRagdoll.Initialize] '" + Object().Name() + "' has no skinned voxel mesh");
+    engine::Log::Error("[DestructibleVoxelRagdoll.Initialize] '" + Object().Name() +
+                       "' has no skinned voxel mesh");
     return;
   }
   _isInitialized = true;
-  if (!_destructibleVoxelSkinnedMeshAttributes)
-    _destructibleVoxelSkinnedMeshAttributes = _destructibleVoxelSkinnedMesh->SkinnedMeshAttributes();
-  if (!_destructibleVoxelPartsAttributes)
-    _destructibleVoxelPartsAttributes = _destructibleVoxelSkinnedMesh->PartsAttributes();
-  DestructibleVoxelSkinnedMeshAttributes& mesh = *_destructibleVoxelSkinnedMeshAttributes;
-  DestructibleVoxelPartsAttributes& parts = *_destructibleVoxelPartsAttributes;
+  if (!_records.Mesh) _records.Mesh = _destructibleVoxelSkinnedMesh->SkinnedMeshAttributes();
+  if (!_records.Parts) _records.Parts = _destructibleVoxelSkinnedMesh->PartsAttributes();
+  DestructibleVoxelSkinnedMeshAttributes& mesh = *_records.Mesh;
+  DestructibleVoxelPartsAttributes& parts = *_records.Parts;
 
   // 1-3. Debris under the shared root, the character's strength, skin and dust.
   auto* root = Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>();
@@ -52,8 +50,7 @@ void DestructibleVoxelRagdoll::Initialize(float reinforcementMultiplier, engine:
   mesh.Particle = particle;
 
   // 4. The mesh.
-  _destructibleVoxelSkinnedMesh->Initialize(
-      &mesh, _destructibleVoxelBoneAttributes ? &*_destructibleVoxelBoneAttributes : nullptr, &parts);
+  _destructibleVoxelSkinnedMesh->Initialize(&mesh, _records.Bone ? &*_records.Bone : nullptr, &parts);
 
   // 5. Both directions of a limb coming off, and death.
   _deadSubscription = _destructibleVoxelSkinnedMesh->OnDead.Subscribe(
@@ -105,22 +102,7 @@ void DestructibleVoxelRagdoll::BindFields(engine::FieldReader& fields) {
   fields.Ref("_activeRagdollController", _activeRagdollController);
   fields.Ref("_spineRigidbody", _spineRigidbody);
   fields.Ref("_upperBodyRigidbody", _upperBodyRigidbody);
-  fields.Object("_destructibleVoxelSkinnedMeshAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelSkinnedMeshAttributes.emplace();
-    BindMeshAttributes(record, *_destructibleVoxelSkinnedMeshAttributes);
-    record.Field("EnabledChainDestructibleChildBones",
-                 _destructibleVoxelSkinnedMeshAttributes->EnabledChainDestructibleChildBones);
-    record.Field("EnabledCricicalBones", _destructibleVoxelSkinnedMeshAttributes->EnabledCricicalBones);
-    record.RefList("CriticalBones", _destructibleVoxelSkinnedMeshAttributes->CriticalBones);
-  });
-  fields.Object("_destructibleVoxelBoneAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelBoneAttributes.emplace();
-    BindPlainFields(record, *_destructibleVoxelBoneAttributes);
-  });
-  fields.Object("_destructibleVoxelPartsAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelPartsAttributes.emplace();
-    BindPlainFields(record, *_destructibleVoxelPartsAttributes);
-  });
+  _records.Bind(fields, "_destructibleVoxelSkinnedMeshAttributes");
 }
 
 }  // namespace MeshVoxelization

@@ -7,7 +7,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
-#include "voxel/VoxelAttributes.h"
+#include "voxel/SkinnedMeshRecords.h"
 
 namespace engine {
 class AnimatorComponent;
@@ -39,7 +39,9 @@ class DestructibleVoxelRagdoll : public engine::Component {
   ~DestructibleVoxelRagdoll() override;
 
   engine::AnimatorComponent* Animator() const { return _animator; }
-  MeshVoxelization::ActiveRagdollController* ActiveRagdollController() const { return _activeRagdollController; }
+  MeshVoxelization::ActiveRagdollController* ActiveRagdollController() const {
+    return _activeRagdollController;
+  }
   engine::Rigidbody* SpineRigidbody() const { return _spineRigidbody; }
   engine::Rigidbody* UpperBodyRigidbody() const { return _upperBodyRigidbody; }
   glm::vec3 SpinePosition() const;
@@ -52,7 +54,8 @@ class DestructibleVoxelRagdoll : public engine::Component {
   // reinforcement rate multiplied by `reinforcementMultiplier`, debris under the registered
   // PhysicsRoot; then the mesh, the handlers, a random "MovingCycleOffset" for the animator and
   // the ragdoll controller. Called by the character that owns the body.
-  void Initialize(float reinforcementMultiplier, engine::Material* skinMaterial, DestructibleVoxelParticle* particle);
+  void Initialize(float reinforcementMultiplier, engine::Material* skinMaterial,
+                  DestructibleVoxelParticle* particle);
   // The mesh dies at the next frame.
   void SetNeedsDead() { _needsDead = true; }
   // The mesh dies now (again does nothing).
@@ -74,9 +77,8 @@ class DestructibleVoxelRagdoll : public engine::Component {
   MeshVoxelization::ActiveRagdollController* _activeRagdollController = nullptr;
   engine::Rigidbody* _spineRigidbody = nullptr;
   engine::Rigidbody* _upperBodyRigidbody = nullptr;
-  std::optional<DestructibleVoxelSkinnedMeshAttributes> _destructibleVoxelSkinnedMeshAttributes;
-  std::optional<DestructibleVoxelBoneAttributes> _destructibleVoxelBoneAttributes;
-  std::optional<DestructibleVoxelPartsAttributes> _destructibleVoxelPartsAttributes;
+  // Taken from the mesh at Initialize where the template gives none, then changed by it.
+  SkinnedMeshRecords _records;
   bool _needsDead = false;
 
   bool _isInitialized = false;

@@ -208,13 +208,16 @@ void DestructibleVoxelSkinnedMesh::BindFields(engine::FieldReader& fields) {
     _weaponAnchorInfos.push_back(info);
   });
   fields.Object("_destructibleVoxelSkinnedMeshAttributes", [this](engine::FieldReader& record) {
-    BindMeshAttributes(record, _destructibleVoxelSkinnedMeshAttributes);
-    record.Field("EnabledChainDestructibleChildBones",
-                 _destructibleVoxelSkinnedMeshAttributes.EnabledChainDestructibleChildBones);
-    record.Field("EnabledCricicalBones", _destructibleVoxelSkinnedMeshAttributes.EnabledCricicalBones);
-    record.RefList("CriticalBones", _destructibleVoxelSkinnedMeshAttributes.CriticalBones);
+    BindSkinnedMeshAttributes(record, _destructibleVoxelSkinnedMeshAttributes);
   });
   fields.Field("_destructibleVoxelBoneAttributes", _destructibleVoxelBoneAttributes);
+}
+
+void BindSkinnedMeshAttributes(engine::FieldReader& fields, DestructibleVoxelSkinnedMeshAttributes& record) {
+  BindMeshAttributes(fields, record);
+  fields.Field("EnabledChainDestructibleChildBones", record.EnabledChainDestructibleChildBones);
+  fields.Field("EnabledCricicalBones", record.EnabledCricicalBones);
+  fields.RefList("CriticalBones", record.CriticalBones);
 }
 
 }  // namespace MeshVoxelization

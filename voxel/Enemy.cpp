@@ -3,10 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/SceneObject.h"
-#include "foundation/ServiceLocator.h"
-#include "game/PhysicsRoot.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
-#include "voxel/VoxelFieldBinding.h"
 
 namespace MeshVoxelization {
 
@@ -17,15 +14,7 @@ void Enemy::Awake() {
     engine::Log::Warning("[Enemy.Awake] no skinned voxel mesh on '" + Object().Name() + "'");
     return;
   }
-  DestructibleVoxelSkinnedMeshAttributes attributes =
-      _destructibleVoxelMeshAttributes.value_or(_destructibleVoxelMesh->SkinnedMeshAttributes());
-  if (!attributes.PhysicsParent) {
-    if (auto* root = Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>())
-      attributes.PhysicsParent = &root->GetTransform();
-  }
-  _destructibleVoxelMesh->Initialize(
-      &attributes, _destructibleVoxelBoneAttributes ? &*_destructibleVoxelBoneAttributes : nullptr,
-      _destructibleVoxelPartsAttributes ? &*_destructibleVoxelPartsAttributes : nullptr);
+  _records.InitializeMesh(*_destructibleVoxelMesh);
   _deadSubscription =
       _destructibleVoxelMesh->OnDead.Subscribe([this](DestructibleVoxelMesh& mesh) { OnDeadHandler(mesh); });
   _destructedPartsSubscription = _destructibleVoxelMesh->OnDestructedParts.Subscribe(
@@ -40,22 +29,7 @@ void Enemy::OnDeadHandler(DestructibleVoxelMesh& /*mesh*/) {
 
 void Enemy::BindFields(engine::FieldReader& fields) {
   fields.Ref("_destructibleVoxelMesh", _destructibleVoxelMesh);
-  fields.Object("_destructibleVoxelSkinnedMeshAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelMeshAttributes.emplace();
-    BindMeshAttributes(record, *_destructibleVoxelMeshAttributes);
-    record.Field("EnabledChainDestructibleChildBones",
-                 _destructibleVoxelMeshAttributes->EnabledChainDestructibleChildBones);
-    record.Field("EnabledCricicalBones", _destructibleVoxelMeshAttributes->EnabledCricicalBones);
-    record.RefList("CriticalBones", _destructibleVoxelMeshAttributes->CriticalBones);
-  });
-  fields.Object("_destructibleVoxelBoneAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelBoneAttributes.emplace();
-    BindPlainFields(record, *_destructibleVoxelBoneAttributes);
-  });
-  fields.Object("_destructibleVoxelPartsAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelPartsAttributes.emplace();
-    BindPlainFields(record, *_destructibleVoxelPartsAttributes);
-  });
+  _records.Bind(fields, "_destructibleVoxelSkinnedMeshAttributes");
 }
 
 }  // namespace MeshVoxelization

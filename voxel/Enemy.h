@@ -1,10 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
-#include "voxel/VoxelAttributes.h"
+#include "voxel/SkinnedMeshRecords.h"
 
 namespace MeshVoxelization {
 
@@ -35,9 +33,7 @@ class Enemy : public engine::Component {
 
  private:
   DestructibleVoxelSkinnedMesh* _destructibleVoxelMesh = nullptr;
-  std::optional<DestructibleVoxelSkinnedMeshAttributes> _destructibleVoxelMeshAttributes;
-  std::optional<DestructibleVoxelBoneAttributes> _destructibleVoxelBoneAttributes;
-  std::optional<DestructibleVoxelPartsAttributes> _destructibleVoxelPartsAttributes;
+  SkinnedMeshRecords _records;
   bool _isDead = false;
   engine::EventSubscription _deadSubscription;
   engine::EventSubscription _destructedPartsSubscription;

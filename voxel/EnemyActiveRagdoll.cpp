@@ -4,13 +4,10 @@
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/SceneObject.h"
-#include "foundation/ServiceLocator.h"
-#include "game/PhysicsRoot.h"
 #include "voxel/ActiveRagdollController.h"
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelParts.h"
 #include "voxel/DestructibleVoxelSkinnedMesh.h"
-#include "voxel/VoxelFieldBinding.h"
 
 namespace Game {
 
@@ -20,30 +17,24 @@ using MeshVoxelization::DestructibleVoxelParts;
 
 void EnemyActiveRagdoll::Awake() {
   if (!_destructibleVoxelMesh)
-    _destructibleVoxelMesh = Object().GetComponentInChildren<MeshVoxelization::DestructibleVoxelSkinnedMesh>();
+    _destructibleVoxelMesh =
+        Object().GetComponentInChildren<MeshVoxelization::DestructibleVoxelSkinnedMesh>();
   if (!_activeRagdollController)
     _activeRagdollController = Object().GetComponentInChildren<MeshVoxelization::ActiveRagdollController>();
   if (!_destructibleVoxelMesh) {
     engine::Log::Warning("[EnemyActiveRagdoll.Awake] no skinned voxel mesh on '" + Object().Name() + "'");
     return;
   }
-  MeshVoxelization::DestructibleVoxelSkinnedMeshAttributes attributes =
-      _destructibleVoxelMeshAttributes.value_or(_destructibleVoxelMesh->SkinnedMeshAttributes());
-  if (!attributes.PhysicsParent) {
-    if (auto* root = Utilities::ServiceLocator::Resolve<Game::PhysicsRoot>())
-      attributes.PhysicsParent = &root->GetTransform();
-  }
-  _destructibleVoxelMesh->Initialize(
-      &attributes, _destructibleVoxelBoneAttributes ? &*_destructibleVoxelBoneAttributes : nullptr,
-      _destructibleVoxelPartsAttributes ? &*_destructibleVoxelPartsAttributes : nullptr);
+  _records.InitializeMesh(*_destructibleVoxelMesh);
   _deadSubscription = _destructibleVoxelMesh->OnDead.Subscribe([this](DestructibleVoxelMesh&) {
     _isDead = true;
     if (_activeRagdollController) _activeRagdollController->BreakAllJoint();
   });
-  _partsSubscription = _destructibleVoxelMesh->OnDestructedParts.Subscribe([this](DestructibleVoxelParts& parts) {
-    if (_activeRagdollController && parts.ParentVoxelBone())
-      _activeRagdollController->BreakJoint(parts.ParentVoxelBone()->Object().Name());
-  });
+  _partsSubscription =
+      _destructibleVoxelMesh->OnDestructedParts.Subscribe([this](DestructibleVoxelParts& parts) {
+        if (_activeRagdollController && parts.ParentVoxelBone())
+          _activeRagdollController->BreakJoint(parts.ParentVoxelBone()->Object().Name());
+      });
   _boneSubscription = _destructibleVoxelMesh->OnDestructedBone.Subscribe([this](DestructibleVoxelBone& bone) {
     if (_activeRagdollController) _activeRagdollController->BreakJoint(bone.Object().Name());
   });
@@ -59,22 +50,7 @@ void EnemyActiveRagdoll::BindFields(engine::FieldReader& fields) {
   fields.Ref("_activeRagdollController", _activeRagdollController);
   fields.Ref("_spineRigidbody", _spineRigidbody);
   fields.Field("_moveForce", _moveForce);
-  fields.Object("_destructibleVoxelMeshAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelMeshAttributes.emplace();
-    MeshVoxelization::BindMeshAttributes(record, *_destructibleVoxelMeshAttributes);
-    record.Field("EnabledChainDestructibleChildBones",
-                 _destructibleVoxelMeshAttributes->EnabledChainDestructibleChildBones);
-    record.Field("EnabledCricicalBones", _destructibleVoxelMeshAttributes->EnabledCricicalBones);
-    record.RefList("CriticalBones", _destructibleVoxelMeshAttributes->CriticalBones);
-  });
-  fields.Object("_destructibleVoxelBoneAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelBoneAttributes.emplace();
-    MeshVoxelization::BindPlainFields(record, *_destructibleVoxelBoneAttributes);
-  });
-  fields.Object("_destructibleVoxelPartsAttributes", [this](engine::FieldReader& record) {
-    _destructibleVoxelPartsAttributes.emplace();
-    MeshVoxelization::BindPlainFields(record, *_destructibleVoxelPartsAttributes);
-  });
+  _records.Bind(fields, "_destructibleVoxelMeshAttributes");
 }
 
 }  // namespace Game

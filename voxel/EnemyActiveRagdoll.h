@@ -1,11 +1,10 @@
 #pragma once
 
 #include <glm/vec3.hpp>
-#include <optional>
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
-#include "voxel/VoxelAttributes.h"
+#include "voxel/SkinnedMeshRecords.h"
 
 namespace engine {
 class Rigidbody;
@@ -41,9 +40,7 @@ class EnemyActiveRagdoll : public engine::Component {
   MeshVoxelization::ActiveRagdollController* _activeRagdollController = nullptr;
   engine::Rigidbody* _spineRigidbody = nullptr;
   glm::vec3 _moveForce{0.0f};
-  std::optional<MeshVoxelization::DestructibleVoxelSkinnedMeshAttributes> _destructibleVoxelMeshAttributes;
-  std::optional<MeshVoxelization::DestructibleVoxelBoneAttributes> _destructibleVoxelBoneAttributes;
-  std::optional<MeshVoxelization::DestructibleVoxelPartsAttributes> _destructibleVoxelPartsAttributes;
+  MeshVoxelization::SkinnedMeshRecords _records;
   bool _isDead = false;
 
   engine::EventSubscription _deadSubscription;

@@ -16,5 +16,8 @@ void BindPlainFields(engine::FieldReader& fields, R& record) {
 // The mesh attributes with their references: "PhysicsParent" (an object of the tree) and
 // "Particle" (an object with a DestructibleVoxelParticle).
 void BindMeshAttributes(engine::FieldReader& fields, DestructibleVoxelMeshAttributesBase& record);
+// The skinned mesh's attributes: those above and its bone switches with "CriticalBones" (a list of
+// objects of the tree).
+void BindSkinnedMeshAttributes(engine::FieldReader& fields, DestructibleVoxelSkinnedMeshAttributes& record);
 
 }  // namespace MeshVoxelization

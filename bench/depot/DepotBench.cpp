@@ -4,7 +4,7 @@
 // The second benchmark adds the null renderer's frame plan, what a window would draw.
 #include <benchmark/benchmark.h>
 
-#include "apps/borehole/ComponentTypes.h"
+#include "bench/support/GameRuntime.h"
 #include "depot/DepotMain.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/AssetStore.h"
@@ -20,12 +20,9 @@
 
 namespace {
 
-class DepotWithMiners {
+class DepotWithMiners : public bench_support::GameRuntime {
  public:
-  explicit DepotWithMiners(int miners)
-      : assets(BOREHOLE_ASSET_DIR), store(engine::KeyValueStore::OpenInMemory()),
-        runtime{clock, random, input, assets, *store, registry} {
-    borehole::RegisterComponentTypes(registry);
+  explicit DepotWithMiners(int miners) : GameRuntime(BOREHOLE_ASSET_DIR) {
     store->SetString("SAVE_DATA_KEY", "{\"LevelIndex\":0,\"MoneyBalance\":0,\"AddCharacterCurrentLevel\":" +
                                           std::to_string(miners) + "}");
     scene = std::make_unique<engine::Scene>(runtime);
@@ -39,17 +36,6 @@ class DepotWithMiners {
     scene.reset();
   }
   void Frame() { loop->RunFrame(1.0 / 60.0); }
-
-  engine::LogCapture quiet;
-  engine::Clock clock;
-  engine::Random random{7};
-  engine::Input input{540, 1170};
-  engine::AssetStore assets;
-  std::unique_ptr<engine::KeyValueStore> store;
-  engine::ComponentRegistry registry;
-  engine::Runtime runtime;
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::FrameLoop> loop;
 };
 
 void BM_DepotFrame50Miners(benchmark::State& state) {

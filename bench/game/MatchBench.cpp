@@ -7,14 +7,14 @@
 #include <box2d/box2d.h>
 
 #include <chrono>
-#include <unordered_map>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <unordered_map>
 
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/GameApp.h"
+#include "bench/support/GameRuntime.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
@@ -24,13 +24,13 @@
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
 #include "engine/physics2d/Physics2DWorld.h"
+#include "engine/render/gl/NullRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "foundation/ServiceLocator.h"
 #include "game/AutoplayPilot.h"
 #include "game/Main.h"
-#include "engine/render/gl/NullRenderer.h"
 
 namespace {
 
@@ -53,11 +53,9 @@ class ScratchAssets {
 };
 
 // One game: the scene and everything it runs on, played by the bot.
-class Game {
+class Game : public bench_support::GameRuntime {
  public:
-  explicit Game(const std::filesystem::path& assetRoot)
-      : assets(assetRoot), store(engine::KeyValueStore::OpenInMemory()), runtime{clock, random, input, assets, *store, registry} {
-    borehole::RegisterComponentTypes(registry);
+  explicit Game(const std::filesystem::path& assetRoot) : GameRuntime(assetRoot) {
     scene = std::make_unique<engine::Scene>(runtime);
     scene->Instantiate(borehole::kGameScenePath);
     input.SetSource(std::make_unique<::Game::AutoplayPilot>(*scene, input));
@@ -75,23 +73,14 @@ class Game {
     const auto* main = scene->FindFirstComponent<::Game::Main>();
     return main && main->StateMachine()->EqualsCurrentState(::Game::GameState::Playing);
   }
-
-  engine::LogCapture quiet;
-  engine::Clock clock;
-  engine::Random random{7};
-  engine::Input input{540, 1170};
-  engine::AssetStore assets;
-  std::unique_ptr<engine::KeyValueStore> store;
-  engine::ComponentRegistry registry;
-  engine::Runtime runtime;
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::FrameLoop> loop;
 };
 
 // One measured frame, out of line so that an instruction count can be limited to the measured
 // frames (valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*'): the set-up and the frames
 // between matches stay out of it.
-[[gnu::noinline]] void MeasuredFrame(Game& game) { game.Frame(); }
+[[gnu::noinline]] void MeasuredFrame(Game& game) {
+  game.Frame();
+}
 
 void PlayFrames(benchmark::State& state, const std::filesystem::path& root) {
   Game game(root);
@@ -118,7 +107,8 @@ BENCHMARK(BM_DefaultMatchFrame)->Unit(benchmark::kMicrosecond);
 
 // 1 player + 99 AI on a 16 x 16 field of 8 x 8 containers, as the only level.
 void WriteCrowdedLevel(const ScratchAssets& assets) {
-  engine::Json mine = engine::ParseJson(engine::AssetStore(assets.root).LoadText("Config/MineBlock"), "MineBlock");
+  engine::Json mine =
+      engine::ParseJson(engine::AssetStore(assets.root).LoadText("Config/MineBlock"), "MineBlock");
   mine["_containerColNum"] = 16;
   mine["_containerRowNum"] = 16;
   mine["_keepContainerNum"] = 6;
@@ -133,7 +123,8 @@ void WriteCrowdedLevel(const ScratchAssets& assets) {
     if (child.value("name", "") == "Player") child["position"] = {64, 64, 0};
   }
   for (int i = 0; i < 99; ++i) {
-    children.push_back({{"template", "Prefabs/Diggers/EnemyDigger"}, {"name", "Enemy" + std::to_string(i)},
+    children.push_back({{"template", "Prefabs/Diggers/EnemyDigger"},
+                        {"name", "Enemy" + std::to_string(i)},
                         {"position", {8 + (i % 10) * 11.5, 8 + (i / 10) * 11.5, 0}}});
   }
   level["children"] = children;
@@ -269,7 +260,8 @@ class BareBox2DMirror {
       // Bodies listed before it in the mirror are gone from the source (Box2D keeps the order of
       // the ones that stay): drop them.
       for (size_t k = i; k < found; ++k) Drop(_bodies[k]);
-      _bodies.erase(_bodies.begin() + static_cast<std::ptrdiff_t>(i), _bodies.begin() + static_cast<std::ptrdiff_t>(found));
+      _bodies.erase(_bodies.begin() + static_cast<std::ptrdiff_t>(i),
+                    _bodies.begin() + static_cast<std::ptrdiff_t>(found));
     }
   }
 
@@ -334,7 +326,8 @@ class BareBox2DMirror {
   static void CopyFilter(const b2Fixture& from, b2Fixture& to) {
     const b2Filter& filter = from.GetFilterData();
     const b2Filter& mine = to.GetFilterData();
-    if (filter.maskBits != mine.maskBits || filter.categoryBits != mine.categoryBits) to.SetFilterData(filter);
+    if (filter.maskBits != mine.maskBits || filter.categoryBits != mine.categoryBits)
+      to.SetFilterData(filter);
   }
 
   void Drop(Mirrored& m) {
@@ -391,7 +384,8 @@ void PlayFramesBesideBareBox2D(benchmark::State& state, const std::filesystem::p
     const auto frameEnd = Wall::now();
     const std::int64_t steps = game.clock.FixedStepCount() - stepsBefore;
     if (steps > 0) box2dInGameMs += physics->Box2DWorld().GetProfile().step * static_cast<double>(steps);
-    frameSeconds += std::chrono::duration<double>(frameEnd - frameStart).count() - (mirrorSeconds - mirrorBefore);
+    frameSeconds +=
+        std::chrono::duration<double>(frameEnd - frameStart).count() - (mirrorSeconds - mirrorBefore);
     ++frames;
     game.quiet.Clear();
     if (!game.Playing()) {

@@ -11,6 +11,7 @@
 
 #include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/GameApp.h"
+#include "bench/support/GameRuntime.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
@@ -27,17 +28,9 @@
 
 namespace render_bench {
 
-class BotMatch {
+class BotMatch : public bench_support::GameRuntime {
  public:
-  BotMatch() : root(ScratchRoot()), assets(root), store(engine::KeyValueStore::OpenInMemory()),
-               runtime{clock, random, input, assets, *store, registry} {
-    borehole::RegisterComponentTypes(registry);
-    scene = std::make_unique<engine::Scene>(runtime);
-    scene->Instantiate(borehole::kGameScenePath);
-    input.SetSource(std::make_unique<::Game::AutoplayPilot>(*scene, input));
-    loop = std::make_unique<engine::FrameLoop>(*scene, clock, input);
-    loop->RunFrame(0.0);
-  }
+  BotMatch() : BotMatch(ScratchRoot()) {}
   ~BotMatch() {
     input.SetSource(nullptr);
     loop.reset();
@@ -65,18 +58,16 @@ class BotMatch {
   }
 
   std::filesystem::path root;
-  engine::LogCapture quiet;
-  engine::Clock clock;
-  engine::Random random{7};
-  engine::Input input{540, 1170};
-  engine::AssetStore assets;
-  std::unique_ptr<engine::KeyValueStore> store;
-  engine::ComponentRegistry registry;
-  engine::Runtime runtime;
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::FrameLoop> loop;
 
  private:
+  // The runtime is built first, over the scratch copy this match then owns and removes.
+  explicit BotMatch(const std::filesystem::path& scratch) : GameRuntime(scratch), root(scratch) {
+    scene = std::make_unique<engine::Scene>(runtime);
+    scene->Instantiate(borehole::kGameScenePath);
+    input.SetSource(std::make_unique<::Game::AutoplayPilot>(*scene, input));
+    loop = std::make_unique<engine::FrameLoop>(*scene, clock, input);
+    loop->RunFrame(0.0);
+  }
   static std::filesystem::path ScratchRoot() {
     std::random_device rd;
     const std::filesystem::path dir =

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <memory>
 
-#include "apps/borehole/ComponentTypes.h"
+#include "bench/support/GameRuntime.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/AssetStore.h"
@@ -36,13 +36,9 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-class FighterWorld {
+class FighterWorld : public bench_support::GameRuntime {
  public:
-  explicit FighterWorld(int fighters)
-      : assets(BOREHOLE_ASSET_DIR), store(engine::KeyValueStore::OpenInMemory()), runtime{clock,  random,
-                                                                                          input,  assets,
-                                                                                          *store, registry} {
-    borehole::RegisterComponentTypes(registry);
+  explicit FighterWorld(int fighters) : GameRuntime(BOREHOLE_ASSET_DIR) {
     scene = std::make_unique<engine::Scene>(runtime);
     root = &scene->CreateObject("PhysicsRoot").AddComponent<Game::PhysicsRoot>();
     Utilities::ServiceLocator::Register(root, true);
@@ -68,16 +64,6 @@ class FighterWorld {
   }
   void Step() { loop->RunFrame(steps++ == 0 ? 0.0 : 0.02); }
 
-  engine::LogCapture quiet;
-  engine::Clock clock;
-  engine::Random random{7};
-  engine::Input input{540, 1170};
-  engine::AssetStore assets;
-  std::unique_ptr<engine::KeyValueStore> store;
-  engine::ComponentRegistry registry;
-  engine::Runtime runtime;
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::FrameLoop> loop;
   Game::PhysicsRoot* root = nullptr;
   int steps = 0;
 };

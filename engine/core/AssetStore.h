@@ -22,7 +22,8 @@ class AssetError : public std::runtime_error {
 // Everything the game loads by path, under one root folder (assets/). Paths are relative, use '/',
 // and may leave out the ".json" of JSON assets, as level names do ("Levels/" + name). A path that
 // would leave the root ("..", absolute, or a symbolic link whose target lies outside) is refused:
-// names come from data files.
+// names come from data files. The root's own links are followed once, when it is first found: a
+// root folder moved or re-linked while the store is open is not followed.
 //
 // Parsed JSON is cached for the store's life; instantiating the same template twice parses once.
 class AssetStore {
@@ -89,13 +90,19 @@ class AssetStore {
     T Value{};
   };
 
-  std::filesystem::path Candidate(std::string_view path) const;
-  // True when the file, links followed, lies inside the root.
-  bool InsideRoot(const std::filesystem::path& file) const;
+  // The file a path names, or empty when none exists or the path is refused; `real`, when given,
+  // gets where the file lands with links followed.
+  std::filesystem::path Candidate(std::string_view path, std::filesystem::path* real = nullptr) const;
+  // True when the file, links followed, lies inside the root; then `real`, when given, gets the
+  // file's resolved path.
+  bool InsideRoot(const std::filesystem::path& file, std::filesystem::path* real = nullptr) const;
+  // The root with its links followed, or empty while it does not resolve.
+  const std::filesystem::path& CanonicalRoot() const;
   // True when `path` names a file outside the root: "..", absolute, or a link that leads out.
   bool Escapes(std::string_view path) const;
 
   std::filesystem::path _root;
+  mutable std::filesystem::path _canonicalRoot;
   mutable std::map<std::string, std::unique_ptr<Json>, std::less<>> _jsonCache;
   mutable std::map<std::string, std::unique_ptr<SharedHolderBase>, std::less<>> _sharedRecords;
 };

@@ -17,6 +17,24 @@ namespace engine {
 // destroy components. `stillLive()` is asked after every call: once either collider died the walk
 // stops and returns false. `scratch` is the caller's storage for the candidates, so a warm walk
 // allocates nothing; it must not be shared with a walk that may run inside one of the calls.
+// One object's share of the walk below: false once `stillLive()` says a collider died.
+template <class CandidatesOf, class Call, class StillLive>
+bool WalkObjectContactReceivers(SceneObject& object, CandidatesOf& candidatesOf, Call& call,
+                                StillLive& stillLive,
+                                std::vector<std::pair<std::size_t, Component*>>& scratch) {
+  scratch.clear();
+  candidatesOf(object, scratch);
+  for (const auto& [index, component] : scratch) {
+    const auto& list = object.Components();
+    if (index >= list.size() || list[index].get() != component || component->IsDestroying()) continue;
+    call(*component);
+    // The receiving objects are the collider's own and one above it, so if either went, the
+    // collider went with it: checking the colliders covers the objects too.
+    if (!stillLive()) return false;
+  }
+  return true;
+}
+
 template <class CandidatesOf, class Call, class StillLive>
 bool WalkContactReceivers(Scene& scene, const ObjectId (&receivers)[2], CandidatesOf&& candidatesOf,
                           Call&& call, StillLive&& stillLive,
@@ -25,16 +43,7 @@ bool WalkContactReceivers(Scene& scene, const ObjectId (&receivers)[2], Candidat
     if (id == 0) continue;
     SceneObject* object = scene.Find(id);
     if (!object) continue;
-    scratch.clear();
-    candidatesOf(*object, scratch);
-    for (const auto& [index, component] : scratch) {
-      const auto& list = object->Components();
-      if (index >= list.size() || list[index].get() != component || component->IsDestroying()) continue;
-      call(*component);
-      // The receiving objects are the collider's own and one above it, so if either went, the
-      // collider went with it: checking the colliders covers the objects too.
-      if (!stillLive()) return false;
-    }
+    if (!WalkObjectContactReceivers(*object, candidatesOf, call, stillLive, scratch)) return false;
   }
   return true;
 }
@@ -47,14 +56,7 @@ bool WalkContactReceivers(SceneObject* const (&receivers)[2], CandidatesOf&& can
                           StillLive&& stillLive, std::vector<std::pair<std::size_t, Component*>>& scratch) {
   for (SceneObject* object : receivers) {
     if (!object || object->IsDestroying()) continue;
-    scratch.clear();
-    candidatesOf(*object, scratch);
-    for (const auto& [index, component] : scratch) {
-      const auto& list = object->Components();
-      if (index >= list.size() || list[index].get() != component || component->IsDestroying()) continue;
-      call(*component);
-      if (!stillLive()) return false;
-    }
+    if (!WalkObjectContactReceivers(*object, candidatesOf, call, stillLive, scratch)) return false;
   }
   return true;
 }

@@ -21,6 +21,7 @@
 #include "engine/physics3d/Rigidbody.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/assets/RenderAssetsSystem.h"
+#include "engine/scene/TemplateRefs.h"
 #include "foundation/EffectComponents.h"
 #include "foundation/ServiceLocator.h"
 #include "game/PhysicsRoot.h"
@@ -144,20 +145,6 @@ TEST_F(DrivenLimb, AJointConfiguredInWorldSpaceIsNotDrivenAndSaysWhy) {
 
 // ---------------------------------------------------------------- a small voxel doll
 
-// Every {"ref": path} of a model moves under `prefix` when the model is put below a new root.
-void PrefixRefs(Json& node, const std::string& prefix) {
-  if (node.is_object()) {
-    if (node.size() == 1 && node.contains("ref") && node["ref"].is_string()) {
-      const std::string path = node["ref"].get<std::string>();
-      node["ref"] = path.empty() ? prefix : prefix + "/" + path;
-      return;
-    }
-    for (auto& item : node.items()) PrefixRefs(item.value(), prefix);
-  } else if (node.is_array()) {
-    for (Json& item : node) PrefixRefs(item, prefix);
-  }
-}
-
 Json* FindNode(Json& node, const std::string& name) {
   if (node.value("name", "") == name) return &node;
   if (!node.contains("children")) return nullptr;
@@ -190,7 +177,7 @@ Json DollTemplate(const DollOptions& options) {
   const BoneSpec spine{"Spine", Parts("S", 2), {chest}};
   const BoneSpec hips{"Hips", Parts("H", 4), {spine, upperLeg}};
   Json body = voxel_test::SkinnedModel("Body", hips);
-  PrefixRefs(body, "Body");
+  engine::PrefixTemplateRefs(body, "Body");
   const struct {
     const char* bone;
     const char* parent;
@@ -517,26 +504,15 @@ TEST_F(RagdollDoll, TheSpineRelayPassesWhatEntersItsTrigger) {
 // ---------------------------------------------------------------- the fighter's body
 
 // The committed fighter template on a floor, as a scene holds it: its parts' layers kept apart.
-class FighterBody : public ::testing::Test {
+class FighterBody : public voxel_test::GameAssetsScene {
  protected:
   FighterBody() {
-    engine::RegisterPhysics3DComponents(world.registry);
-    engine::RegisterRenderComponents(world.registry);
-    engine::RegisterAnimationComponents(world.registry);
-    Utilities::RegisterEffectComponents(world.registry);
-    world.registry.Register<Game::PhysicsRoot>("PhysicsRoot");
-    MeshVoxelization::RegisterVoxelComponents(world.registry);
     engine::RenderAssetsSystem::Of(world.GetScene());
-    physicsRoot = &world.GetScene().CreateObject("PhysicsRoot").AddComponent<Game::PhysicsRoot>();
-    Utilities::ServiceLocator::Register(physicsRoot, true);
     engine::Physics3DWorld& physics = engine::Physics3DWorld::Of(world.GetScene());
     physics.IgnoreLayerCollision(8, 8);
     physics.IgnoreLayerCollision(8, 9);
-    engine::SceneObject& floor = world.GetScene().CreateObject("Floor");
-    floor.GetTransform().SetPosition({0, -0.25f, 0});
-    floor.AddComponent<engine::BoxCollider>().SetSize({20, 0.5f, 20});
+    AddFloor();
   }
-  ~FighterBody() override { Utilities::ServiceLocator::Remove<Game::PhysicsRoot>(); }
 
   DestructibleVoxelRagdoll& MakeFighter(const glm::vec3& at) {
     engine::SceneObject& root = world.GetScene().Instantiate("VoxelFighters/Fighter");
@@ -545,9 +521,6 @@ class FighterBody : public ::testing::Test {
     fighter.Initialize(1.0f, nullptr, nullptr);
     return fighter;
   }
-
-  testing_support::TestWorld world;
-  Game::PhysicsRoot* physicsRoot = nullptr;
 };
 
 TEST_F(FighterBody, StandsOnTheFloorAndWalksItsLegsPhysically) {

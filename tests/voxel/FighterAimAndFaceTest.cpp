@@ -17,7 +17,7 @@
 #include "foundation/EffectComponents.h"
 #include "foundation/ServiceLocator.h"
 #include "game/PhysicsRoot.h"
-#include "tests/support/TestWorld.h"
+#include "tests/voxel/VoxelFixture.h"
 #include "voxel/Character.h"
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelParts.h"
@@ -39,22 +39,9 @@ using MeshVoxelization::ParticipantController;
 // The game's fighter template on a floor, set up as a scene's owner sets it up, so the aim and the
 // face are checked where they are used: on the animated skeleton the ragdoll follows, and on the
 // head block a colour preset names.
-class FighterAimAndFaceTest : public ::testing::Test {
+class FighterAimAndFaceTest : public voxel_test::GameAssetsScene {
  protected:
-  FighterAimAndFaceTest() {
-    engine::RegisterPhysics3DComponents(world.registry);
-    engine::RegisterRenderComponents(world.registry);
-    engine::RegisterAnimationComponents(world.registry);
-    Utilities::RegisterEffectComponents(world.registry);
-    world.registry.Register<Game::PhysicsRoot>("PhysicsRoot");
-    MeshVoxelization::RegisterVoxelComponents(world.registry);
-    engine::SceneObject& root = world.GetScene().CreateObject("PhysicsRoot");
-    Utilities::ServiceLocator::Register(&root.AddComponent<Game::PhysicsRoot>(), true);
-    engine::SceneObject& floor = world.GetScene().CreateObject("Floor");
-    floor.GetTransform().SetPosition({0.0f, -0.25f, 0.0f});
-    floor.AddComponent<engine::BoxCollider>().SetSize({20.0f, 0.5f, 20.0f});
-  }
-  ~FighterAimAndFaceTest() override { Utilities::ServiceLocator::Remove<Game::PhysicsRoot>(); }
+  FighterAimAndFaceTest() { AddFloor(); }
 
   Character& Spawn(const glm::vec3& position, const std::string& colour) {
     engine::SceneObject& fighter = world.GetScene().Instantiate("VoxelFighters/VoxelFighter");
@@ -78,8 +65,6 @@ class FighterAimAndFaceTest : public ::testing::Test {
     const engine::Texture2D* texture = renderer->SharedMaterial(0)->GetTexture("_BaseMap");
     return texture ? texture->Name() : "(none)";
   }
-
-  testing_support::TestWorld world;
 };
 
 // Fists swing on their arcs only while the fighter attacks another within reach; the arc point

@@ -173,7 +173,6 @@ inline Json HeadTemplate() {
 class FighterWorld : public VoxelWorld {
  protected:
   FighterWorld() {
-    engine::RegisterAnimationComponents(world->registry);
     for (const char* asset :
          {"VoxelFighters/Weapons/NakedRightHand.json", "VoxelFighters/Weapons/NakedLeftHand.json",
           "VoxelFighters/Weapons/Pickaxe.json", "VoxelFighters/Weapons/Shield.json",

@@ -16,7 +16,7 @@
 #include "foundation/ServiceLocator.h"
 #include "foundation/VectorMath.h"
 #include "game/PhysicsRoot.h"
-#include "tests/support/TestWorld.h"
+#include "tests/voxel/VoxelFixture.h"
 #include "voxel/Character.h"
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelParts.h"
@@ -36,20 +36,10 @@ using MeshVoxelization::ParticipantController;
 
 // The game's own fighter template (the miner body with its rigs, fists, aim and attack volume) on a
 // floor, stepped as an owner steps it.
-class FullFighterTest : public ::testing::Test {
+class FullFighterTest : public GameAssetsScene {
  protected:
   FullFighterTest() {
-    engine::RegisterPhysics3DComponents(world.registry);
-    engine::RegisterRenderComponents(world.registry);
-    engine::RegisterAnimationComponents(world.registry);
-    Utilities::RegisterEffectComponents(world.registry);
-    world.registry.Register<Game::PhysicsRoot>("PhysicsRoot");
-    MeshVoxelization::RegisterVoxelComponents(world.registry);
-    engine::SceneObject& root = world.GetScene().CreateObject("PhysicsRoot");
-    Utilities::ServiceLocator::Register(&root.AddComponent<Game::PhysicsRoot>(), true);
-    engine::SceneObject& floor = world.GetScene().CreateObject("Floor");
-    floor.GetTransform().SetPosition({0.0f, -0.25f, 0.0f});
-    floor.AddComponent<engine::BoxCollider>().SetSize({20.0f, 0.5f, 20.0f});
+    AddFloor();
     // The pairs a fighter needs nothing from: intact parts among themselves, the attack volumes
     // with anything but each other, the weapons with limbs and with each other.
     engine::Physics3DWorld& physics = engine::Physics3DWorld::Of(world.GetScene());
@@ -64,7 +54,6 @@ class FullFighterTest : public ::testing::Test {
   }
   // The layers of the fighter's templates.
   static constexpr int kParts = 8, kJoints = 9, kWeapons = 10, kBounds = 11;
-  ~FullFighterTest() override { Utilities::ServiceLocator::Remove<Game::PhysicsRoot>(); }
 
   ParticipantController& Spawn(const glm::vec3& position, const std::string& colour) {
     engine::SceneObject& obj = world.GetScene().Instantiate("VoxelFighters/VoxelFighter");
@@ -91,8 +80,6 @@ class FullFighterTest : public ::testing::Test {
       n += (!p->IsDestructed() && p->HitPoint() < p->MaxHitPoint()) ? 1 : 0;
     return n;
   }
-
-  testing_support::TestWorld world;
 };
 
 // A fighter held towards another charges it with both fists swinging: the other's parts are

@@ -7,7 +7,7 @@
 #include "foundation/EffectComponents.h"
 #include "foundation/ServiceLocator.h"
 #include "game/PhysicsRoot.h"
-#include "tests/support/TestWorld.h"
+#include "tests/voxel/VoxelFixture.h"
 #include "voxel/DestructibleVoxelBone.h"
 #include "voxel/DestructibleVoxelMesh.h"
 #include "voxel/DestructibleVoxelParts.h"
@@ -22,25 +22,16 @@ using MeshVoxelization::DestructibleVoxelParts;
 using MeshVoxelization::DestructibleVoxelSkinnedMesh;
 
 // The committed models of assets/DestructibleVoxelMeshes/, loaded the way scenes load them.
-class PreparedModelsTest : public ::testing::Test {
+class PreparedModelsTest : public voxel_test::GameAssetsScene {
  protected:
-  PreparedModelsTest() {
-    engine::RegisterPhysics3DComponents(world.registry);
-    engine::RegisterRenderComponents(world.registry);
-    Utilities::RegisterEffectComponents(world.registry);
-    world.registry.Register<Game::PhysicsRoot>("PhysicsRoot");
-    MeshVoxelization::RegisterVoxelComponents(world.registry);
-    // The parts' meshes and palette are files read through the scene's cache.
-    engine::RenderAssetsSystem::Of(world.GetScene());
-    physicsRoot = &world.GetScene().CreateObject("PhysicsRoot").AddComponent<Game::PhysicsRoot>();
-    Utilities::ServiceLocator::Register(physicsRoot, true);
-  }
-  ~PreparedModelsTest() override { Utilities::ServiceLocator::Remove<Game::PhysicsRoot>(); }
+  // The parts' meshes and palette are files read through the scene's cache.
+  PreparedModelsTest() { engine::RenderAssetsSystem::Of(world.GetScene()); }
 
   DestructibleVoxelMesh& Load(const std::string& name) {
     engine::SceneObject& root = DestructibleVoxelMesh::InstantiateMesh(world.GetScene(), name);
     auto* mesh = root.GetComponent<DestructibleVoxelMesh>();
-    if (auto* skinned = dynamic_cast<DestructibleVoxelSkinnedMesh*>(mesh)) skinned->Initialize(nullptr, nullptr, nullptr);
+    if (auto* skinned = dynamic_cast<DestructibleVoxelSkinnedMesh*>(mesh))
+      skinned->Initialize(nullptr, nullptr, nullptr);
     return *mesh;
   }
   static DestructibleVoxelBone& Bone(DestructibleVoxelSkinnedMesh& mesh, const std::string& name) {
@@ -55,9 +46,6 @@ class PreparedModelsTest : public ::testing::Test {
     }
     return true;
   }
-
-  testing_support::TestWorld world;
-  Game::PhysicsRoot* physicsRoot = nullptr;
 };
 
 TEST_F(PreparedModelsTest, EveryModelInstantiatesWithItsPartsDrawingTheirMeshes) {
@@ -72,7 +60,8 @@ TEST_F(PreparedModelsTest, EveryModelInstantiatesWithItsPartsDrawingTheirMeshes)
       voxels += part->VoxelsCount();
       const auto* filter = part->ProxyMeshObj().GetComponent<engine::MeshFilter>();
       ASSERT_TRUE(filter && filter->SharedMesh()) << name;
-      EXPECT_EQ(static_cast<int>(filter->SharedMesh()->Triangles().size()), part->VertexCount() / 4 * 6) << name;
+      EXPECT_EQ(static_cast<int>(filter->SharedMesh()->Triangles().size()), part->VertexCount() / 4 * 6)
+          << name;
     }
     EXPECT_EQ(mesh->DefaultVoxelsCount(), voxels) << name;
     EXPECT_EQ(mesh->AliveVoxelsCount(), voxels) << name;

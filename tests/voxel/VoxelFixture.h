@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/AnimationRegistration.h"
 #include "engine/core/Json.h"
+#include "engine/physics3d/BoxCollider.h"
 #include "engine/physics3d/Physics3DRegistration.h"
 #include "engine/render/RenderComponents.h"
 #include "foundation/EffectComponents.h"
@@ -114,6 +116,43 @@ inline std::vector<PartSpec> Parts(const std::string& prefix, int count, int vox
 
 // A headless scene over a temporary assets folder holding the models a test writes, a dust
 // template and the hand-written fixtures, with the debris root registered.
+// The component types voxel scenes are made of, and the debris root registered the way the
+// game's level registers it. The caller removes the root from the locator when done.
+inline void RegisterVoxelSceneTypes(engine::ComponentRegistry& registry) {
+  engine::RegisterPhysics3DComponents(registry);
+  engine::RegisterRenderComponents(registry);
+  engine::RegisterAnimationComponents(registry);
+  Utilities::RegisterEffectComponents(registry);
+  registry.Register<Game::PhysicsRoot>("PhysicsRoot");
+  MeshVoxelization::RegisterVoxelComponents(registry);
+}
+inline Game::PhysicsRoot* AddPhysicsRoot(engine::Scene& scene) {
+  Game::PhysicsRoot* root = &scene.CreateObject("PhysicsRoot").AddComponent<Game::PhysicsRoot>();
+  Utilities::ServiceLocator::Register(root, true);
+  return root;
+}
+
+// A scene over the game's own assets (its fighter templates and prepared models), with the voxel
+// component types and the debris root.
+class GameAssetsScene : public ::testing::Test {
+ protected:
+  GameAssetsScene() {
+    RegisterVoxelSceneTypes(world.registry);
+    physicsRoot = AddPhysicsRoot(world.GetScene());
+  }
+  ~GameAssetsScene() override { Utilities::ServiceLocator::Remove<Game::PhysicsRoot>(); }
+
+  // A 20 x 20 floor whose top is at y = 0.
+  void AddFloor() {
+    engine::SceneObject& floor = world.GetScene().CreateObject("Floor");
+    floor.GetTransform().SetPosition({0.0f, -0.25f, 0.0f});
+    floor.AddComponent<engine::BoxCollider>().SetSize({20.0f, 0.5f, 20.0f});
+  }
+
+  testing_support::TestWorld world;
+  Game::PhysicsRoot* physicsRoot = nullptr;
+};
+
 class VoxelWorld : public ::testing::Test {
  protected:
   VoxelWorld() {
@@ -134,14 +173,8 @@ class VoxelWorld : public ::testing::Test {
       dir.Write(std::string("DestructibleVoxelMeshes/") + fixture, text);
     }
     world = std::make_unique<testing_support::TestWorld>(dir.Path());
-    engine::RegisterPhysics3DComponents(world->registry);
-    engine::RegisterRenderComponents(world->registry);
-    Utilities::RegisterEffectComponents(world->registry);
-    world->registry.Register<Game::PhysicsRoot>("PhysicsRoot");
-    MeshVoxelization::RegisterVoxelComponents(world->registry);
-    engine::SceneObject& root = Scene().CreateObject("PhysicsRoot");
-    physicsRoot = &root.AddComponent<Game::PhysicsRoot>();
-    Utilities::ServiceLocator::Register(physicsRoot, true);
+    RegisterVoxelSceneTypes(world->registry);
+    physicsRoot = AddPhysicsRoot(Scene());
   }
   ~VoxelWorld() override { Utilities::ServiceLocator::Remove<Game::PhysicsRoot>(); }
 
