@@ -1061,7 +1061,7 @@ bool Physics3DWorld::TakesPart(Part& part) {
 void Physics3DWorld::SyncIn(float dt) {
   for (Rigidbody* rb : _bodies) {
     const bool wanted = TakesPart(*rb);
-    // Most bodies of a scene may be parked out of the world (a digger's pieces until it breaks):
+    // Most bodies of a scene may be parked out of the world (a breakable model's pieces until it breaks):
     // one of those costs the test above and nothing more.
     if (!wanted && !rb->_inWorld) continue;
     const Transform& t = rb->GetTransform();
