@@ -18,15 +18,15 @@
 namespace tools {
 namespace {
 
-struct BoneSpec {
+struct BoneShape {
   const char* Name;
   int Parent;
   glm::vec3 Offset;  // from the parent, in the bind pose (all bind rotations are identity)
 };
 
 // Parents first, so the index of a bone is its joint index too.
-const std::vector<BoneSpec>& Bones() {
-  static const std::vector<BoneSpec> bones = {
+const std::vector<BoneShape>& Bones() {
+  static const std::vector<BoneShape> bones = {
       {"Hips", -1, {0.0f, 0.95f, 0.0f}},           // 0
       {"Spine", 0, {0.0f, 0.1f, 0.0f}},            // 1
       {"Chest", 1, {0.0f, 0.2f, 0.0f}},            // 2
@@ -116,7 +116,7 @@ const std::vector<BoxSpec>& Boxes() {
 std::array<glm::vec3, kBoneCount> BindPositions() {
   std::array<glm::vec3, kBoneCount> at{};
   for (int i = 0; i < kBoneCount; ++i) {
-    const BoneSpec& b = Bones()[static_cast<size_t>(i)];
+    const BoneShape& b = Bones()[static_cast<size_t>(i)];
     at[static_cast<size_t>(i)] = (b.Parent < 0 ? glm::vec3(0.0f) : at[static_cast<size_t>(b.Parent)]) + b.Offset;
   }
   return at;
@@ -321,7 +321,7 @@ std::string BuildMinerGlb() {
   root.name = "Miner";
   w.model.nodes.push_back(root);
   for (int i = 0; i < kBoneCount; ++i) {
-    const BoneSpec& b = Bones()[static_cast<size_t>(i)];
+    const BoneShape& b = Bones()[static_cast<size_t>(i)];
     tinygltf::Node node;
     node.name = b.Name;
     node.translation = {b.Offset.x, b.Offset.y, b.Offset.z};

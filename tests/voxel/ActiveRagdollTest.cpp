@@ -45,7 +45,7 @@ using MeshVoxelization::ActiveRagdollJoint;
 using MeshVoxelization::ActiveRagdollJointAttributes;
 using MeshVoxelization::DestructibleVoxelBone;
 using MeshVoxelization::DestructibleVoxelRagdoll;
-using voxel_test::BoneSpec;
+using voxel_test::BoneShape;
 using voxel_test::Parts;
 using voxel_test::Ref;
 
@@ -170,12 +170,12 @@ struct DollOptions {
 };
 
 Json DollTemplate(const DollOptions& options) {
-  const BoneSpec foot{"LeftFoot", Parts("F", 2), {}};
-  const BoneSpec lowerLeg{"LeftLowerLeg", Parts("L", 2), {foot}};
-  const BoneSpec upperLeg{"LeftUpperLeg", Parts("U", 2), {lowerLeg}};
-  const BoneSpec chest{"Chest", Parts("C", 2), {}};
-  const BoneSpec spine{"Spine", Parts("S", 2), {chest}};
-  const BoneSpec hips{"Hips", Parts("H", 4), {spine, upperLeg}};
+  const BoneShape foot{"LeftFoot", Parts("F", 2), {}};
+  const BoneShape lowerLeg{"LeftLowerLeg", Parts("L", 2), {foot}};
+  const BoneShape upperLeg{"LeftUpperLeg", Parts("U", 2), {lowerLeg}};
+  const BoneShape chest{"Chest", Parts("C", 2), {}};
+  const BoneShape spine{"Spine", Parts("S", 2), {chest}};
+  const BoneShape hips{"Hips", Parts("H", 4), {spine, upperLeg}};
   Json body = voxel_test::SkinnedModel("Body", hips);
   engine::PrefixTemplateRefs(body, "Body");
   const struct {

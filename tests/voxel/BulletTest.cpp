@@ -24,7 +24,7 @@ class BulletTest : public VoxelWorld {
 
   // A prop of ten parts in a row along z, each a 0.2 box, tagged "Parts", at the origin.
   engine::SceneObject& Prop() {
-    std::vector<PartSpec> parts = Parts("P", 10);
+    std::vector<PartShape> parts = Parts("P", 10);
     Json model =
         StaticModel("Prop", parts, Json{{"_destructibleVoxelPartsAttributes", {{"TagName", "Parts"}}}});
     for (size_t i = 0; i < model["children"].size(); ++i) {

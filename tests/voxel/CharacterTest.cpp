@@ -134,7 +134,7 @@ TEST_F(CharacterTest, APracticeDummyTakesTheHit) {
   TwoFighters();
   Json part = PartObject({"P", 10, {}, {}, {}}, "Torso");
   part["components"].push_back(Json{{"type", "BoxCollider"}, {"fields", {{"_size", {0.3, 0.3, 0.3}}}}});
-  Json model = SkinnedModel("Model", BoneSpec{"Torso", {}, {}, -1.0f, true});
+  Json model = SkinnedModel("Model", BoneShape{"Torso", {}, {}, -1.0f, true});
   model["children"][0]["children"] = Json::array({part});
   WriteModel("Dummy", model);
   dir.Write("Dummy.json",
@@ -171,7 +171,7 @@ TEST_F(CharacterTest, APracticeDummyTakesTheHit) {
 // spine and the hit limb's joint are pushed straight away from the weapon's anchor.
 TEST_F(CharacterTest, OnlyAnAttackingHitKnocksTheVictimBack) {
   a = AddFighter({"A"}).ControlCharacter();
-  FighterSpec far{"B", {3.0f, 0.0f, 0.0f}};
+  FighterSetup far{"B", {3.0f, 0.0f, 0.0f}};
   far.CharacterFields = {{"_blownAwayForceToSpineWhenReceivedDamage", 120.0},
                          {"_blownAwayForceToJointWhenReceivedDamage", 60.0}};
   b = AddFighter(far).ControlCharacter();
@@ -525,12 +525,12 @@ TEST_F(CharacterTest, BadTemplatesAreReportedNamingFileAndField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    FighterSpec spec{c.Name};
-    spec.CharacterFields = c.CharacterFields;
-    spec.AnchorCount = c.AnchorCount;
+    FighterSetup setup{c.Name};
+    setup.CharacterFields = c.CharacterFields;
+    setup.AnchorCount = c.AnchorCount;
     engine::LogCapture log;
     if (c.Refused) {
-      dir.Write(std::string("Fighters/") + c.Name + ".json", engine::DumpJson(FighterTemplate(spec)));
+      dir.Write(std::string("Fighters/") + c.Name + ".json", engine::DumpJson(FighterTemplate(setup)));
       try {
         Scene().Instantiate(std::string("Fighters/") + c.Name);
         ADD_FAILURE() << "accepted";
@@ -540,7 +540,7 @@ TEST_F(CharacterTest, BadTemplatesAreReportedNamingFileAndField) {
       }
       continue;
     }
-    Character& fighter = *AddFighter(spec).ControlCharacter();
+    Character& fighter = *AddFighter(setup).ControlCharacter();
     for (const std::string& part : c.Says) {
       EXPECT_TRUE(log.ContainsSubstring(part)) << part << "\n" << testing::PrintToString(log.Messages());
     }

@@ -44,10 +44,10 @@ class SkinnedMeshTest : public VoxelWorld {
  protected:
   // Body (10 parts) → Arm (10 parts) → Hand (2 parts).
   DestructibleVoxelSkinnedMesh& Doll(bool armChain = true, Json boneAttributes = Json::object()) {
-    BoneSpec hand{"Hand", Parts("H", 2), {}};
-    BoneSpec arm{"Arm", Parts("A", 10), {hand}};
+    BoneShape hand{"Hand", Parts("H", 2), {}};
+    BoneShape arm{"Arm", Parts("A", 10), {hand}};
     arm.Chain = armChain;
-    BoneSpec body{"Body", Parts("B", 10), {arm}};
+    BoneShape body{"Body", Parts("B", 10), {arm}};
     Json fields = Json::object();
     if (!boneAttributes.empty()) fields["_destructibleVoxelBoneAttributes"] = boneAttributes;
     WriteModel("Doll", SkinnedModel("Doll", body, fields));
@@ -141,7 +141,7 @@ class StaticMeshTest : public VoxelWorld {};
 
 TEST_F(StaticMeshTest, APropDiesWhenItsVoxelsFallToTheThresholdAndFlingsItsParts) {
   // 503 voxels: the threshold is 100 (100.6 truncated).
-  std::vector<PartSpec> parts = Parts("P", 51);
+  std::vector<PartShape> parts = Parts("P", 51);
   parts[0].Voxels = 3;
   WriteModel("Prop", StaticModel("Prop", parts));
   engine::LogCapture log;
@@ -187,7 +187,7 @@ struct TestCharacter final : MeshVoxelization::IVoxelCharacter {
 class DebrisPoolTest : public VoxelWorld, public ::testing::WithParamInterface<bool> {
  protected:
   DestructibleVoxelSkinnedMesh& Character(const std::string& name, const glm::vec3& at) {
-    WriteModel(name, SkinnedModel(name, BoneSpec{"Body", Parts("B", 10), {}}));
+    WriteModel(name, SkinnedModel(name, BoneShape{"Body", Parts("B", 10), {}}));
     engine::SceneObject& object = Load(name);
     object.GetTransform().SetPosition(at);
     auto& mesh = *object.GetComponent<DestructibleVoxelSkinnedMesh>();

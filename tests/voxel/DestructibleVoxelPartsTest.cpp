@@ -21,7 +21,7 @@ using MeshVoxelization::DestructibleVoxelStaticMesh;
 class PartsTest : public VoxelWorld {
  protected:
   // A prop of `count` parts of ten voxels, enough that losing a few does not kill it.
-  engine::SceneObject& Prop(std::vector<PartSpec> parts, Json meshFields = Json::object()) {
+  engine::SceneObject& Prop(std::vector<PartShape> parts, Json meshFields = Json::object()) {
     WriteModel("Prop", StaticModel("Prop", parts, std::move(meshFields)));
     return Load("Prop");
   }
@@ -31,7 +31,7 @@ class PartsTest : public VoxelWorld {
 };
 
 TEST_F(PartsTest, HitPointsComeFromTheBoneOrTheAttributesTimesTheReinforcement) {
-  BoneSpec body{"Body", Parts("B", 2), {BoneSpec{"Arm", Parts("A", 2), {}, 30.0f}}};
+  BoneShape body{"Body", Parts("B", 2), {BoneShape{"Arm", Parts("A", 2), {}, 30.0f}}};
   WriteModel("Doll",
              SkinnedModel("Doll", body,
                           Json{{"_destructibleVoxelSkinnedMeshAttributes", {{"ReinforcementRate", 2.0}}}}));
@@ -170,7 +170,7 @@ class NeighbourTest : public PartsTest, public ::testing::WithParamInterface<Nei
 
 TEST_P(NeighbourTest, APartBreaksShortlyAfterItsNeighboursOrItsSupportAreGone) {
   const NeighbourCase& c = GetParam();
-  std::vector<PartSpec> parts = Parts("P", 30);
+  std::vector<PartShape> parts = Parts("P", 30);
   parts[0].Neighbors = c.Neighbors;
   parts[0].Bottom = c.Bottom;
   engine::SceneObject& prop = Prop(parts);

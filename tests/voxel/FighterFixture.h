@@ -26,7 +26,7 @@ namespace voxel_test {
 //     Body   (DestructibleVoxelRagdoll, ActiveRagdollController)
 //       Model  (DestructibleVoxelSkinnedMesh, AnimatorComponent naming the limbs)
 //         Hips/Spine/Chest/RightHand, each with a part "P" (a box of `partSize`)
-struct FighterSpec {
+struct FighterSetup {
   std::string Name = "Fighter";
   glm::vec3 Position{0.0f};
   // Edge of each limb's part box; the chest's is wider so the fist reaches it.
@@ -77,23 +77,23 @@ inline Json Limb(const std::string& name, const std::string& path, const std::st
       {"children", children}};
 }
 
-inline Json FighterTemplate(const FighterSpec& spec) {
+inline Json FighterTemplate(const FighterSetup& setup) {
   const std::string model = "Body/Model";
   const std::string hips = model + "/Hips";
   const std::string spine = hips + "/Spine";
   const std::string chest = spine + "/Chest";
   const std::string hand = chest + "/RightHand";
-  Json handLimb = Limb("RightHand", hand, chest, {0.3f, 0.0f, 0.0f}, spec.PartSize, 1.0f, Json::array(), {});
-  Json chestLimb = Limb("Chest", chest, spine, {0.0f, 0.3f, 0.0f}, spec.ChestPartSize, spec.UpperBodyMass,
+  Json handLimb = Limb("RightHand", hand, chest, {0.3f, 0.0f, 0.0f}, setup.PartSize, 1.0f, Json::array(), {});
+  Json chestLimb = Limb("Chest", chest, spine, {0.0f, 0.3f, 0.0f}, setup.ChestPartSize, setup.UpperBodyMass,
                         Json::array({handLimb}), {hand});
   Json spineLimb =
-      Limb("Spine", spine, hips, {0.0f, 0.3f, 0.0f}, spec.PartSize, 1.0f, Json::array({chestLimb}), {chest});
+      Limb("Spine", spine, hips, {0.0f, 0.3f, 0.0f}, setup.PartSize, 1.0f, Json::array({chestLimb}), {chest});
   Json hipsLimb =
-      Limb("Hips", hips, "", {0.0f, 1.0f, 0.0f}, spec.PartSize, 1.0f, Json::array({spineLimb}), {spine});
+      Limb("Hips", hips, "", {0.0f, 1.0f, 0.0f}, setup.PartSize, 1.0f, Json::array({spineLimb}), {spine});
 
   Json anchors = Json::array();
   const std::vector<std::string> anchorTargets = {spine, hand, hand, hips, hips};
-  for (size_t i = 0; i < std::min(spec.AnchorCount, anchorTargets.size()); ++i)
+  for (size_t i = 0; i < std::min(setup.AnchorCount, anchorTargets.size()); ++i)
     anchors.push_back(
         Json{{"WeaponAnchorType", static_cast<int>(i)}, {"TargetTransform", Ref(anchorTargets[i])}});
 
@@ -136,12 +136,12 @@ inline Json FighterTemplate(const FighterSpec& spec) {
       {"_weaponsInfo",
        Json::array({Json{{"WeaponAnchorType", 2},
                          {"WeaponPrefab", {{"template", "VoxelFighters/Weapons/NakedRightHand"}}}}})}};
-  for (auto it = spec.CharacterFields.begin(); it != spec.CharacterFields.end(); ++it)
+  for (auto it = setup.CharacterFields.begin(); it != setup.CharacterFields.end(); ++it)
     character[it.key()] = it.value();
   Json components = Json::array(
-      {Json{{"type", "ParticipantController"}, {"fields", {{"_currentMovePower", spec.MovePower}}}},
+      {Json{{"type", "ParticipantController"}, {"fields", {{"_currentMovePower", setup.MovePower}}}},
        Json{{"type", "Character"}, {"fields", character}}});
-  if (spec.Passive) {
+  if (setup.Passive) {
     components = Json::array({Json{{"type", "VoxelCharacter"},
                                    {"fields",
                                     {{"_destructibleVoxelRagdoll", Ref("Body")},
@@ -150,8 +150,8 @@ inline Json FighterTemplate(const FighterSpec& spec) {
                                      {"_headVoxelBone", Ref(chest)},
                                      {"_headSpawnAnchor", Ref(chest)}}}}});
   }
-  return Json{{"name", spec.Name},
-              {"position", {spec.Position.x, spec.Position.y, spec.Position.z}},
+  return Json{{"name", setup.Name},
+              {"position", {setup.Position.x, setup.Position.y, setup.Position.z}},
               {"components", components},
               {"children", Json::array({bounds, body})}};
 }
@@ -184,10 +184,10 @@ class FighterWorld : public VoxelWorld {
   }
 
   // Builds the fighter and sets it up through its controller, as an owner does.
-  MeshVoxelization::ParticipantController& AddFighter(const FighterSpec& spec) {
-    const std::string path = "Fighters/" + spec.Name + ".json";
-    dir.Write(path, engine::DumpJson(FighterTemplate(spec)));
-    engine::SceneObject& obj = Scene().Instantiate("Fighters/" + spec.Name);
+  MeshVoxelization::ParticipantController& AddFighter(const FighterSetup& setup) {
+    const std::string path = "Fighters/" + setup.Name + ".json";
+    dir.Write(path, engine::DumpJson(FighterTemplate(setup)));
+    engine::SceneObject& obj = Scene().Instantiate("Fighters/" + setup.Name);
     auto* controller = obj.GetComponent<MeshVoxelization::ParticipantController>();
     controller->Initialize(engine::TemplateRef{"Heads/Head"}, nullptr, engine::TemplateRef{"Prefabs/Dust"},
                            1.0f);
@@ -195,10 +195,10 @@ class FighterWorld : public VoxelWorld {
   }
 
   // A fighter without controller: its VoxelCharacter, not yet initialised.
-  MeshVoxelization::VoxelCharacter& AddPassiveFighter(FighterSpec spec) {
-    spec.Passive = true;
-    dir.Write("Fighters/" + spec.Name + ".json", engine::DumpJson(FighterTemplate(spec)));
-    return *Scene().Instantiate("Fighters/" + spec.Name).GetComponent<MeshVoxelization::VoxelCharacter>();
+  MeshVoxelization::VoxelCharacter& AddPassiveFighter(FighterSetup setup) {
+    setup.Passive = true;
+    dir.Write("Fighters/" + setup.Name + ".json", engine::DumpJson(FighterTemplate(setup)));
+    return *Scene().Instantiate("Fighters/" + setup.Name).GetComponent<MeshVoxelization::VoxelCharacter>();
   }
 
   static MeshVoxelization::DestructibleVoxelParts& LimbPartOf(engine::Component& character,

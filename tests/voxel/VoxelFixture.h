@@ -34,7 +34,7 @@ inline Json Refs(const std::vector<std::string>& paths) {
 
 // A part of a generated model. Neighbour and cut-line entries are object paths from the model's
 // root ("Body/Arm/A0" under a bone, "P0" under a prop).
-struct PartSpec {
+struct PartShape {
   std::string Name;
   int Voxels = 10;
   std::vector<std::string> Neighbors;
@@ -42,15 +42,15 @@ struct PartSpec {
   std::vector<std::string> SameLine;
 };
 
-struct BoneSpec {
+struct BoneShape {
   std::string Name;
-  std::vector<PartSpec> Parts;
-  std::vector<BoneSpec> Children;
+  std::vector<PartShape> Parts;
+  std::vector<BoneShape> Children;
   float InitialPartsHitPoint = -1.0f;
   bool Chain = true;
 };
 
-inline Json PartObject(const PartSpec& part, const std::string& bonePath) {
+inline Json PartObject(const PartShape& part, const std::string& bonePath) {
   Json fields = {{"_voxelsCount", part.Voxels}, {"_vertexCount", 24}};
   if (!bonePath.empty()) fields["_parentVoxelBone"] = Ref(bonePath);
   if (!part.Neighbors.empty()) fields["_neighborPartsList"] = Refs(part.Neighbors);
@@ -64,16 +64,16 @@ inline Json PartObject(const PartSpec& part, const std::string& bonePath) {
                             Json{{"type", "DestructibleVoxelParts"}, {"fields", fields}}})}};
 }
 
-inline Json BoneObject(const BoneSpec& bone, const std::string& parentPath) {
+inline Json BoneObject(const BoneShape& bone, const std::string& parentPath) {
   const std::string path = parentPath.empty() ? bone.Name : parentPath + "/" + bone.Name;
   Json children = Json::array();
   std::vector<std::string> partPaths;
   std::vector<std::string> childPaths;
-  for (const PartSpec& part : bone.Parts) {
+  for (const PartShape& part : bone.Parts) {
     children.push_back(PartObject(part, path));
     partPaths.push_back(path + "/" + part.Name);
   }
-  for (const BoneSpec& child : bone.Children) {
+  for (const BoneShape& child : bone.Children) {
     children.push_back(BoneObject(child, path));
     childPaths.push_back(path + "/" + child.Name);
   }
@@ -88,7 +88,7 @@ inline Json BoneObject(const BoneSpec& bone, const std::string& parentPath) {
 }
 
 // A character: `root` is the root bone under the model's root object.
-inline Json SkinnedModel(const std::string& name, const BoneSpec& root, Json meshFields = Json::object()) {
+inline Json SkinnedModel(const std::string& name, const BoneShape& root, Json meshFields = Json::object()) {
   meshFields["_rootBone"] = Ref(root.Name);
   return Json{
       {"name", name},
@@ -97,10 +97,10 @@ inline Json SkinnedModel(const std::string& name, const BoneSpec& root, Json mes
 }
 
 // A prop: its parts hang directly under the root, which also carries the substance.
-inline Json StaticModel(const std::string& name, const std::vector<PartSpec>& parts,
+inline Json StaticModel(const std::string& name, const std::vector<PartShape>& parts,
                         Json meshFields = Json::object(), Json substanceFields = Json::object()) {
   Json children = Json::array();
-  for (const PartSpec& part : parts) children.push_back(PartObject(part, ""));
+  for (const PartShape& part : parts) children.push_back(PartObject(part, ""));
   return Json{{"name", name},
               {"components",
                Json::array({Json{{"type", "DestructibleVoxelStaticMesh"}, {"fields", meshFields}},
@@ -108,8 +108,8 @@ inline Json StaticModel(const std::string& name, const std::vector<PartSpec>& pa
               {"children", children}};
 }
 
-inline std::vector<PartSpec> Parts(const std::string& prefix, int count, int voxels = 10) {
-  std::vector<PartSpec> parts;
+inline std::vector<PartShape> Parts(const std::string& prefix, int count, int voxels = 10) {
+  std::vector<PartShape> parts;
   for (int i = 0; i < count; ++i) parts.push_back({prefix + std::to_string(i), voxels, {}, {}, {}});
   return parts;
 }
