@@ -4,6 +4,7 @@
 // folder, with the game's component types registered and an in-memory save store. A benchmark
 // derives from it, builds its scene and its frame loop, and drops them (loop first) before these
 // go. Log lines are captured, so a long run prints nothing.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -23,9 +24,15 @@ namespace bench_support {
 
 class GameRuntime {
  public:
-  explicit GameRuntime(const std::filesystem::path& assetRoot)
-      : assets(assetRoot), store(engine::KeyValueStore::OpenInMemory()), runtime{clock,  random, input,
-                                                                                 assets, *store, registry} {
+  // A fixed seed by default: every run of a benchmark plays the same game. A benchmark that plays
+  // several games gives each its own.
+  explicit GameRuntime(const std::filesystem::path& assetRoot, std::uint64_t seed = 7)
+      : random(seed), assets(assetRoot), store(engine::KeyValueStore::OpenInMemory()), runtime{clock,
+                                                                                               random,
+                                                                                               input,
+                                                                                               assets,
+                                                                                               *store,
+                                                                                               registry} {
     borehole::RegisterComponentTypes(registry);
   }
   GameRuntime(const GameRuntime&) = delete;
@@ -33,8 +40,7 @@ class GameRuntime {
 
   engine::LogCapture quiet;
   engine::Clock clock;
-  // A fixed seed: every run of a benchmark plays the same game.
-  engine::Random random{7};
+  engine::Random random;
   engine::Input input{540, 1170};
   engine::AssetStore assets;
   std::unique_ptr<engine::KeyValueStore> store;

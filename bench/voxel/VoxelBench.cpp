@@ -28,18 +28,10 @@
 #include <vector>
 
 #include "apps/borehole/ArenaAutoplay.h"
-#include "apps/borehole/ComponentTypes.h"
 #include "apps/borehole/VoxelArena.h"
+#include "bench/support/GameRuntime.h"
 #include "engine/app/FrameLoop.h"
-#include "engine/core/AssetStore.h"
-#include "engine/core/Clock.h"
-#include "engine/core/KeyValueStore.h"
-#include "engine/core/Log.h"
-#include "engine/core/Random.h"
-#include "engine/input/Input.h"
 #include "engine/physics3d/BoxCollider.h"
-#include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "voxel/Character.h"
 #include "voxel/DestructibleVoxelMesh.h"
@@ -58,13 +50,9 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-class ArenaWorld {
+class ArenaWorld : public bench_support::GameRuntime {
  public:
-  ArenaWorld()
-      : assets(BOREHOLE_ASSET_DIR), store(engine::KeyValueStore::OpenInMemory()), runtime{clock,  random,
-                                                                                          input,  assets,
-                                                                                          *store, registry} {
-    borehole::RegisterComponentTypes(registry);
+  ArenaWorld() : GameRuntime(BOREHOLE_ASSET_DIR) {
     scene = std::make_unique<engine::Scene>(runtime);
     engine::SceneObject& floor = scene->CreateObject("Floor");
     floor.GetTransform().SetPosition({0.0f, -0.25f, 2.0f});
@@ -79,16 +67,6 @@ class ArenaWorld {
   }
   void Frame() { loop->RunFrame(frames++ == 0 ? 0.0 : 1.0 / 60.0); }
 
-  engine::LogCapture quiet;
-  engine::Clock clock;
-  engine::Random random{7};
-  engine::Input input{540, 1170};
-  engine::AssetStore assets;
-  std::unique_ptr<engine::KeyValueStore> store;
-  engine::ComponentRegistry registry;
-  engine::Runtime runtime;
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::FrameLoop> loop;
   borehole::VoxelArena* arena = nullptr;
   int frames = 0;
 };
@@ -179,14 +157,9 @@ void BM_ArenaIdle8Miners6Props(benchmark::State& state) {
 BENCHMARK(BM_ArenaIdle8Miners6Props)->Unit(benchmark::kMicrosecond);
 
 // The shipped arena scene on the headless loop, seeded.
-class FightWorld {
+class FightWorld : public bench_support::GameRuntime {
  public:
-  explicit FightWorld(std::uint64_t seed)
-      : random(seed),
-        assets(BOREHOLE_ASSET_DIR),
-        store(engine::KeyValueStore::OpenInMemory()),
-        runtime{clock, random, input, assets, *store, registry} {
-    borehole::RegisterComponentTypes(registry);
+  explicit FightWorld(std::uint64_t seed) : GameRuntime(BOREHOLE_ASSET_DIR, seed) {
     scene = std::make_unique<engine::Scene>(runtime);
     scene->Load("Scenes/Arena");
     arena = scene->FindFirstComponent<borehole::VoxelArena>();
@@ -200,16 +173,6 @@ class FightWorld {
   }
   void Frame() { loop->RunFrame(frames++ == 0 ? 0.0 : 1.0 / 60.0); }
 
-  engine::LogCapture quiet;
-  engine::Clock clock;
-  engine::Random random;
-  engine::Input input{540, 1170};
-  engine::AssetStore assets;
-  std::unique_ptr<engine::KeyValueStore> store;
-  engine::ComponentRegistry registry;
-  engine::Runtime runtime;
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::FrameLoop> loop;
   borehole::VoxelArena* arena = nullptr;
   int frames = 0;
 };
