@@ -597,12 +597,11 @@ const VoxelArena::Fighter* VoxelArena::PlayerFighter() const {
 }
 
 std::optional<glm::vec3> VoxelArena::PlayerAimPoint() const {
-  int player = -1;
+  const Fighter* fighter = PlayerFighter();
+  if (!fighter) return std::nullopt;
+  const int player = static_cast<int>(fighter - _fighters.data());
   std::vector<ArenaFighterView> views;
-  for (const Fighter& fighter : _fighters) {
-    if (fighter.IsPlayer) player = static_cast<int>(views.size());
-    views.push_back({fighter.Character->SpinePosition(), fighter.Side, !fighter.IsDead});
-  }
+  CollectViews(views);
   if (player < 0 || !views[static_cast<size_t>(player)].Alive) return std::nullopt;
   const int target = ArenaFighterBrain::ChooseTarget(player, views);
   if (target < 0) return std::nullopt;
@@ -628,11 +627,11 @@ void VoxelArena::FixedUpdate() {
   }
   // 6. The turret.
   if (_turret && _content) {
-    std::vector<glm::vec3> targets;
+    _turretTargets.clear();
     for (const Fighter& fighter : _fighters) {
-      if (!fighter.IsDead) targets.push_back(fighter.Character->SpinePosition());
+      if (!fighter.IsDead) _turretTargets.push_back(fighter.Character->SpinePosition());
     }
-    _turret->ManualFixedUpdate(dt, targets);
+    _turret->ManualFixedUpdate(dt, _turretTargets);
   }
   // 7. The parts the pools sent off since the last step (to the receivers they were given then),
   // who is out, who may take in its side's broken parts now, the round's clock and end.
@@ -666,10 +665,7 @@ void VoxelArena::SteerPlayer() {
 }
 
 void VoxelArena::ThinkAI(float dt) {
-  _views.clear();
-  for (const Fighter& fighter : _fighters) {
-    _views.push_back({fighter.Character->SpinePosition(), fighter.Side, !fighter.IsDead});
-  }
+  CollectViews(_views);
   engine::Random& rng = GetRuntime().Rng;
   for (Fighter& fighter : _fighters) {
     if (fighter.IsDead || !fighter.Brain) continue;
@@ -679,6 +675,13 @@ void VoxelArena::ThinkAI(float dt) {
     } else {
       fighter.Controller->PointerUp();
     }
+  }
+}
+
+void VoxelArena::CollectViews(std::vector<ArenaFighterView>& views) const {
+  views.clear();
+  for (const Fighter& fighter : _fighters) {
+    views.push_back({fighter.Character->SpinePosition(), fighter.Side, !fighter.IsDead});
   }
 }
 

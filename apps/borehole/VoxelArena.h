@@ -241,6 +241,8 @@ class VoxelArena : public engine::Component {
   void RefreshPools();
   void SteerPlayer();
   void ThinkAI(float dt);
+  // What the brains see of every fighter, in roster order.
+  void CollectViews(std::vector<ArenaFighterView>& views) const;
   void TallyFlights(float dt);
   void StepRound(float dt);
   glm::vec3 FloorPointUnder(const glm::vec2& screen, const glm::vec3& fallback) const;
@@ -316,6 +318,7 @@ class VoxelArena : public engine::Component {
   std::vector<PooledPart> _pooledParts;
   std::vector<engine::EventSubscription> _fighterSubscriptions;
   std::vector<ArenaFighterView> _views;
+  std::vector<glm::vec3> _turretTargets;
   std::unique_ptr<ArenaRound> _round;
   std::vector<ArenaRoundRecord> _roundRecords;
   int _roundsStarted = 0;
