@@ -29,6 +29,7 @@
 #include "mine/Geometry2D.h"
 #include "mine/MineBlockAtlas.h"
 #include "mine/MineContainer.h"
+#include "mine/PendingContainers.h"
 
 namespace MineSytem {
 
@@ -108,7 +109,8 @@ void InfiniteMineManager::BindFields(engine::FieldReader& fields) {
   fields.Template("_brokenRareMineParticlePrefab", _brokenRareMineParticlePrefab);
   fields.Field("_brokenRareMineParticlePoolNum", _brokenRareMineParticlePoolNum, 0, Utilities::kMaxPoolSize);
   fields.Template("_brokenMineBlockParticlePrefab", _brokenMineBlockParticlePrefab);
-  fields.Field("_brokenMineBlockParticleMaxEmitCount", _brokenMineBlockParticleMaxEmitCount, 0, engine::kMaxParticleBudget);
+  fields.Field("_brokenMineBlockParticleMaxEmitCount", _brokenMineBlockParticleMaxEmitCount, 0,
+               engine::kMaxParticleBudget);
   if (!_mineContainerPrefab.IsSet())
     fields.Fail("_mineContainerPrefab", "the container template is required");
   // A configuration given inline has not been through the asset store's check.
@@ -143,11 +145,11 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
     // The faces split the atlas into equal bands, one per level; an image made for another level
     // count would show every level with a slice of its neighbour.
     if (_mineBlockTexture->Width() % config.MineBlockMaxLevel() != 0)
-      throw engine::AssetError(fmt::format(
-          "{}: _mineBlockScriptableObject: _mineBlockTexture: {} px wide, not {} equal bands for "
-          "_mineBlockMaxLevel {}",
-          config.MineBlockTexture(), _mineBlockTexture->Width(), config.MineBlockMaxLevel(),
-          config.MineBlockMaxLevel()));
+      throw engine::AssetError(
+          fmt::format("{}: _mineBlockScriptableObject: _mineBlockTexture: {} px wide, not {} equal bands for "
+                      "_mineBlockMaxLevel {}",
+                      config.MineBlockTexture(), _mineBlockTexture->Width(), config.MineBlockMaxLevel(),
+                      config.MineBlockMaxLevel()));
   }
 
   const engine::Texture2D* backWall = nullptr;
@@ -157,7 +159,8 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
       backWall = &engine::RenderAssetsSystem::Of(scene).GetTexture(
           config.TunnelBackWallTexture(), {engine::FilterMode::Bilinear, engine::WrapMode::Repeat});
     } catch (const engine::AssetError& e) {
-      throw engine::AssetError(std::string("_mineBlockScriptableObject: _tunnelBackWallTexture: ") + e.what());
+      throw engine::AssetError(std::string("_mineBlockScriptableObject: _tunnelBackWallTexture: ") +
+                               e.what());
     }
   }
 
@@ -202,6 +205,10 @@ void InfiniteMineManager::Initialize(int initialRareBlockNum) {
                                    _fieldMaskTexture.get(), {(slot % c) * cols, (slot / c) * rows}, backWall);
   }
   _containerSize = _mineContainers.front()->ContainerSize();
+  _pendingContainers.Reset(_mineContainers.size());
+  for (size_t i = 0; i < _mineContainers.size(); ++i)
+    _mineContainers[i]->ReportPendingWorkTo(&_pendingContainers, static_cast<int>(i));
+  _reportedContainers.reserve(_mineContainers.size());
 
   if (_enabledBrokenParticlePool) {
     if (_brokenMineParticlePrefab.IsSet()) {
@@ -249,7 +256,8 @@ void InfiniteMineManager::CreateFieldWalls() {
     container->DrawWallsElsewhere();
   }
   _fieldWallsMoved = true;
-  _beforeDrawSubscription = engine::RenderRegistry::Of(GetScene()).SubscribeBeforeDraw([this] { UpdateFieldWalls(); });
+  _beforeDrawSubscription =
+      engine::RenderRegistry::Of(GetScene()).SubscribeBeforeDraw([this] { UpdateFieldWalls(); });
 }
 
 const engine::Mesh* InfiniteMineManager::FieldWallMesh() const {
@@ -337,13 +345,23 @@ const ManualUpdateInfo& InfiniteMineManager::ManualUpdate() {
 
   std::vector<ContainerBrokenMineBlockInfo>& list = _manualUpdateInfo.ContainerBrokenMineInfoList;
   list.resize(_mineContainers.size());
-  for (size_t i = 0; i < _mineContainers.size(); ++i) {
-    const MineContainer::UpdateInfo& info = _mineContainers[i]->ManualUpdate();
-    list[i].BrokenMineInfoList.assign(info.BrokenMineInfos.begin(), info.BrokenMineInfos.end());
+  for (int i : _reportedContainers) list[static_cast<size_t>(i)].BrokenMineInfoList.clear();
+  _reportedContainers.clear();
+  // Only the containers with work, in the field's order; one that gets work from an earlier one's
+  // breaks in this pass is still reached (NextFrom reads the marks afresh). A container keeps its
+  // mark while work is left for the next frame.
+  for (int i = _pendingContainers.NextFrom(0); i >= 0; i = _pendingContainers.NextFrom(i + 1)) {
+    MineContainer& container = *_mineContainers[static_cast<size_t>(i)];
+    const MineContainer::UpdateInfo& info = container.ManualUpdate();
+    if (!container.HasPendingWork()) _pendingContainers.Clear(i);
+    if (info.BrokenMineInfos.empty()) continue;
+    list[static_cast<size_t>(i)].BrokenMineInfoList.assign(info.BrokenMineInfos.begin(),
+                                                           info.BrokenMineInfos.end());
+    _reportedContainers.push_back(i);
   }
 
-  for (const ContainerBrokenMineBlockInfo& container : list) {
-    for (const BrokenMineInfo& broken : container.BrokenMineInfoList) {
+  for (int i : _reportedContainers) {
+    for (const BrokenMineInfo& broken : list[static_cast<size_t>(i)].BrokenMineInfoList) {
       const glm::vec4& color = broken.InitialMineBlockData.PrimaryColor;
       if (_enabledBrokenParticlePool) {
         if (!_brokenMineParticlePool) continue;
@@ -406,8 +424,8 @@ void InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position,
   const int cols = _mineBlockScriptableObject.ContainerColNum();
   const int rows = _mineBlockScriptableObject.ContainerRowNum();
   // Nothing is in reach of a negative range or of a position or range that is not a number.
-  if (_mineContainers.empty() || !(range >= 0.0f) || std::isnan(position.x) || std::isnan(position.y) || !(w > 0.0f) ||
-      !(h > 0.0f))
+  if (_mineContainers.empty() || !(range >= 0.0f) || std::isnan(position.x) || std::isnan(position.y) ||
+      !(w > 0.0f) || !(h > 0.0f))
     return;
   // The columns and rows the circle's bounding square covers, widened by a thousandth of a
   // container on each side so that a box the rounding of its corners puts just inside is still
@@ -425,11 +443,12 @@ void InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position,
   _rangeScratch.clear();
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      const GridData::Box2D box(
-          {w * 0.5f + w * static_cast<float>(x), h * 0.5f + h * static_cast<float>(y)}, {w, h});
+      const GridData::Box2D box({w * 0.5f + w * static_cast<float>(x), h * 0.5f + h * static_cast<float>(y)},
+                                {w, h});
       if (!GridData::Intersection2D::IsIntersection(box, circle)) continue;
       const size_t slot = static_cast<size_t>(Slot({x, y}));
-      if (MineContainer* container = _mineContainersGrid[slot]) _rangeScratch.emplace_back(_fieldIndexGrid[slot], container);
+      if (MineContainer* container = _mineContainersGrid[slot])
+        _rangeScratch.emplace_back(_fieldIndexGrid[slot], container);
     }
   }
   // Answers come in the field's order, which an origin shift makes differ from the grid's.

@@ -15,6 +15,7 @@
 #include "mine/Grid2D.h"
 #include "mine/MineBlockReports.h"
 #include "mine/MineBlockScriptableObject.h"
+#include "mine/PendingContainers.h"
 
 namespace engine {
 class Material;
@@ -224,6 +225,10 @@ class InfiniteMineManager final : public engine::Component {
   bool _isOverEdgeLimitMaxY = false;
   std::unique_ptr<Utilities::GameObjectPool<Utilities::ParticleController>> _brokenMineParticlePool;
   std::vector<MineContainer*> _needsDelayResetMineContainers;
+  // The containers with work for their next update (they mark themselves), and those whose entry
+  // of _manualUpdateInfo the last update filled.
+  PendingContainers _pendingContainers;
+  std::vector<int> _reportedContainers;
 
   GridData::Grid2D _globalGrid;
   // The atlas the containers draw: the configured image, owned by the scene's render asset cache,

@@ -20,6 +20,7 @@
 #include "mine/MineBlockColliderController.h"
 #include "mine/MineBlockScriptableObject.h"
 #include "mine/MineCoverController.h"
+#include "mine/PendingContainers.h"
 
 namespace MineSytem {
 
@@ -149,7 +150,8 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
   _mineBlockEntityProxyMeshFilter->SetSharedMesh(_blockEntityProxyMesh.get());
   // Drawn by the container's own renderer (unless the manager joins the walls), so it must be
   // current whenever a frame is drawn.
-  _beforeDrawSubscription = engine::RenderRegistry::Of(GetScene()).SubscribeBeforeDraw([this] { WallMesh(); });
+  _beforeDrawSubscription =
+      engine::RenderRegistry::Of(GetScene()).SubscribeBeforeDraw([this] { WallMesh(); });
   _blockEntityProxyMaterialInstance = &_mineBlockEntityProxyMeshRenderer->GetMaterial();
   _blockEntityProxyMaterialInstance->SetTexture("_BaseMap", mineBlockTexture);
   _blockEntityProxyMaterialInstance->SetTexture("_MaskMap", _mineCoverController->MaskTexture());
@@ -165,6 +167,7 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
 
 void MineContainer::ResetState(bool /*isFirst*/) {
   if (!_isInitialized) return;
+  MarkPendingWork();
   for (int i = 0; i < CellCount(); ++i) RetireOccupant(i);
   RecycleRetired();
   _mineBlockColliderController->ResetStates();
@@ -200,9 +203,20 @@ const MineContainer::UpdateInfo& MineContainer::ManualUpdate() {
   return _updateInfo;
 }
 
+bool MineContainer::HasPendingWork() const {
+  return !_needsBreakIndices.empty() || !_retiredBlocks.empty() ||
+         (_mineCoverController && _mineCoverController->HasPendingWrites());
+}
+
+void MineContainer::MarkPendingWork() {
+  if (_pendingContainers) _pendingContainers->Mark(_fieldIndex);
+}
+
 void MineContainer::OnMineBlockNeedsBreak(const MineBlockEntity& block) {
   const int index = _grid2D.IndexOf(block.GridCell2D());
-  if (index >= 0) _needsBreakIndices.push_back(index);
+  if (index < 0) return;
+  _needsBreakIndices.push_back(index);
+  MarkPendingWork();
 }
 
 void MineContainer::ProcessNeedsBreakableMineBlocks(std::vector<BrokenMineInfo>& brokenMineInfos) {
@@ -254,6 +268,8 @@ void MineContainer::SetGridCellToMineBlock(MineBlockType newType, const GridData
   const int index = _grid2D.IndexOf(gridCell);
   if (index < 0) return;
   const auto slot = static_cast<size_t>(index);
+  // A replaced occupant is recycled, and the mask written, by the next update.
+  MarkPendingWork();
 
   bool wasExposed = false;
   if (_mineBlockGrids[slot]) {
@@ -461,22 +477,47 @@ void MineContainer::CollectMineBlockEntitiesInRange(const glm::vec3& position, f
   const float dz = position.z;
   if (!_proxyRows.empty()) {
     // The same cells in the same order (rows up, columns left to right), taken from the row bits.
-    const int width = x1 - x0 + 1;
-    const std::uint64_t columns = (width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1) << x0;
-    for (int y = y0; y <= y1; ++y) {
+    //
+    // The test of a cell, fl(fl(dx * dx) + dyzSq) < rangeSq, only grows as dx moves away from
+    // zero (rounding keeps order), and dx only grows with x: in every row the columns that pass
+    // are one run, and so are the rows that can hold one (those with dyzSq < rangeSq). So the
+    // widened bounds are first trimmed to the columns whose dx alone is short enough and the rows
+    // that pass, and in a row only the solid cells at the two ends of the run are tested: the
+    // first that pass from either end bound the run, and every solid cell between them is in.
+    const auto dxOf = [&](int x) { return originX + _cellSize.x * static_cast<float>(x) - position.x; };
+    const auto dyzSqOf = [&](int y) {
+      const float dy = originY + _cellSize.y * static_cast<float>(y) - position.y;
+      return dy * dy + dz * dz;
+    };
+    int left = x0;
+    int right = x1;
+    while (left <= right && !(dxOf(left) * dxOf(left) < rangeSq)) ++left;
+    while (right > left && !(dxOf(right) * dxOf(right) < rangeSq)) --right;
+    int bottom = y0;
+    int top = y1;
+    while (bottom <= top && !(dyzSqOf(bottom) < rangeSq)) ++bottom;
+    while (top > bottom && !(dyzSqOf(top) < rangeSq)) --top;
+    if (left > right || bottom > top) return;
+    const int width = right - left + 1;
+    const std::uint64_t columns = (width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1) << left;
+    for (int y = bottom; y <= top; ++y) {
       const auto row = static_cast<size_t>(y);
       std::uint64_t bits = (_proxyRows[row] | (allEntity ? _virtualRows[row] : 0)) & columns;
       if (bits == 0) continue;
-      const float dy = originY + _cellSize.y * static_cast<float>(y) - position.y;
-      const float dyzSq = dy * dy + dz * dz;
-      if (!(dyzSq < rangeSq)) continue;
+      const float dyzSq = dyzSqOf(y);
+      const auto inRange = [&](int x) {
+        const float dx = dxOf(x);
+        return dx * dx + dyzSq < rangeSq;
+      };
+      while (bits != 0 && !inRange(std::countr_zero(bits))) bits &= bits - 1;
+      if (bits == 0) continue;
+      // The lowest bit left passes, so this stops at it at the latest.
+      for (int x = 63 - std::countl_zero(bits); !inRange(x); x = 63 - std::countl_zero(bits))
+        bits &= ~(std::uint64_t{1} << x);
+      const size_t base = row * static_cast<size_t>(cols);
       for (; bits != 0; bits &= bits - 1) {
-        const int x = std::countr_zero(bits);
-        const float dx = originX + _cellSize.x * static_cast<float>(x) - position.x;
-        if (dx * dx + dyzSq < rangeSq) {
-          out.push_back(
-              static_cast<MineBlockEntity*>(_mineBlockGrids[static_cast<size_t>(x + y * cols)].get()));
-        }
+        out.push_back(static_cast<MineBlockEntity*>(
+            _mineBlockGrids[base + static_cast<size_t>(std::countr_zero(bits))].get()));
       }
     }
     return;
@@ -562,10 +603,10 @@ void MineContainer::UpdateBlockEntityProxyMesh() const {
       // smeared the ore into streaks; the rim is the block's plain rock.
       const float s = kWallSideStrip;
       const glm::vec2 sides[16] = {
-          {u(s), 0}, {u(s), 1}, {u(0), 0}, {u(0), 1},              // left: from the face's left edge
-          {u(0), 1}, {u(0), 1 - s}, {u(1), 1}, {u(1), 1 - s},      // top: from its top edge
-          {u(0), s}, {u(0), 0}, {u(1), s}, {u(1), 0},              // bottom: from its bottom edge
-          {u(1), 0}, {u(1), 1}, {u(1 - s), 0}, {u(1 - s), 1},      // right: from its right edge
+          {u(s), 0}, {u(s), 1},     {u(0), 0},     {u(0), 1},      // left: from the face's left edge
+          {u(0), 1}, {u(0), 1 - s}, {u(1), 1},     {u(1), 1 - s},  // top: from its top edge
+          {u(0), s}, {u(0), 0},     {u(1), s},     {u(1), 0},      // bottom: from its bottom edge
+          {u(1), 0}, {u(1), 1},     {u(1 - s), 0}, {u(1 - s), 1},  // right: from its right edge
       };
       for (int v = 0; v < 4; ++v) *uv++ = sides[face * 4 + v];
       *index++ = first;

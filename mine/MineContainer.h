@@ -29,6 +29,7 @@ namespace MineSytem {
 class MineBlockColliderController;
 class MineBlockScriptableObject;
 class MineCoverController;
+class PendingContainers;
 
 // One rectangular patch of the mine (8 × 8 cells by default): its grid, the block in every cell,
 // its rock face, the mesh of its exposed walls and their colliders.
@@ -126,13 +127,23 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   // the walls' back edge.
   void Initialize(const MineBlockScriptableObject& mineBlockScriptableObject,
                   const GridData::Grid2D& globalGrid, int initialRareBlockNum,
-                  const engine::Texture2D* mineBlockTexture = nullptr, engine::Texture2D* sharedMask = nullptr,
-                  glm::ivec2 maskOrigin = glm::ivec2(0), const engine::Texture2D* backWallMap = nullptr);
+                  const engine::Texture2D* mineBlockTexture = nullptr,
+                  engine::Texture2D* sharedMask = nullptr, glm::ivec2 maskOrigin = glm::ivec2(0),
+                  const engine::Texture2D* backWallMap = nullptr);
   // Regenerates every cell as fresh rock. `isFirst` changes nothing.
   void ResetState(bool isFirst);
   // Breaks the marked blocks, redraws the mask. The result is the container's own record, valid
   // until its next ManualUpdate. The wall mesh is not rebuilt here (see WallMesh).
   const UpdateInfo& ManualUpdate();
+  // Whether ManualUpdate has anything to do: a block marked to break, texels of the mask queued,
+  // or replaced blocks to recycle. An update without any leaves everything as it was.
+  bool HasPendingWork() const;
+  // For the field's owner: from now on the container marks its index in `pending` whenever it
+  // gets work for its next update (see PendingContainers). Null stops the reports.
+  void ReportPendingWorkTo(PendingContainers* pending, int fieldIndex) {
+    _pendingContainers = pending;
+    _fieldIndex = fieldIndex;
+  }
 
   // Damages the solid block (exposed or buried) of one of this container's cells; none for an
   // empty cell or a cell of another container.
@@ -219,6 +230,7 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   };
 
   void OnMineBlockNeedsBreak(const MineBlockEntity& block) override;
+  void MarkPendingWork();
   void ProcessNeedsBreakableMineBlocks(std::vector<BrokenMineInfo>& brokenMineInfos);
   // Rebuilds the wall mesh from the cells (logically const: the mesh is a picture of them).
   void UpdateBlockEntityProxyMesh() const;
@@ -258,6 +270,10 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   GridData::Grid2D _grid2D;
   int _initialRareBlockNum = 0;
   bool _isInitialized = false;
+
+  // Where the container reports that it has work for its next update (see ReportPendingWorkTo).
+  PendingContainers* _pendingContainers = nullptr;
+  int _fieldIndex = -1;
 
   // ---- cells, by grid index ----
   std::vector<std::unique_ptr<MineBlockVirtualBase>> _mineBlockGrids;

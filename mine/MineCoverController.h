@@ -52,6 +52,7 @@ class MineCoverController final : public engine::Component {
     _mineMaskTextureController->AddMaskPoint(gridCell.X, gridCell.Y);
   }
   void Draw() { _mineMaskTextureController->Draw(); }
+  bool HasPendingWrites() const { return _mineMaskTextureController->HasPendingWrites(); }
   void DiscardPendingHoles() { _mineMaskTextureController->DiscardPendingHoles(); }
 
   engine::Texture2D* MaskTexture() const { return _mineMaskTextureController->MaskTexture(); }

@@ -50,6 +50,8 @@ class MineMaskTextureController {
   // Forgets the queued holes, for rock that is regenerated before its holes were drawn.
   void DiscardPendingHoles() { _maskPixelIndices.clear(); }
   int PendingHoleCount() const { return static_cast<int>(_maskPixelIndices.size()); }
+  // Whether Draw has anything queued to write.
+  bool HasPendingWrites() const { return !_maskPixelIndices.empty() || !_pendingLevelIndices.empty(); }
 
   bool IsArea(int x, int y) const { return x >= 0 && y >= 0 && x < _width && y < _height; }
   engine::Texture2D* MaskTexture() const { return _texture; }
@@ -72,7 +74,7 @@ class MineMaskTextureController {
   }
 
   std::unique_ptr<engine::Texture2D> _maskTexture;  // own texture, when not shared
-  engine::Texture2D* _texture = nullptr;             // the one written: own or shared
+  engine::Texture2D* _texture = nullptr;            // the one written: own or shared
   glm::ivec2 _origin{0};
   int _textureWidth = 0;
   std::span<engine::Color32> _colorPixels;

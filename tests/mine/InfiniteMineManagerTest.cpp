@@ -89,9 +89,10 @@ TEST(InfiniteMineManagerTest, TheGameTemplateBuildsTheDefaultField) {
   ASSERT_EQ(atlas.Width(), 256);
   ASSERT_EQ(atlas.Height(), 64);
   EXPECT_TRUE(std::ranges::equal(atlas.Pixels(), committed->Pixels()));
-  EXPECT_EQ(&engine::RenderAssetsSystem::Of(world.GetScene()).GetTexture(
-                "Textures/Mine/BlockAtlas", {engine::FilterMode::Point, engine::WrapMode::Clamp}),
-            &atlas)
+  EXPECT_EQ(
+      &engine::RenderAssetsSystem::Of(world.GetScene())
+           .GetTexture("Textures/Mine/BlockAtlas", {engine::FilterMode::Point, engine::WrapMode::Clamp}),
+      &atlas)
       << "owned by the scene's cache";
   EXPECT_THROW(manager->Initialize(0), std::logic_error);
 }
@@ -108,7 +109,8 @@ TEST(InfiniteMineManagerTest, AnAtlasThatIsMissingOrMadeForAnotherLevelCountIsAn
   for (const Case& c : cases) {
     MineTestWorld::Options o;
     const std::string plain = R"("_mineBlockTexture": "")";
-    o.Config.replace(o.Config.find(plain), plain.size(), std::string(R"("_mineBlockTexture": ")") + c.Texture + "\"");
+    o.Config.replace(o.Config.find(plain), plain.size(),
+                     std::string(R"("_mineBlockTexture": ")") + c.Texture + "\"");
     try {
       MineTestWorld mine(o);
       ADD_FAILURE() << c.Texture << " was accepted";
@@ -140,11 +142,12 @@ TEST(InfiniteMineManagerTest, ContainersAreMadeRowByRowAndThatOrderIsKept) {
 
 // Every query below answered as a walk over every container and block of the field would answer
 // it: the containers whose 8 x 8 box the circle reaches, in the field's order, and their blocks.
-void ExpectQueriesMatchAFullScan(const InfiniteMineManager& manager) {
-  struct Query {
-    glm::vec3 Position;
-    float Range;
-  };
+struct Query {
+  glm::vec3 Position;
+  float Range;
+};
+
+void ExpectQueriesMatchAFullScan(const InfiniteMineManager& manager, const std::vector<Query>& extra = {}) {
   std::vector<Query> queries = {{{12, 12, 0}, 4},
                                 {{12.3f, 11.1f, 0}, 2.5f},
                                 {{8, 8, 0}, 1},
@@ -161,6 +164,7 @@ void ExpectQueriesMatchAFullScan(const InfiniteMineManager& manager) {
     const float x = 7.8f + 0.01f * static_cast<float>(i);
     for (float r : {0.0f, 0.05f, 0.2f, 0.5f}) queries.push_back({{x, 16.0f - r, 0}, r});
   }
+  queries.insert(queries.end(), extra.begin(), extra.end());
   for (const Query& q : queries) {
     for (bool all : {true, false}) {
       const auto result = manager.GetMineBlockEntitiesInRange(q.Position, q.Range, all);
@@ -196,6 +200,33 @@ TEST(InfiniteMineManagerRangeTest, QueriesMatchAFullScanOfEveryBlock) {
   MineTestWorld::Mark(mine.Container(2, 1), 0, 4);
   mine.manager->ManualUpdate();
   ExpectQueriesMatchAFullScan(*mine.manager);
+}
+
+// Rows whose solid cells are broken up by holes, with exposed blocks on both sides of each hole:
+// a query that reads only the ends of a row's run of cells in reach, or trims its rows and
+// columns to the circle, must still find exactly the cells a plain test of each one finds.
+TEST(InfiniteMineManagerRangeTest, QueriesOverAFieldFullOfHolesMatchAFullScan) {
+  MineTestWorld mine;
+  for (int cy = 0; cy < 3; ++cy) {
+    for (int cx = 0; cx < 3; ++cx) {
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          if ((x * 7 + y * 3 + cx * 5 + cy) % 4 == 0) MineTestWorld::Mark(mine.Container(cx, cy), x, y);
+        }
+      }
+    }
+  }
+  mine.manager->ManualUpdate();
+  std::vector<Query> queries;
+  for (float y = 0.3f; y < 26.0f; y += 1.37f) {
+    for (float x = 0.2f; x < 26.0f; x += 1.61f) {
+      for (float r : {0.5f, 0.7f, 1.0f, 1.3f, 2.5f, 4.2f}) queries.push_back({{x, y, 0.0f}, r});
+    }
+  }
+  // Cell centres sit on whole numbers plus a half: circles through them land on the boundary.
+  for (float r : {1.0f, 2.0f, 3.0f}) queries.push_back({{9.5f, 9.5f, 0.0f}, r});
+  queries.push_back({{9.5f, 9.5f, 0.6f}, 1.0f});
+  ExpectQueriesMatchAFullScan(*mine.manager, queries);
 }
 
 TEST(InfiniteMineManagerRangeTest, ZeroRadiusAndTouchingCirclesFindNoBlocks) {
@@ -445,6 +476,89 @@ TEST(InfiniteMineEffectsTest, WithoutThePoolOneSharedEffectEmitsForEveryBlock) {
   }
 }
 
+// ---- the update visits only the containers with work ----
+
+// What a frame of the field left: every cell's occupant kind and mask texel, and where blocks broke.
+struct FieldPicture {
+  std::vector<int> Types;
+  std::vector<std::uint32_t> Texels;
+  std::vector<std::vector<glm::vec3>> Broken;
+  bool operator==(const FieldPicture&) const = default;
+};
+
+FieldPicture Picture(const InfiniteMineManager& m, const std::vector<std::vector<glm::vec3>>& broken) {
+  FieldPicture p;
+  p.Broken = broken;
+  for (const MineContainer* c : m.MineContainers()) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        p.Types.push_back(static_cast<int>(MineTestWorld::Type(*c, x, y)));
+        const engine::Color32 t = c->Cover().MaskController().Texel(x, y);
+        p.Texels.push_back(static_cast<std::uint32_t>(t.r) << 24 | static_cast<std::uint32_t>(t.g) << 16 |
+                           static_cast<std::uint32_t>(t.b) << 8 | t.a);
+      }
+    }
+  }
+  return p;
+}
+
+// The field's update against a plain walk that updates every container in the field's order, over
+// breaks that hand work across container edges both ways: a break exposes a buried block of the
+// neighbour, whose mask must be written (and uploaded) by the neighbour's update; in this frame
+// when the neighbour comes later in the order (here (2, 1) after (1, 1)), in the next when it came
+// earlier ((0, 1) before (1, 1)). A container skipped while it had work, or dropped from the list
+// with work left, shows as a difference in the cells, the mask, the breaks or the uploads.
+TEST(InfiniteMinePendingTest, UpdatingOnlyContainersWithWorkLeavesWhatUpdatingEveryOneLeaves) {
+  MineTestWorld pending;
+  MineTestWorld everyOne;
+  const auto marks = [](MineTestWorld& w, int frame) {
+    if (frame == 0) {
+      MineTestWorld::Mark(w.Container(1, 1), 7, 4);
+      MineTestWorld::Mark(w.Container(1, 1), 0, 2);
+      MineTestWorld::Mark(w.Container(1, 1), 3, 3);
+      // A buried block marked beside a break of an earlier container: exposed with its mark.
+      MineTestWorld::Mark(w.Container(1, 1), 0, 5);
+      MineTestWorld::Mark(w.Container(0, 1), 7, 5);
+    }
+    if (frame == 2) {
+      // Across the bottom and top edges, and inside a container no earlier frame touched.
+      MineTestWorld::Mark(w.Container(1, 0), 3, 7);
+      MineTestWorld::Mark(w.Container(1, 1), 3, 0);
+      MineTestWorld::Mark(w.Container(1, 2), 5, 0);
+      MineTestWorld::Mark(w.Container(1, 1), 5, 7);
+      MineTestWorld::Mark(w.Container(3, 3), 4, 4);
+    }
+  };
+  // Past the first update, which writes every container's fresh rock.
+  pending.manager->ManualUpdate();
+  for (MineContainer* c : everyOne.manager->MineContainers()) c->ManualUpdate();
+  for (int frame = 0; frame < 5; ++frame) {
+    marks(pending, frame);
+    marks(everyOne, frame);
+    std::vector<std::vector<glm::vec3>> brokenPending;
+    auto uploads = engine::Texture2D::TotalApplyCount();
+    for (const auto& container : pending.manager->ManualUpdate().ContainerBrokenMineInfoList) {
+      auto& positions = brokenPending.emplace_back();
+      for (const auto& b : container.BrokenMineInfoList) positions.push_back(b.WorldPosition);
+    }
+    const auto uploadsPending = engine::Texture2D::TotalApplyCount() - uploads;
+    std::vector<std::vector<glm::vec3>> brokenEveryOne;
+    uploads = engine::Texture2D::TotalApplyCount();
+    for (MineContainer* c : everyOne.manager->MineContainers()) {
+      auto& positions = brokenEveryOne.emplace_back();
+      for (const auto& b : c->ManualUpdate().BrokenMineInfos) positions.push_back(b.WorldPosition);
+    }
+    const auto uploadsEveryOne = engine::Texture2D::TotalApplyCount() - uploads;
+    EXPECT_TRUE(Picture(*pending.manager, brokenPending) == Picture(*everyOne.manager, brokenEveryOne))
+        << "frame " << frame;
+    EXPECT_EQ(uploadsPending, uploadsEveryOne) << "frame " << frame;
+    // The walk itself: frame 0 writes (1, 1), (2, 1) and (0, 1), frame 1 (0, 1) again, whose
+    // exposed block came after its update, frame 2 the four containers marked.
+    const std::uint64_t expectedUploads[] = {3, 1, 4, 0, 0};
+    EXPECT_EQ(uploadsEveryOne, expectedUploads[frame]) << "frame " << frame;
+  }
+}
+
 // ---- the press ray ----
 
 TEST(InfiniteMinePressTest, APressCastsARayOntoTheMinesPlane) {
@@ -523,7 +637,8 @@ TEST(InfiniteMineCostTest, AQuietFrameAllocatesUploadsAndRebuildsNothing) {
 void ExpectFieldWallsJoinTheContainers(const InfiniteMineManager& m) {
   std::vector<glm::vec3> expected;
   for (const MineContainer* c : m.MineContainers()) {
-    for (const glm::vec3& v : c->WallMesh()->Vertices()) expected.push_back(v + c->GetTransform().LocalPosition());
+    for (const glm::vec3& v : c->WallMesh()->Vertices())
+      expected.push_back(v + c->GetTransform().LocalPosition());
   }
   const auto field = m.FieldWallMesh()->Vertices();
   ASSERT_EQ(field.size(), expected.size());
@@ -609,12 +724,14 @@ TEST_F(InfiniteMineShiftTest, ADrawnFrameShowsTheWallsTheUpdateLeft) {
   null.Resize(540, 1170);
   const auto exposed = [&] {
     size_t proxies = 0;
-    for (const MineContainer* c : Manager().MineContainers()) proxies += c->CurrentMineBlockEntityProxies().size();
+    for (const MineContainer* c : Manager().MineContainers())
+      proxies += c->CurrentMineBlockEntityProxies().size();
     return 16 * proxies;
   };
   EXPECT_EQ(DrawnWallVertices(null, mine.world->GetScene()), exposed());
   const auto joins = Manager().FieldWallRebuildCount();
-  for (auto [x, y] : {std::pair{2, 2}, std::pair{3, 2}, std::pair{7, 4}}) MineTestWorld::Mark(mine.Container(1, 1), x, y);
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{3, 2}, std::pair{7, 4}})
+    MineTestWorld::Mark(mine.Container(1, 1), x, y);
   Manager().ManualUpdate();
   Manager().ManualUpdate();
   EXPECT_EQ(Manager().FieldWallRebuildCount(), joins) << "updates join nothing";
