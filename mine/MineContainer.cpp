@@ -463,13 +463,22 @@ void MineContainer::CollectMineBlockEntitiesInRange(const glm::vec3& position, f
   const float spanY = range / _cellSize.y;
   const float cx = (position.x - originX) / _cellSize.x;
   const float cy = (position.y - originY) / _cellSize.y;
-  const auto clampIndex = [](float v, int count) {
-    return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(count)));
+  // floor(v) - 1 and ceil(v) + 1 in whole cells, without the library's rounding calls: in range
+  // after the clamp, the conversion truncates toward zero and one step corrects a negative value.
+  const auto lowIndex = [](float v, int count) {
+    v = std::clamp(v, -2.0f, static_cast<float>(count + 1));
+    const int i = static_cast<int>(v);
+    return (static_cast<float>(i) > v ? i - 1 : i) - 1;
   };
-  const int x0 = std::max(clampIndex(std::floor(cx - spanX) - 1.0f, cols), 0);
-  const int x1 = std::min(clampIndex(std::ceil(cx + spanX) + 1.0f, cols), cols - 1);
-  const int y0 = std::max(clampIndex(std::floor(cy - spanY) - 1.0f, rows), 0);
-  const int y1 = std::min(clampIndex(std::ceil(cy + spanY) + 1.0f, rows), rows - 1);
+  const auto highIndex = [](float v, int count) {
+    v = std::clamp(v, -2.0f, static_cast<float>(count + 1));
+    const int i = static_cast<int>(v);
+    return (static_cast<float>(i) < v ? i + 1 : i) + 1;
+  };
+  const int x0 = std::max(lowIndex(cx - spanX, cols), 0);
+  const int x1 = std::min(highIndex(cx + spanX, cols), cols - 1);
+  const int y0 = std::max(lowIndex(cy - spanY, rows), 0);
+  const int y1 = std::min(highIndex(cy + spanY, rows), rows - 1);
   if (x0 > x1 || y0 > y1) return;
 
   const std::uint8_t mask = allEntity ? kSolidMask : kProxyMask;
