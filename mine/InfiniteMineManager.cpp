@@ -432,11 +432,14 @@ void InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position,
   // tested (rounding is far below that at any place of the field); the test below is exact.
   const auto span = [](float lo, float hi, float size, int count) {
     const float margin = size * 1e-3f;
-    const float first = std::floor((lo - margin) / size);
-    const float last = std::floor((hi + margin) / size);
-    const int a = first < 0.0f ? 0 : (first >= static_cast<float>(count) ? count : static_cast<int>(first));
-    const int b = last < 0.0f ? -1 : (last >= static_cast<float>(count) ? count - 1 : static_cast<int>(last));
-    return std::pair<int, int>(a, b);
+    // floor of a clamped value by a truncating conversion and one correction step (no library call).
+    const auto cell = [count](float v) {
+      v = std::clamp(v, -1.0f, static_cast<float>(count));
+      const int i = static_cast<int>(v);
+      return static_cast<float>(i) > v ? i - 1 : i;
+    };
+    return std::pair<int, int>(std::max(cell((lo - margin) / size), 0),
+                               std::min(cell((hi + margin) / size), count - 1));
   };
   const auto [x0, x1] = span(position.x - range, position.x + range, w, cols);
   const auto [y0, y1] = span(position.y - range, position.y + range, h, rows);
@@ -451,8 +454,14 @@ void InfiniteMineManager::GetMineBlockEntitiesInRange(const glm::vec3& position,
         _rangeScratch.emplace_back(_fieldIndexGrid[slot], container);
     }
   }
-  // Answers come in the field's order, which an origin shift makes differ from the grid's.
-  std::sort(_rangeScratch.begin(), _rangeScratch.end());
+  // Answers come in the field's order, which an origin shift makes differ from the grid's. A circle
+  // reaches a handful of containers, mostly in order already: an insertion sort (indices are unique).
+  for (size_t i = 1; i < _rangeScratch.size(); ++i) {
+    const std::pair<int, MineContainer*> item = _rangeScratch[i];
+    size_t j = i;
+    for (; j > 0 && item.first < _rangeScratch[j - 1].first; --j) _rangeScratch[j] = _rangeScratch[j - 1];
+    _rangeScratch[j] = item;
+  }
   for (const auto& [index, container] : _rangeScratch) {
     ExistsMineBlocks& entry = result.Next();
     entry.MineContainer = container;

@@ -457,23 +457,23 @@ void MineContainer::CollectMineBlockEntitiesInRange(const glm::vec3& position, f
   const float originY = _containerHeight * static_cast<float>(_containerCoord.y) + _cellSizeHalf.y;
   const int cols = _grid2D.ColNum();
   const int rows = _grid2D.RowNum();
-  // Only the columns and rows whose centres can lie within the range, widened by one cell against
-  // rounding; clamped in floating point first, so that a huge range converts to int safely.
+  // Only the columns and rows whose centres can lie within the range: floor and ceil of the
+  // circle's extent in cells, which leave a cell of margin on each side against rounding (far more
+  // than the rounding of container-local coordinates). Computed without the library's rounding
+  // calls: after the clamp, the conversion truncates toward zero and one step corrects it.
   const float spanX = range / _cellSize.x;
   const float spanY = range / _cellSize.y;
   const float cx = (position.x - originX) / _cellSize.x;
   const float cy = (position.y - originY) / _cellSize.y;
-  // floor(v) - 1 and ceil(v) + 1 in whole cells, without the library's rounding calls: in range
-  // after the clamp, the conversion truncates toward zero and one step corrects a negative value.
   const auto lowIndex = [](float v, int count) {
-    v = std::clamp(v, -2.0f, static_cast<float>(count + 1));
+    v = std::clamp(v, -1.0f, static_cast<float>(count));
     const int i = static_cast<int>(v);
-    return (static_cast<float>(i) > v ? i - 1 : i) - 1;
+    return static_cast<float>(i) > v ? i - 1 : i;
   };
   const auto highIndex = [](float v, int count) {
-    v = std::clamp(v, -2.0f, static_cast<float>(count + 1));
+    v = std::clamp(v, -1.0f, static_cast<float>(count));
     const int i = static_cast<int>(v);
-    return (static_cast<float>(i) < v ? i + 1 : i) + 1;
+    return static_cast<float>(i) < v ? i + 1 : i;
   };
   const int x0 = std::max(lowIndex(cx - spanX, cols), 0);
   const int x1 = std::min(highIndex(cx + spanX, cols), cols - 1);
