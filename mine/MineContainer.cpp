@@ -424,15 +424,6 @@ GridData::Grid2D::NeighborGrids MineContainer::NeighborGrids() const {
   return grids;
 }
 
-glm::vec3 MineContainer::GetMineBlockCenterWorldPosition(const MineBlockVirtualBase& mineBlock) const {
-  const GridData::GridCell2D& cell = mineBlock.GridCell2D();
-  return {_containerWidth * static_cast<float>(_containerCoord.x) + _cellSize.x * static_cast<float>(cell.X) +
-              _cellSizeHalf.x,
-          _containerHeight * static_cast<float>(_containerCoord.y) +
-              _cellSize.y * static_cast<float>(cell.Y) + _cellSizeHalf.y,
-          0.0f};
-}
-
 glm::vec2 MineContainer::GetGridCellLocalPosition(int xi, int yi, bool useOffset) const {
   glm::vec2 p = _cellSize * glm::vec2(static_cast<float>(xi), static_cast<float>(yi));
   if (useOffset) p += _cellSizeHalf;
@@ -523,11 +514,10 @@ void MineContainer::CollectMineBlockEntitiesInRange(const glm::vec3& position, f
       // The lowest bit left passes, so this stops at it at the latest.
       for (int x = 63 - std::countl_zero(bits); !inRange(x); x = 63 - std::countl_zero(bits))
         bits &= ~(std::uint64_t{1} << x);
-      const size_t base = row * static_cast<size_t>(cols);
-      for (; bits != 0; bits &= bits - 1) {
-        out.push_back(static_cast<MineBlockEntity*>(
-            _mineBlockGrids[base + static_cast<size_t>(std::countr_zero(bits))].get()));
-      }
+      const std::unique_ptr<MineBlockVirtualBase>* cells =
+          _mineBlockGrids.data() + row * static_cast<size_t>(cols);
+      for (; bits != 0; bits &= bits - 1)
+        out.push_back(static_cast<MineBlockEntity*>(cells[std::countr_zero(bits)].get()));
     }
     return;
   }

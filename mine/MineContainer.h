@@ -161,7 +161,15 @@ class MineContainer final : public engine::Component, private IMineBlockBreakLis
   bool TryReplaceNearestBlock(const GridData::GridCell2D& nearestGridCell);
 
   // Centre of a block in the space of the containers' common parent.
-  glm::vec3 GetMineBlockCenterWorldPosition(const MineBlockVirtualBase& mineBlock) const;
+  // Inline: the autoplay's aim weighs every block of its wide range query by it, every frame.
+  glm::vec3 GetMineBlockCenterWorldPosition(const MineBlockVirtualBase& mineBlock) const {
+    const GridData::GridCell2D& cell = mineBlock.GridCell2D();
+    return {_containerWidth * static_cast<float>(_containerCoord.x) +
+                _cellSize.x * static_cast<float>(cell.X) + _cellSizeHalf.x,
+            _containerHeight * static_cast<float>(_containerCoord.y) +
+                _cellSize.y * static_cast<float>(cell.Y) + _cellSizeHalf.y,
+            0.0f};
+  }
   glm::vec2 GetGridCellLocalPosition(const GridData::GridCell2D& gridCell, bool useOffset) const {
     return GetGridCellLocalPosition(gridCell.X, gridCell.Y, useOffset);
   }
