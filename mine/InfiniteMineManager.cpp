@@ -83,14 +83,6 @@ size_t MineBlocksInRange::BlockCount() const {
   return n;
 }
 
-ExistsMineBlocks& MineBlocksInRange::Next() {
-  if (_count == _items.size()) _items.emplace_back();
-  ExistsMineBlocks& item = _items[_count++];
-  item.MineContainer = nullptr;
-  item.MineBlocks.clear();
-  return item;
-}
-
 InfiniteMineManager::InfiniteMineManager() = default;
 InfiniteMineManager::~InfiniteMineManager() = default;
 

@@ -69,7 +69,14 @@ class MineBlocksInRange {
 
  private:
   friend class InfiniteMineManager;
-  ExistsMineBlocks& Next();
+  // Inline: taken once for every container that every digger's query reaches, every frame.
+  ExistsMineBlocks& Next() {
+    if (_count == _items.size()) _items.emplace_back();
+    ExistsMineBlocks& item = _items[_count++];
+    item.MineContainer = nullptr;
+    item.MineBlocks.clear();
+    return item;
+  }
   void Clear() { _count = 0; }
 
   std::vector<ExistsMineBlocks> _items;
