@@ -131,7 +131,7 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
   _retiredBlocks.reserve(cells + 8);
   _updateInfo.BrokenMineInfos.reserve(cells);
 
-  _mineBlockColliderController->Initialize();
+  _mineBlockColliderController->Initialize(_grid2D);
 
   _containerWidth = _cellSize.x * static_cast<float>(cols);
   _containerHeight = _cellSize.y * static_cast<float>(rows);

@@ -126,7 +126,7 @@ class MineColliderTest : public ::testing::Test {
     composite = &object.AddComponent<engine::CompositeCollider2D>();
     composite->SetMaterial({0.0f, 0.25f});
     controller = &object.AddComponent<MineSytem::MineBlockColliderController>();
-    controller->Initialize();
+    controller->Initialize(grid);
   }
   int LiveBoxes() const {
     int n = 0;
@@ -157,6 +157,13 @@ TEST_F(MineColliderTest, OneBoxPerCellWithTheCompositesMaterial) {
 
   controller->RemoveCollider(*grid.GetGridCell(0, 0));  // none there: nothing happens
   EXPECT_EQ(LiveBoxes(), 2);
+  // A cell of another grid (a neighbour's, with the same coordinates) is not one of this grid's.
+  GridData::Grid2D other;
+  other.Initialize(4, 4);
+  controller->AddCollider(*other.GetGridCell(3, 3), {3.5f, 3.5f}, {1, 1});
+  controller->RemoveCollider(*other.GetGridCell(1, 2));
+  EXPECT_EQ(LiveBoxes(), 2);
+  EXPECT_EQ(controller->FindCollider(*other.GetGridCell(1, 2)), nullptr);
   controller->RemoveCollider(*grid.GetGridCell(1, 2));
   EXPECT_EQ(LiveBoxes(), 1);
   EXPECT_EQ(controller->FindCollider(*grid.GetGridCell(1, 2)), nullptr);
@@ -180,7 +187,8 @@ TEST(MineMaskTextureControllerTest, MasksSharingATextureKeepToTheirOwnRegion) {
   EXPECT_EQ(shared.GetPixel(3, 3), engine::Color32(1, 2, 3, 4)) << "the left half is not the right mask's";
   EXPECT_EQ(shared.GetPixel(4, 0), engine::Color32(0, 0, 0, 255));
   const engine::TextureRegion filled = shared.TakeUploadRegion();
-  EXPECT_EQ((std::array<int, 4>{filled.X, filled.Y, filled.Width, filled.Height}), (std::array<int, 4>{4, 0, 4, 4}));
+  EXPECT_EQ((std::array<int, 4>{filled.X, filled.Y, filled.Width, filled.Height}),
+            (std::array<int, 4>{4, 0, 4, 4}));
 
   right.AddMaskPoint(2, 1);
   right.SetLevelPoint(2, 1, 3);
@@ -188,7 +196,8 @@ TEST(MineMaskTextureControllerTest, MasksSharingATextureKeepToTheirOwnRegion) {
   EXPECT_EQ(right.Texel(2, 1), engine::Color32(0, 128, 0, 0));
   EXPECT_EQ(shared.GetPixel(6, 1), engine::Color32(0, 128, 0, 0));
   const engine::TextureRegion drawn = shared.TakeUploadRegion();
-  EXPECT_EQ((std::array<int, 4>{drawn.X, drawn.Y, drawn.Width, drawn.Height}), (std::array<int, 4>{6, 1, 1, 1}));
+  EXPECT_EQ((std::array<int, 4>{drawn.X, drawn.Y, drawn.Width, drawn.Height}),
+            (std::array<int, 4>{6, 1, 1, 1}));
   EXPECT_EQ(left.Texel(2, 1), engine::Color32(1, 2, 3, 4));
 
   MineSytem::MineMaskTextureController outside;
