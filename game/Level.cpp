@@ -245,11 +245,24 @@ void Level::PlayMatchStep() {
 }
 
 void Level::WatchParticipants(bool /*isInitial*/) {
-  for (ParticipantControllerBase* controller : _participantControllers) {
-    Participant& participant = controller->Participant();
+  _watchedReaches.resize(_participantControllers.size());
+  const std::uint64_t mineUpdate = _infiniteMineManager->UpdateCount();
+  const std::uint64_t mineRegenerations = _infiniteMineManager->RegenerationCount();
+  for (size_t i = 0; i < _participantControllers.size(); ++i) {
+    Participant& participant = _participantControllers[i]->Participant();
     if (participant.IsDead()) continue;
-    _infiniteMineManager->GetMineBlockEntitiesInRange(participant.WorldPosition(),
-                                                      participant.BreakableRangeToMineBlock(), true, _blocksInRange);
+    const glm::vec3 position = participant.WorldPosition();
+    const float range = participant.BreakableRangeToMineBlock();
+    // A digger that has not moved nor grown since its last query, with the mine updated since and
+    // no rock regenerated: every solid block of that circle was marked then and broke in the
+    // update, so the same query would find none (a digger at rest asks nothing).
+    WatchedReach& last = _watchedReaches[i];
+    if (last.Digger == &participant && last.Position == position && last.Range == range &&
+        last.MineUpdate != mineUpdate && last.MineRegenerations == mineRegenerations) {
+      continue;
+    }
+    last = {&participant, position, range, mineUpdate, mineRegenerations};
+    _infiniteMineManager->GetMineBlockEntitiesInRange(position, range, true, _blocksInRange);
     for (const MineSytem::ExistsMineBlocks& inContainer : _blocksInRange) {
       for (MineSytem::MineBlockEntity* block : inContainer.MineBlocks) {
         participant.ApplyDamageToMineBlock(*inContainer.MineContainer, *block, true);

@@ -140,6 +140,16 @@ class Level final : public LevelBase {
   engine::EventSubscription _beforeDrawSubscription;
   // Kept between frames so the range query of every digger allocates nothing once warm.
   MineSytem::MineBlocksInRange _blocksInRange;
+  // Each digger's last range query (by its place in _participantControllers) and the mine's
+  // update and regeneration counts when it was made (see WatchParticipants).
+  struct WatchedReach {
+    const Participant* Digger = nullptr;
+    glm::vec3 Position{0.0f};
+    float Range = 0.0f;
+    std::uint64_t MineUpdate = 0;
+    std::uint64_t MineRegenerations = 0;
+  };
+  std::vector<WatchedReach> _watchedReaches;
 };
 
 }  // namespace Game

@@ -323,6 +323,7 @@ MineContainer* InfiniteMineManager::GetMineContainer(glm::ivec2 coord) const {
 }
 
 const ManualUpdateInfo& InfiniteMineManager::ManualUpdate() {
+  ++_updateCount;
   _isResetFrame = false;
   _isOverEdgeLimitMinX = _isOverEdgeLimitMaxX = _isOverEdgeLimitMinY = _isOverEdgeLimitMaxY = false;
 

@@ -168,6 +168,7 @@ void MineContainer::Initialize(const MineBlockScriptableObject& config, const Gr
 void MineContainer::ResetState(bool /*isFirst*/) {
   if (!_isInitialized) return;
   MarkPendingWork();
+  if (_pendingContainers) _pendingContainers->CountRegeneration();
   for (int i = 0; i < CellCount(); ++i) RetireOccupant(i);
   RecycleRetired();
   _mineBlockColliderController->ResetStates();

@@ -12,7 +12,7 @@ namespace MineSytem {
 // The field's update visits only these, in that order, and a container marked while the update
 // runs is still visited in the same pass when its index comes later, as a walk over every
 // container would reach it. A quiet frame costs a few word tests instead of an update per
-// container.
+// container. It also counts the field's regenerations, the only way solid rock appears.
 class PendingContainers {
  public:
   // Sized once for the field; every container starts marked, so the first update sees them all.
@@ -39,12 +39,17 @@ class PendingContainers {
   }
   std::size_t size() const { return _count; }
 
+  // Containers of the field regenerated so far, by whoever asked (containers count themselves).
+  void CountRegeneration() { ++_regenerations; }
+  std::uint64_t Regenerations() const { return _regenerations; }
+
  private:
   static std::size_t Word(int index) { return static_cast<std::size_t>(index) >> 6; }
   static std::uint64_t Bit(int index) { return std::uint64_t{1} << (static_cast<unsigned>(index) & 63u); }
 
   std::vector<std::uint64_t> _words;
   std::size_t _count = 0;
+  std::uint64_t _regenerations = 0;
 };
 
 }  // namespace MineSytem

@@ -29,6 +29,7 @@
 #include "match/IOSystemManager.h"
 #include "match/MatchComponents.h"
 #include "mine/MineComponents.h"
+#include "mine/MineContainer.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -300,6 +301,39 @@ TEST_F(LevelTest, TheOriginShiftMovesDiggersEffectsAndCameraByTheSameOffset) {
   const float rigTargetX = before[0].x + level->Camera()->OffsetPosition().x * level->Camera()->CurrentDistanceRate() +
                            level->Camera()->Camera()->GetTransform().LocalPosition().x;
   EXPECT_NEAR(cameraMoved.x, offset.x + (rigTargetX - cameraBefore.x) * 0.1f, 0.1f);
+}
+
+// A digger at rest asks the mine nothing again while its reach stays empty, yet rock regenerated
+// under it is broken in the next frame, as a digger that asks every frame would break it.
+TEST_F(LevelTest, ADiggerAtRestBreaksRockRegeneratedUnderIt) {
+  WriteLevel("Rest", {{"Prefabs/Diggers/EnemyDigger", {4, 4}}});
+  WriteLevels(R"(["Rest"])");
+  Start();
+  ASSERT_GE(RunUntil(GameState::Playing, 10), 0);
+  Game::Level* level = CurrentLevel();
+  Game::Participant& player = *level->PlayerParticipant();
+  world.Frames(5);
+  const glm::vec3 at = player.WorldPosition();
+  const float reach = player.BreakableRangeToMineBlock();
+  const auto blocksInReach = [&] {
+    size_t n = 0;
+    for (const auto& inContainer : level->Mine()->GetMineBlockEntitiesInRange(at, reach, true))
+      n += inContainer.MineBlocks.size();
+    return n;
+  };
+  world.Frames(3);
+  ASSERT_EQ(player.WorldPosition(), at) << "the player's digger moves without input";
+  ASSERT_EQ(blocksInReach(), 0u);
+
+  const glm::vec2 size = level->Mine()->ContainerSize();
+  MineSytem::MineContainer* under =
+      level->Mine()->GetMineContainer({static_cast<int>(at.x / size.x), static_cast<int>(at.y / size.y)});
+  ASSERT_NE(under, nullptr);
+  under->ResetState(false);
+  ASSERT_GT(blocksInReach(), 0u);
+  world.Frames(1);
+  ASSERT_EQ(player.WorldPosition(), at);
+  EXPECT_EQ(blocksInReach(), 0u);
 }
 
 // A status label is only ever seen drawn: it is placed above its digger when a frame is about to
