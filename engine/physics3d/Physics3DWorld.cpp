@@ -342,6 +342,7 @@ bool Physics3DWorld::AreTouching(const Collider& a, const Collider& b) const {
 void Physics3DWorld::AddBody(Rigidbody& rb) {
   assert(!_stepping);
   rb._world = this;
+  _partsMayHaveChanged = true;
   rb._worldIndex = _bodies.size();
   _bodies.push_back(&rb);
 
@@ -469,6 +470,7 @@ void Physics3DWorld::EnterWorld(Rigidbody& rb) {
   if (rb._inWorld) return;
   AddToBulletWorld(rb);
   rb._inWorld = true;
+  ++_bodiesInWorld;
   // Its riding triggers come back in the next SyncIn, which places them first.
 }
 
@@ -476,6 +478,7 @@ void Physics3DWorld::LeaveWorld(Rigidbody& rb) {
   if (!rb._inWorld) return;
   _world->removeRigidBody(rb._body.get());
   rb._inWorld = false;
+  --_bodiesInWorld;
   for (Collider* c : rb._triggers) {
     if (c->_inWorld) {
       _world->removeCollisionObject(c->_object.get());
@@ -510,6 +513,7 @@ void Physics3DWorld::AddCollider(Collider& c) {
   _slots[slot].Owner = &c;
   c._slot = slot;
   c._world = this;
+  _partsMayHaveChanged = true;
   ++_colliderCount;
   if (c.IsActiveAndEnabled()) Attach(c);
 }
@@ -663,6 +667,7 @@ void Physics3DWorld::Attach(Collider& c) {
     rb->_solids.push_back(&c);
     rb->_compound->addChildShape(ToBt(c._localPosition, c._localRotation), c._shape.get());
     c._attached = true;
+    ++_attachedColliders;
     RebuildShape(*rb);
     return;
   }
@@ -678,6 +683,7 @@ void Physics3DWorld::Attach(Collider& c) {
     object.forceActivationState(DISABLE_DEACTIVATION);
   }
   c._attached = true;
+  ++_attachedColliders;
   if (rb) {
     c._hostIndex = rb->_triggers.size();
     rb->_triggers.push_back(&c);
@@ -743,6 +749,7 @@ void Physics3DWorld::Detach(Collider& c) {
   c._shape.reset();
   c._body = nullptr;
   c._attached = false;
+  --_attachedColliders;
 }
 
 void Physics3DWorld::Reattach(Collider& c) {
@@ -769,7 +776,7 @@ void Physics3DWorld::PlaceStatic(Collider& c, const glm::vec3& position, const g
 void Physics3DWorld::FixedStep(float dt) {
   if (dt <= 0.0f) return;
   _lastStep = dt;
-  SyncIn(dt);
+  if (_bodiesInWorld > 0 || _attachedColliders > 0 || _partsMayHaveChanged) SyncIn(dt);
   SyncJoints();
   ApplyJointDrives(dt);
   DropIgnoredLayerPairs();
@@ -783,7 +790,7 @@ void Physics3DWorld::FixedStep(float dt) {
     _world->stepSimulation(dt, 0, dt);
     _stepping = false;
   }
-  SyncOut();
+  if (_bodiesInWorld > 0) SyncOut();
   CheckJointBreaks();
   FindContacts();
   Deliver();
@@ -1059,6 +1066,8 @@ bool Physics3DWorld::TakesPart(Part& part) {
 }
 
 void Physics3DWorld::SyncIn(float dt) {
+  // Every part is looked at below; a change told from here on is seen at the next step.
+  _partsMayHaveChanged = false;
   for (Rigidbody* rb : _bodies) {
     const bool wanted = TakesPart(*rb);
     // Most bodies of a scene may be parked out of the world (a breakable model's pieces until it breaks):

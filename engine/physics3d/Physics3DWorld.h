@@ -198,6 +198,12 @@ class Physics3DWorld final : public SceneSystem {
   float _lastStep = 0.0f;  // length of the last fixed step, for settings that depend on it
   std::vector<Rigidbody*> _bodies;
   std::vector<Slot> _slots;
+  // A step with no body in the Bullet world, no collider attached and no part told of a change
+  // since the last look has nothing to bring in or out: the walks over the parked parts (a
+  // breakable model's pieces waiting inactive for the whole match) are skipped then.
+  std::size_t _bodiesInWorld = 0;
+  std::size_t _attachedColliders = 0;
+  bool _partsMayHaveChanged = true;
   std::vector<std::uint32_t> _freeSlots;
   std::size_t _colliderCount = 0;
   std::map<std::uint64_t, Pair> _pairs;
