@@ -22,7 +22,7 @@ Transform::~Transform() {
     child->_parent = nullptr;
     // Its world placement is its local one now, and it may have become active.
     child->Moved();
-    child->_owner.GetScene()._startsNeedFullScan = true;
+    child->_owner.GetScene()._startsRescanFrom = 0;
     child->_owner.GetScene()._startsMayBeDue = true;
   }
 }

@@ -1,5 +1,3 @@
-#include "engine/scene/Scene.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/Scene.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -38,8 +37,8 @@ TEST(SceneTest, FrameRunsPhasesInOrderAndStartsBeforeFirstStep) {
   world.GetScene().CreateObject("a").AddComponent<Tracer>(trace, "a");
   EXPECT_EQ(trace, (std::vector<std::string>{"a:Awake"}));
   world.Frames(2);  // frame 0 at time 0 runs one fixed step; frame 1 (1/60 s) none
-  EXPECT_EQ(trace, (std::vector<std::string>{"a:Awake", "a:Start", "a:FixedUpdate", "a:Update", "a:LateUpdate",
-                                             "a:Update", "a:LateUpdate"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"a:Awake", "a:Start", "a:FixedUpdate", "a:Update",
+                                             "a:LateUpdate", "a:Update", "a:LateUpdate"}));
 }
 
 TEST(SceneTest, DeferredDestroyWaitsForFrameEndAndTakesTheSubtree) {
@@ -193,12 +192,21 @@ TEST(SceneCallbackListsTest, ChangesDuringAWalkTakeEffectWhereTheWalkChecksThem)
     std::vector<std::string> Update, Late;
   };
   const std::vector<Case> cases = {
-      {"disable a later one", [](auto&, auto& t, auto&) { t[3]->SetEnabled(false); }, {"c1", "c2", "c3"}, {"c1", "c2", "c3"}},
-      {"disable an earlier one", [](auto&, auto& t, auto&) { t[0]->SetEnabled(false); }, {"c1", "c2", "c3", "c4"},
+      {"disable a later one",
+       [](auto&, auto& t, auto&) { t[3]->SetEnabled(false); },
+       {"c1", "c2", "c3"},
+       {"c1", "c2", "c3"}},
+      {"disable an earlier one",
+       [](auto&, auto& t, auto&) { t[0]->SetEnabled(false); },
+       {"c1", "c2", "c3", "c4"},
        {"c2", "c3", "c4"}},
-      {"re-enable a later one", [](auto&, auto& t, auto&) { t[2]->SetEnabled(true); }, {"c1", "c2", "c3", "c4"},
+      {"re-enable a later one",
+       [](auto&, auto& t, auto&) { t[2]->SetEnabled(true); },
+       {"c1", "c2", "c3", "c4"},
        {"c1", "c2", "c3", "c4"}},
-      {"deactivate a later one's parent", [](auto&, auto&, auto& spare) { spare.SetActive(false); }, {"c1", "c2", "c3"},
+      {"deactivate a later one's parent",
+       [](auto&, auto&, auto& spare) { spare.SetActive(false); },
+       {"c1", "c2", "c3"},
        {"c1", "c2", "c3"}},
       {"move a later one under an inactive object",
        [](auto& scene, auto& t, auto&) {
@@ -206,8 +214,11 @@ TEST(SceneCallbackListsTest, ChangesDuringAWalkTakeEffectWhereTheWalkChecksThem)
          off.SetActive(false);
          t[2]->GetTransform().SetParent(&off.GetTransform());
        },
-       {"c1", "c2", "c4"}, {"c1", "c2", "c4"}},
-      {"destroy a later one", [](auto& scene, auto& t, auto&) { scene.DestroyComponent(*t[3]); }, {"c1", "c2", "c3"},
+       {"c1", "c2", "c4"},
+       {"c1", "c2", "c4"}},
+      {"destroy a later one",
+       [](auto& scene, auto& t, auto&) { scene.DestroyComponent(*t[3]); },
+       {"c1", "c2", "c3"},
        {"c1", "c2", "c3"}},
   };
   for (const Case& c : cases) {
@@ -336,6 +347,17 @@ TEST(SceneCallbackListsTest, ComponentsWaitingBehindNewOnesStartWhenEnabledOrAct
   world.Frames(1);
   world.Frames(1);
   EXPECT_EQ(order, (std::vector<std::string>{"n1", "disabled", "n2", "n3", "parked"}));
+
+  // The same when that pass also starts one before it, which moves it down the waiting list.
+  order.clear();
+  engine::SceneObject& pool2 = scene.CreateObject("pool2");
+  pool2.SetActive(false);
+  scene.CreateObject("n4").AddComponent<StartOrder>(order, "n4");
+  scene.CreateObject("parked2", &pool2.GetTransform()).AddComponent<StartOrder>(order, "parked2");
+  auto& n5 = scene.CreateObject("n5").AddComponent<StartOrder>(order, "n5");
+  n5.onStart = [&] { pool2.SetActive(true); };
+  world.Frames(2);
+  EXPECT_EQ(order, (std::vector<std::string>{"n4", "n5", "parked2"}));
 }
 
 }  // namespace
