@@ -101,6 +101,52 @@ TEST(SceneTest, FindFirstComponentAndHierarchyLookups) {
   EXPECT_TRUE(child.Components().empty());
 }
 
+// Components destroyed together leave their objects' lists together, and one whose destruction
+// another OnDestroy asks for joins the same flush. An OnDestroy may also destroy another object
+// outright, one of whose components this flush has destroyed already: that one is not destroyed
+// twice.
+TEST(SceneTest, ComponentsDestroyedInOneFlushLeaveTheirObjectsTogether) {
+  struct Chain : engine::Component {
+    std::function<void()> onDestroy;
+    void OnDestroy() override { onDestroy(); }
+  };
+  std::vector<std::string> trace;  // outlives the world: OnDestroy writes to it
+  testing_support::TestWorld world;
+  engine::Scene& scene = world.GetScene();
+  engine::SceneObject& carrier = scene.CreateObject("carrier");
+  engine::SceneObject& other = scene.CreateObject("other");
+  const engine::ObjectId otherId = other.Id();
+  std::vector<Tracer*> t;
+  for (const char* name : {"a", "b", "c", "d", "e"}) t.push_back(&carrier.AddComponent<Tracer>(trace, name));
+  other.AddComponent<Tracer>(trace, "kept");
+  auto& gone = other.AddComponent<Tracer>(trace, "gone");
+  auto& asksForD = carrier.AddComponent<Chain>();
+  asksForD.onDestroy = [&] { scene.DestroyComponent(*t[3]); };  // a later round of the flush
+  auto& takesOther = carrier.AddComponent<Chain>();
+  takesOther.onDestroy = [&] { scene.DestroyImmediate(other); };
+  world.Frames(1);
+  trace.clear();
+
+  scene.DestroyComponent(*t[0]);
+  scene.DestroyComponent(gone);
+  scene.DestroyComponent(asksForD);
+  scene.DestroyComponent(*t[2]);
+  scene.DestroyComponent(takesOther);
+  scene.FlushDestroyed();
+
+  ASSERT_EQ(carrier.Components().size(), 2u);
+  EXPECT_EQ(carrier.Components()[0].get(), t[1]);
+  EXPECT_EQ(carrier.Components()[1].get(), t[4]);
+  EXPECT_EQ(scene.Find(otherId), nullptr);
+  for (const char* name : {"a", "c", "d", "gone", "kept"}) {
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string(name) + ":OnDestroy"), 1) << name;
+  }
+  trace.clear();
+  world.Frames(1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "b:Update"), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "d:Update"), 0);
+}
+
 TEST(SceneTest, WorldPlacementFollowsTheParentChain) {
   testing_support::TestWorld world;
   engine::Scene& scene = world.GetScene();
