@@ -328,6 +328,33 @@ TEST_F(Physics3DTest, AWorldWithEveryPartParkedStillHearsEachPartComeBack) {
   EXPECT_TRUE(late.IsSimulated());
 }
 
+TEST_F(Physics3DTest, PartsLeavingBetweenQuietStepsAreNotSteppedFromAStaleList) {
+  // Steps with no part told of a change walk only what is in the world; what leaves it between
+  // such steps (destroyed outright, removed, being destroyed) must not be walked again, and what
+  // stays goes on moving.
+  Rigidbody& stays = FreeBody("stays", {0, 0, 0});
+  Rigidbody& destroyed = FreeBody("destroyed", {5, 0, 0});
+  Rigidbody& stripped = FreeBody("stripped", {10, 0, 0});
+  Rigidbody& going = FreeBody("going", {15, 0, 0});
+  for (Rigidbody* body : {&stays, &destroyed, &stripped, &going}) body->SetVelocity({0, 1, 0});
+  SceneObject& trigger = Box("trigger", {20, 0, 0});
+  trigger.GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Step(3);
+  const float before = stays.GetTransform().Position().y;
+  scene.DestroyImmediate(destroyed.Object());
+  scene.DestroyImmediate(trigger);
+  Step();
+  scene.DestroyComponent(*stripped.Object().GetComponent<BoxCollider>());  // the body stays
+  scene.FlushDestroyed();
+  scene.Destroy(going.Object());
+  Step();
+  EXPECT_FALSE(going.IsSimulated()) << "a body waiting to be destroyed still stepped";
+  EXPECT_TRUE(stripped.IsSimulated());
+  EXPECT_TRUE(stays.IsSimulated());
+  EXPECT_NEAR(stays.GetTransform().Position().y, before + 2 * kDt, 1e-5f);
+  EXPECT_EQ(physics.BodyCount(), 3u);
+}
+
 // ---------------------------------------------------------------- world shift
 
 TEST(Physics3DShiftTest, ShiftingTheWorldMovesFlyingBodiesByTheOffsetKeepingVelocity) {
