@@ -110,6 +110,7 @@ void Scene::DestroyComponentNow(Component& component) {
       _pendingStarts[component._pendingStartIndex] == &component) {
     _pendingStarts[component._pendingStartIndex] = nullptr;
     _pendingStartsHaveHoles = true;
+    _firstPendingStartHole = std::min(_firstPendingStartHole, component._pendingStartIndex);
   }
   RefreshCallbacks(component);
   if (component._awoken) component.OnDestroy();
@@ -259,17 +260,20 @@ void Scene::RunStarts() {
     }
   }
   if (anyStarted || _pendingStartsHaveHoles) {
-    // Only this pass started anything, so without holes the entries before `from` stay as they are.
-    const size_t first = _pendingStartsHaveHoles ? 0 : from;
+    // Only this pass started anything, so the entries before `from` and before the first hole stay
+    // as they are: a burst of effects destroyed before they started does not move the thousands
+    // of pooled components waiting ahead of them.
+    const size_t first = _pendingStartsHaveHoles ? std::min(from, _firstPendingStartHole) : from;
     // A rescan asked for by a Start of this pass names an entry that may move down now: it is
     // carried to where the first entry at or after it lands.
-    const bool remap = _startsRescanFrom != kNoRescan && _startsRescanFrom >= first;
-    size_t rescan = remap ? kNoRescan : _startsRescanFrom;
+    const size_t rescanAt = _startsRescanFrom;
+    const bool remap = rescanAt != kNoRescan && rescanAt >= first;
+    size_t rescan = remap ? kNoRescan : rescanAt;
     size_t out = first;
     for (size_t i = first; i < _pendingStarts.size(); ++i) {
       Component* c = _pendingStarts[i];
       if (!c || c->_started) continue;
-      if (remap && rescan == kNoRescan && i >= _startsRescanFrom) rescan = out;
+      if (remap && rescan == kNoRescan && i >= rescanAt) rescan = out;
       c->_pendingStartIndex = out;
       _pendingStarts[out++] = c;
     }
@@ -277,6 +281,7 @@ void Scene::RunStarts() {
     if (remap && rescan == kNoRescan) rescan = out;
     _startsRescanFrom = rescan;
     _pendingStartsHaveHoles = false;
+    _firstPendingStartHole = kNoRescan;
   }
   _startsScanned = _pendingStarts.size();
 }

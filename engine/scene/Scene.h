@@ -189,6 +189,8 @@ class Scene {
   // The next pass begins here when it is below _startsScanned; kNoRescan when nothing was.
   static constexpr size_t kNoRescan = static_cast<size_t>(-1);
   size_t _startsRescanFrom = kNoRescan;
+  // The lowest entry of _pendingStarts nulled since the last compaction (kNoRescan: none).
+  size_t _firstPendingStartHole = kNoRescan;
   // Marks a waiting component as possibly startable now (woken or enabled).
   void StartMayBeDue(const Component& component);
   std::vector<ObjectId> _pendingDestroy;
