@@ -20,6 +20,11 @@ void Collider::Awake() {
   Physics3DWorld::Of(GetScene()).AddCollider(*this);
 }
 
+void Collider::OnActiveAndEnabledMayHaveChanged() {
+  _activityKnown = false;
+  if (_world) _world->_partsMayHaveChanged = true;
+}
+
 void Collider::OnDestroy() {
   if (_world) _world->RemoveCollider(*this);
 }

@@ -58,7 +58,7 @@ class Collider : public Component {
   void Awake() override;
   void OnDestroy() override;
   // Tells the world to look at whether this takes part again at the next step.
-  void OnActiveAndEnabledMayHaveChanged() override { _activityKnown = false; }
+  void OnActiveAndEnabledMayHaveChanged() override;
 
  protected:
   // The shape, centred on the origin, for an object of world scale `scale`.

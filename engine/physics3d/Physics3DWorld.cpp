@@ -342,6 +342,7 @@ bool Physics3DWorld::AreTouching(const Collider& a, const Collider& b) const {
 void Physics3DWorld::AddBody(Rigidbody& rb) {
   assert(!_stepping);
   rb._world = this;
+  _partsMayHaveChanged = true;
   rb._worldIndex = _bodies.size();
   _bodies.push_back(&rb);
 
@@ -469,6 +470,8 @@ void Physics3DWorld::EnterWorld(Rigidbody& rb) {
   if (rb._inWorld) return;
   AddToBulletWorld(rb);
   rb._inWorld = true;
+  ++_bodiesInWorld;
+  _liveListsValid = false;
   // Its riding triggers come back in the next SyncIn, which places them first.
 }
 
@@ -476,6 +479,8 @@ void Physics3DWorld::LeaveWorld(Rigidbody& rb) {
   if (!rb._inWorld) return;
   _world->removeRigidBody(rb._body.get());
   rb._inWorld = false;
+  --_bodiesInWorld;
+  _liveListsValid = false;
   for (Collider* c : rb._triggers) {
     if (c->_inWorld) {
       _world->removeCollisionObject(c->_object.get());
@@ -510,6 +515,7 @@ void Physics3DWorld::AddCollider(Collider& c) {
   _slots[slot].Owner = &c;
   c._slot = slot;
   c._world = this;
+  _partsMayHaveChanged = true;
   ++_colliderCount;
   if (c.IsActiveAndEnabled()) Attach(c);
 }
@@ -663,6 +669,8 @@ void Physics3DWorld::Attach(Collider& c) {
     rb->_solids.push_back(&c);
     rb->_compound->addChildShape(ToBt(c._localPosition, c._localRotation), c._shape.get());
     c._attached = true;
+    ++_attachedColliders;
+    _liveListsValid = false;
     RebuildShape(*rb);
     return;
   }
@@ -678,6 +686,8 @@ void Physics3DWorld::Attach(Collider& c) {
     object.forceActivationState(DISABLE_DEACTIVATION);
   }
   c._attached = true;
+  ++_attachedColliders;
+  _liveListsValid = false;
   if (rb) {
     c._hostIndex = rb->_triggers.size();
     rb->_triggers.push_back(&c);
@@ -743,6 +753,8 @@ void Physics3DWorld::Detach(Collider& c) {
   c._shape.reset();
   c._body = nullptr;
   c._attached = false;
+  --_attachedColliders;
+  _liveListsValid = false;
 }
 
 void Physics3DWorld::Reattach(Collider& c) {
@@ -769,7 +781,7 @@ void Physics3DWorld::PlaceStatic(Collider& c, const glm::vec3& position, const g
 void Physics3DWorld::FixedStep(float dt) {
   if (dt <= 0.0f) return;
   _lastStep = dt;
-  SyncIn(dt);
+  if (_bodiesInWorld > 0 || _attachedColliders > 0 || _partsMayHaveChanged) SyncIn(dt);
   SyncJoints();
   ApplyJointDrives(dt);
   DropIgnoredLayerPairs();
@@ -783,7 +795,7 @@ void Physics3DWorld::FixedStep(float dt) {
     _world->stepSimulation(dt, 0, dt);
     _stepping = false;
   }
-  SyncOut();
+  if (_bodiesInWorld > 0) SyncOut();
   CheckJointBreaks();
   FindContacts();
   Deliver();
@@ -1059,66 +1071,90 @@ bool Physics3DWorld::TakesPart(Part& part) {
 }
 
 void Physics3DWorld::SyncIn(float dt) {
+  // With no part told of a change since the last full look, only the bodies in the world and the
+  // attached colliders can have anything to do (follow a hand move, take a push, or leave because
+  // they are being destroyed): they are walked from the lists that look made, in the same order.
+  if (!_partsMayHaveChanged && _liveListsValid) {
+    for (Rigidbody* rb : _liveBodies) SyncInBody(*rb, dt);
+    for (Collider* c : _liveColliders) SyncInCollider(*c);
+    return;
+  }
+  // Every part is looked at below; a change told from here on is seen at the next step.
+  _partsMayHaveChanged = false;
+  for (Rigidbody* rb : _bodies) SyncInBody(*rb, dt);
+  for (Slot& slot : _slots) {
+    if (slot.Owner) SyncInCollider(*slot.Owner);
+  }
+  _liveBodies.clear();
   for (Rigidbody* rb : _bodies) {
-    const bool wanted = TakesPart(*rb);
-    // Most bodies of a scene may be parked out of the world (a breakable model's pieces until it breaks):
-    // one of those costs the test above and nothing more.
-    if (!wanted && !rb->_inWorld) continue;
-    const Transform& t = rb->GetTransform();
-    if (wanted && !rb->_inWorld) {
-      Teleport(*rb, t.Position(), t.Rotation());
-      EnterWorld(*rb);
-    } else if (!wanted && rb->_inWorld) {
-      LeaveWorld(*rb);
-    }
-    if (!rb->_inWorld) continue;
+    if (rb->_inWorld) _liveBodies.push_back(rb);
+  }
+  _liveColliders.clear();
+  for (Slot& slot : _slots) {
+    if (slot.Owner && slot.Owner->_attached) _liveColliders.push_back(slot.Owner);
+  }
+  _liveListsValid = true;
+}
 
+void Physics3DWorld::SyncInBody(Rigidbody& part, float dt) {
+  Rigidbody* rb = &part;
+  const bool wanted = TakesPart(*rb);
+  // Most bodies of a scene may be parked out of the world (a breakable model's pieces until it breaks):
+  // one of those costs the test above and nothing more.
+  if (!wanted && !rb->_inWorld) return;
+  const Transform& t = rb->GetTransform();
+  if (wanted && !rb->_inWorld) {
+    Teleport(*rb, t.Position(), t.Rotation());
+    EnterWorld(*rb);
+  } else if (!wanted && rb->_inWorld) {
+    LeaveWorld(*rb);
+  }
+  if (!rb->_inWorld) return;
+
+  const glm::vec3 position = t.Position();
+  const glm::quat rotation = t.Rotation();
+  if (position != rb->_syncedPosition || rotation != rb->_syncedRotation) Teleport(*rb, position, rotation);
+
+  btRigidBody& body = *rb->_body;
+  body.setDamping(BulletDamping(rb->_drag, dt), BulletDamping(rb->_angularDrag, dt));
+  if (!rb->_isKinematic) {
+    // Handed to Bullet as forces, so they are integrated the way gravity is.
+    if (rb->_pendingForce != glm::vec3(0.0f)) body.applyCentralForce(ToBt(rb->_pendingForce));
+    if (rb->_pendingTorque != glm::vec3(0.0f)) body.applyTorque(ToBt(rb->_pendingTorque));
+  }
+  rb->_pendingForce = glm::vec3(0.0f);
+  rb->_pendingTorque = glm::vec3(0.0f);
+  rb->_preStepVelocity = ToGlm(body.getLinearVelocity());
+  rb->_preStepAngularVelocity = ToGlm(body.getAngularVelocity());
+}
+
+void Physics3DWorld::SyncInCollider(Collider& collider) {
+  Collider* c = &collider;
+  const bool wanted = TakesPart(*c);
+  if (wanted && !c->_attached) {
+    Attach(*c);
+  } else if (!wanted && c->_attached) {
+    Detach(*c);
+  }
+  if (!c->_object) return;
+  if (c->_body) {
+    PlaceRidingTrigger(*c);
+    if (c->_body->_inWorld && !c->_inWorld) {
+      _world->addCollisionObject(c->_object.get(), kGroupBodyTrigger, kMaskAll);
+      _layerPairsDirty = true;
+      c->_inWorld = true;
+    }
+  } else {
+    const Transform& t = c->GetTransform();
     const glm::vec3 position = t.Position();
     const glm::quat rotation = t.Rotation();
-    if (position != rb->_syncedPosition || rotation != rb->_syncedRotation) Teleport(*rb, position, rotation);
-
-    btRigidBody& body = *rb->_body;
-    body.setDamping(BulletDamping(rb->_drag, dt), BulletDamping(rb->_angularDrag, dt));
-    if (!rb->_isKinematic) {
-      // Handed to Bullet as forces, so they are integrated the way gravity is.
-      if (rb->_pendingForce != glm::vec3(0.0f)) body.applyCentralForce(ToBt(rb->_pendingForce));
-      if (rb->_pendingTorque != glm::vec3(0.0f)) body.applyTorque(ToBt(rb->_pendingTorque));
-    }
-    rb->_pendingForce = glm::vec3(0.0f);
-    rb->_pendingTorque = glm::vec3(0.0f);
-    rb->_preStepVelocity = ToGlm(body.getLinearVelocity());
-    rb->_preStepAngularVelocity = ToGlm(body.getAngularVelocity());
-  }
-
-  for (Slot& slot : _slots) {
-    Collider* c = slot.Owner;
-    if (!c) continue;
-    const bool wanted = TakesPart(*c);
-    if (wanted && !c->_attached) {
-      Attach(*c);
-    } else if (!wanted && c->_attached) {
-      Detach(*c);
-    }
-    if (!c->_object) continue;
-    if (c->_body) {
-      PlaceRidingTrigger(*c);
-      if (c->_body->_inWorld && !c->_inWorld) {
-        _world->addCollisionObject(c->_object.get(), kGroupBodyTrigger, kMaskAll);
-        _layerPairsDirty = true;
-        c->_inWorld = true;
-      }
-    } else {
-      const Transform& t = c->GetTransform();
-      const glm::vec3 position = t.Position();
-      const glm::quat rotation = t.Rotation();
-      if (position != c->_syncedPosition || rotation != c->_syncedRotation)
-        PlaceStatic(*c, position, rotation);
-    }
+    if (position != c->_syncedPosition || rotation != c->_syncedRotation) PlaceStatic(*c, position, rotation);
   }
 }
 
 void Physics3DWorld::SyncOut() {
-  for (Rigidbody* rb : _bodies) {
+  // The bodies in the world, in the order of _bodies either way.
+  for (Rigidbody* rb : _liveListsValid ? _liveBodies : _bodies) {
     if (!rb->_inWorld) continue;
     if (!rb->_isKinematic) {
       const btTransform& pose = rb->_body->getWorldTransform();

@@ -156,6 +156,8 @@ class Physics3DWorld final : public SceneSystem {
   void DropIgnoredLayerPairs();
   // ---- step ----
   void SyncIn(float dt);
+  void SyncInBody(Rigidbody& rb, float dt);
+  void SyncInCollider(Collider& c);
   // Whether a body or collider takes part in the simulation (IsActiveAndEnabled, kept up to date by
   // its change notices).
   template <class Part>
@@ -198,6 +200,18 @@ class Physics3DWorld final : public SceneSystem {
   float _lastStep = 0.0f;  // length of the last fixed step, for settings that depend on it
   std::vector<Rigidbody*> _bodies;
   std::vector<Slot> _slots;
+  // A step with no body in the Bullet world, no collider attached and no part told of a change
+  // since the last look has nothing to bring in or out: the walks over the parked parts (a
+  // breakable model's pieces waiting inactive for the whole match) are skipped then.
+  std::size_t _bodiesInWorld = 0;
+  std::size_t _attachedColliders = 0;
+  bool _partsMayHaveChanged = true;
+  // As of the last step that looked at every part: the bodies in the world (in the order of
+  // _bodies) and the attached colliders (in slot order). Dropped by anything that enters or
+  // leaves the world, attaches or detaches; refilled by the next full look.
+  std::vector<Rigidbody*> _liveBodies;
+  std::vector<Collider*> _liveColliders;
+  bool _liveListsValid = false;
   std::vector<std::uint32_t> _freeSlots;
   std::size_t _colliderCount = 0;
   std::map<std::uint64_t, Pair> _pairs;

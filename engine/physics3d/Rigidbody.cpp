@@ -43,6 +43,11 @@ void Rigidbody::Awake() {
   Physics3DWorld::Of(GetScene()).AddBody(*this);
 }
 
+void Rigidbody::OnActiveAndEnabledMayHaveChanged() {
+  _activityKnown = false;
+  if (_world) _world->_partsMayHaveChanged = true;
+}
+
 void Rigidbody::OnDestroy() {
   if (_world) _world->RemoveBody(*this);
 }

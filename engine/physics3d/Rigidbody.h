@@ -99,7 +99,7 @@ class Rigidbody : public Component {
   void Awake() override;
   void OnDestroy() override;
   // Tells the world to look at whether this takes part again at the next step.
-  void OnActiveAndEnabledMayHaveChanged() override { _activityKnown = false; }
+  void OnActiveAndEnabledMayHaveChanged() override;
   void BindFields(FieldReader& fields) override;
 
  private:

@@ -4,7 +4,6 @@
 
 #include "engine/core/AssetStore.h"
 #include "engine/core/Log.h"
-
 #include "engine/scene/TemplateInstantiator.h"
 
 namespace engine {
@@ -72,7 +71,9 @@ void Scene::Awaken(Component& component) {
 void Scene::StartMayBeDue(const Component& component) {
   _startsMayBeDue = true;
   // One behind the point a pass has looked at must be looked at again.
-  if (!component._started && component._pendingStartIndex < _startsScanned) _startsNeedFullScan = true;
+  if (!component._started && component._pendingStartIndex < _startsScanned) {
+    _startsRescanFrom = std::min(_startsRescanFrom, component._pendingStartIndex);
+  }
 }
 
 void Scene::MarkDestroying(SceneObject& object) {
@@ -105,9 +106,11 @@ void Scene::DestroyComponent(Component& component) {
 void Scene::DestroyComponentNow(Component& component) {
   // Nulled, not erased: this may run inside RunStarts' walk of the list (even from the component's
   // own Start, so a started one may still be listed).
-  if (component._pendingStartIndex < _pendingStarts.size() && _pendingStarts[component._pendingStartIndex] == &component) {
+  if (component._pendingStartIndex < _pendingStarts.size() &&
+      _pendingStarts[component._pendingStartIndex] == &component) {
     _pendingStarts[component._pendingStartIndex] = nullptr;
     _pendingStartsHaveHoles = true;
+    _firstPendingStartHole = std::min(_firstPendingStartHole, component._pendingStartIndex);
   }
   RefreshCallbacks(component);
   if (component._awoken) component.OnDestroy();
@@ -151,7 +154,8 @@ void Scene::FlushDestroyed() {
       if (owner.IsDestroying()) continue;  // goes with its object below
       DestroyComponentNow(*c);
       auto& list = owner._components;
-      list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; }), list.end());
+      list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; }),
+                 list.end());
     }
     std::vector<ObjectId> ids;
     ids.swap(_pendingDestroy);
@@ -188,8 +192,9 @@ void Scene::RefreshCallbacks(Component& component) {
     if ((change & bit) == 0) continue;
     CallbackList& list = _callbackLists[i];
     // Registration order; a component starting now is nearly always the newest, at the end.
-    auto it = std::lower_bound(list.Items.begin(), list.Items.end(), component._sequence,
-                               [](const Component* c, std::uint64_t sequence) { return c->_sequence < sequence; });
+    auto it =
+        std::lower_bound(list.Items.begin(), list.Items.end(), component._sequence,
+                         [](const Component* c, std::uint64_t sequence) { return c->_sequence < sequence; });
     if (wanted & bit) {
       list.Items.insert(it, &component);
     } else if (it != list.Items.end() && *it == &component) {
@@ -202,9 +207,9 @@ void Scene::RefreshCallbacks(Component& component) {
 
 void Scene::RefreshCallbacksBelow(SceneObject& object) {
   _startsMayBeDue = true;
-  _startsNeedFullScan = true;
   for (auto& c : object._components) {
     if (c->_destroying) continue;
+    StartMayBeDue(*c);
     if (c->_started && c->_frameCallbacks != 0) RefreshCallbacks(*c);
     c->OnActiveAndEnabledMayHaveChanged();
   }
@@ -226,9 +231,10 @@ void Scene::Walk(CallbackList& list, Fn&& fn) {
     if (list.Version == version) {
       ++i;
     } else {
-      i = static_cast<size_t>(std::upper_bound(list.Items.begin(), list.Items.end(), sequence,
-                                               [](std::uint64_t s, const Component* x) { return s < x->_sequence; }) -
-                              list.Items.begin());
+      i = static_cast<size_t>(
+          std::upper_bound(list.Items.begin(), list.Items.end(), sequence,
+                           [](std::uint64_t s, const Component* x) { return s < x->_sequence; }) -
+          list.Items.begin());
     }
   }
 }
@@ -238,8 +244,8 @@ void Scene::RunStarts() {
   if (!_startsMayBeDue && !_pendingStartsHaveHoles) return;
   // Cleared first: a Start in this pass that makes something startable sets it again.
   _startsMayBeDue = false;
-  const size_t from = _startsNeedFullScan ? 0 : std::min(_startsScanned, _pendingStarts.size());
-  _startsNeedFullScan = false;
+  const size_t from = std::min({_startsScanned, _startsRescanFrom, _pendingStarts.size()});
+  _startsRescanFrom = kNoRescan;
   bool anyStarted = false;
   for (size_t i = from; i < _pendingStarts.size(); ++i) {
     // Everything before i has been looked at in this pass.
@@ -254,16 +260,28 @@ void Scene::RunStarts() {
     }
   }
   if (anyStarted || _pendingStartsHaveHoles) {
-    // Only this pass started anything, so without holes the entries before `from` stay as they are.
-    size_t out = _pendingStartsHaveHoles ? 0 : from;
-    for (size_t i = out; i < _pendingStarts.size(); ++i) {
+    // Only this pass started anything, so the entries before `from` and before the first hole stay
+    // as they are: a burst of effects destroyed before they started does not move the thousands
+    // of pooled components waiting ahead of them.
+    const size_t first = _pendingStartsHaveHoles ? std::min(from, _firstPendingStartHole) : from;
+    // A rescan asked for by a Start of this pass names an entry that may move down now: it is
+    // carried to where the first entry at or after it lands.
+    const size_t rescanAt = _startsRescanFrom;
+    const bool remap = rescanAt != kNoRescan && rescanAt >= first;
+    size_t rescan = remap ? kNoRescan : rescanAt;
+    size_t out = first;
+    for (size_t i = first; i < _pendingStarts.size(); ++i) {
       Component* c = _pendingStarts[i];
       if (!c || c->_started) continue;
+      if (remap && rescan == kNoRescan && i >= rescanAt) rescan = out;
       c->_pendingStartIndex = out;
       _pendingStarts[out++] = c;
     }
     _pendingStarts.resize(out);
+    if (remap && rescan == kNoRescan) rescan = out;
+    _startsRescanFrom = rescan;
     _pendingStartsHaveHoles = false;
+    _firstPendingStartHole = kNoRescan;
   }
   _startsScanned = _pendingStarts.size();
 }
@@ -329,7 +347,9 @@ void Scene::KeepAliveAcrossLoads(SceneObject& object) {
   root->_keptAcrossLoads = true;
 }
 
-void Scene::RequestLoad(std::string path) { _pendingLoad = std::move(path); }
+void Scene::RequestLoad(std::string path) {
+  _pendingLoad = std::move(path);
+}
 
 void Scene::RunPendingLoad() {
   if (_pendingLoad.empty()) return;

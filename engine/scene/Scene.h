@@ -1,11 +1,11 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -182,9 +182,15 @@ class Scene {
   // The entries of _pendingStarts before this index were found unable to start when last looked at
   // and nothing has happened to them since, so a pass begins here: a frame that adds a few wall
   // colliders does not look again at the thousands of pooled components waiting behind them.
-  // Waking or enabling one of those, or any change of activity, sets _startsNeedFullScan.
   size_t _startsScanned = 0;
-  bool _startsNeedFullScan = false;
+  // The first of those entries that something may have made startable since (woken, enabled, or
+  // its object activated: an activity change names the components below the object it reached,
+  // so a pooled effect switched on does not send the pass back over every waiting component).
+  // The next pass begins here when it is below _startsScanned; kNoRescan when nothing was.
+  static constexpr size_t kNoRescan = static_cast<size_t>(-1);
+  size_t _startsRescanFrom = kNoRescan;
+  // The lowest entry of _pendingStarts nulled since the last compaction (kNoRescan: none).
+  size_t _firstPendingStartHole = kNoRescan;
   // Marks a waiting component as possibly startable now (woken or enabled).
   void StartMayBeDue(const Component& component);
   std::vector<ObjectId> _pendingDestroy;

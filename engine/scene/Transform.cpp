@@ -22,7 +22,7 @@ Transform::~Transform() {
     child->_parent = nullptr;
     // Its world placement is its local one now, and it may have become active.
     child->Moved();
-    child->_owner.GetScene()._startsNeedFullScan = true;
+    child->_owner.GetScene()._startsRescanFrom = 0;
     child->_owner.GetScene()._startsMayBeDue = true;
   }
 }
@@ -95,7 +95,15 @@ void Transform::SetLocalRotations(Transform& root, std::span<Transform* const> t
 
 void Transform::Stamp(std::uint64_t stamp) {
   _moveStamp = stamp;
-  for (Transform* child : _children) child->Stamp(stamp);
+  // Most of what hangs below a moving body are leaves (its parts, labels, effects): those are
+  // stamped here, without a call each.
+  for (Transform* child : _children) {
+    if (child->_children.empty()) {
+      child->_moveStamp = stamp;
+    } else {
+      child->Stamp(stamp);
+    }
+  }
 }
 
 glm::mat4 Transform::LocalMatrix() const {

@@ -271,6 +271,90 @@ TEST_F(Physics3DTest, DisabledBodyHoldsStillAndResumesWithItsVelocity) {
   EXPECT_FALSE(body.IsSimulated()) << "a body waiting to be destroyed still stepped";
 }
 
+TEST_F(Physics3DTest, AWorldWithEveryPartParkedStillHearsEachPartComeBack) {
+  // Nothing in the Bullet world and nothing attached: the step then skips its walks over the
+  // parked parts, and must still pick up each way a part can come back (or a new one).
+  struct Case {
+    const char* name;
+    bool body;  // the part is a lone body (no collider); else a lone static collider
+    void (*park)(SceneObject& part, SceneObject& holder);
+    void (*wake)(SceneObject& part, SceneObject& holder);
+  };
+  auto disable = [](SceneObject& part, SceneObject&) {
+    for (const auto& c : part.Components()) c->SetEnabled(false);
+  };
+  auto enable = [](SceneObject& part, SceneObject&) {
+    for (const auto& c : part.Components()) c->SetEnabled(true);
+  };
+  auto deactivate = [](SceneObject&, SceneObject& holder) { holder.SetActive(false); };
+  auto activate = [](SceneObject&, SceneObject& holder) { holder.SetActive(true); };
+  auto leave = [](SceneObject& part, SceneObject&) { part.GetTransform().SetParent(nullptr); };
+  const Case cases[] = {
+      {"body enabled", true, disable, enable},
+      {"body's parent activated", true, deactivate, activate},
+      {"body moved out of an inactive parent", true, deactivate, leave},
+      {"collider enabled", false, disable, enable},
+      {"collider's parent activated", false, deactivate, activate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& holder = scene.CreateObject("holder");
+    SceneObject& part = scene.CreateObject("part", &holder.GetTransform());
+    part.GetTransform().SetPosition({0, 3, 0});
+    Rigidbody* body = c.body ? &part.AddComponent<Rigidbody>() : nullptr;
+    Collider* collider = c.body ? nullptr : &part.AddComponent<BoxCollider>();
+    if (body) body->SetUseGravity(false);
+    auto simulated = [&] { return body ? body->IsSimulated() : collider->IsSimulated(); };
+    c.park(part, holder);
+    Step(3);
+    ASSERT_FALSE(simulated());
+    // Moved while parked: it comes back where it now stands.
+    part.GetTransform().SetPosition({2, 3, 0});
+    Step(3);
+    c.wake(part, holder);
+    Step();
+    EXPECT_TRUE(simulated());
+    if (body) {
+      body->SetVelocity({1, 0, 0});
+      Step();
+      EXPECT_NEAR(part.GetTransform().Position().x, 2.0f + kDt, 1e-5f);
+    }
+    scene.DestroyImmediate(holder);
+    Step();
+  }
+  // One made while the world is parked takes part at once.
+  Rigidbody& late = FreeBody("late", {0, 0, 0});
+  Step();
+  EXPECT_TRUE(late.IsSimulated());
+}
+
+TEST_F(Physics3DTest, PartsLeavingBetweenQuietStepsAreNotSteppedFromAStaleList) {
+  // Steps with no part told of a change walk only what is in the world; what leaves it between
+  // such steps (destroyed outright, removed, being destroyed) must not be walked again, and what
+  // stays goes on moving.
+  Rigidbody& stays = FreeBody("stays", {0, 0, 0});
+  Rigidbody& destroyed = FreeBody("destroyed", {5, 0, 0});
+  Rigidbody& stripped = FreeBody("stripped", {10, 0, 0});
+  Rigidbody& going = FreeBody("going", {15, 0, 0});
+  for (Rigidbody* body : {&stays, &destroyed, &stripped, &going}) body->SetVelocity({0, 1, 0});
+  SceneObject& trigger = Box("trigger", {20, 0, 0});
+  trigger.GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Step(3);
+  const float before = stays.GetTransform().Position().y;
+  scene.DestroyImmediate(destroyed.Object());
+  scene.DestroyImmediate(trigger);
+  Step();
+  scene.DestroyComponent(*stripped.Object().GetComponent<BoxCollider>());  // the body stays
+  scene.FlushDestroyed();
+  scene.Destroy(going.Object());
+  Step();
+  EXPECT_FALSE(going.IsSimulated()) << "a body waiting to be destroyed still stepped";
+  EXPECT_TRUE(stripped.IsSimulated());
+  EXPECT_TRUE(stays.IsSimulated());
+  EXPECT_NEAR(stays.GetTransform().Position().y, before + 2 * kDt, 1e-5f);
+  EXPECT_EQ(physics.BodyCount(), 3u);
+}
+
 // ---------------------------------------------------------------- world shift
 
 TEST(Physics3DShiftTest, ShiftingTheWorldMovesFlyingBodiesByTheOffsetKeepingVelocity) {

@@ -1,5 +1,3 @@
-#include "engine/scene/Scene.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/Scene.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -38,8 +37,8 @@ TEST(SceneTest, FrameRunsPhasesInOrderAndStartsBeforeFirstStep) {
   world.GetScene().CreateObject("a").AddComponent<Tracer>(trace, "a");
   EXPECT_EQ(trace, (std::vector<std::string>{"a:Awake"}));
   world.Frames(2);  // frame 0 at time 0 runs one fixed step; frame 1 (1/60 s) none
-  EXPECT_EQ(trace, (std::vector<std::string>{"a:Awake", "a:Start", "a:FixedUpdate", "a:Update", "a:LateUpdate",
-                                             "a:Update", "a:LateUpdate"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"a:Awake", "a:Start", "a:FixedUpdate", "a:Update",
+                                             "a:LateUpdate", "a:Update", "a:LateUpdate"}));
 }
 
 TEST(SceneTest, DeferredDestroyWaitsForFrameEndAndTakesTheSubtree) {
@@ -100,6 +99,52 @@ TEST(SceneTest, FindFirstComponentAndHierarchyLookups) {
   EXPECT_EQ(scene.FindFirstComponent<Tracer>(), nullptr);
   scene.FlushDestroyed();
   EXPECT_TRUE(child.Components().empty());
+}
+
+// Components destroyed together leave their objects' lists together, and one whose destruction
+// another OnDestroy asks for joins the same flush. An OnDestroy may also destroy another object
+// outright, one of whose components this flush has destroyed already: that one is not destroyed
+// twice.
+TEST(SceneTest, ComponentsDestroyedInOneFlushLeaveTheirObjectsTogether) {
+  struct Chain : engine::Component {
+    std::function<void()> onDestroy;
+    void OnDestroy() override { onDestroy(); }
+  };
+  std::vector<std::string> trace;  // outlives the world: OnDestroy writes to it
+  testing_support::TestWorld world;
+  engine::Scene& scene = world.GetScene();
+  engine::SceneObject& carrier = scene.CreateObject("carrier");
+  engine::SceneObject& other = scene.CreateObject("other");
+  const engine::ObjectId otherId = other.Id();
+  std::vector<Tracer*> t;
+  for (const char* name : {"a", "b", "c", "d", "e"}) t.push_back(&carrier.AddComponent<Tracer>(trace, name));
+  other.AddComponent<Tracer>(trace, "kept");
+  auto& gone = other.AddComponent<Tracer>(trace, "gone");
+  auto& asksForD = carrier.AddComponent<Chain>();
+  asksForD.onDestroy = [&] { scene.DestroyComponent(*t[3]); };  // a later round of the flush
+  auto& takesOther = carrier.AddComponent<Chain>();
+  takesOther.onDestroy = [&] { scene.DestroyImmediate(other); };
+  world.Frames(1);
+  trace.clear();
+
+  scene.DestroyComponent(*t[0]);
+  scene.DestroyComponent(gone);
+  scene.DestroyComponent(asksForD);
+  scene.DestroyComponent(*t[2]);
+  scene.DestroyComponent(takesOther);
+  scene.FlushDestroyed();
+
+  ASSERT_EQ(carrier.Components().size(), 2u);
+  EXPECT_EQ(carrier.Components()[0].get(), t[1]);
+  EXPECT_EQ(carrier.Components()[1].get(), t[4]);
+  EXPECT_EQ(scene.Find(otherId), nullptr);
+  for (const char* name : {"a", "c", "d", "gone", "kept"}) {
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string(name) + ":OnDestroy"), 1) << name;
+  }
+  trace.clear();
+  world.Frames(1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "b:Update"), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "d:Update"), 0);
 }
 
 TEST(SceneTest, WorldPlacementFollowsTheParentChain) {
@@ -193,12 +238,21 @@ TEST(SceneCallbackListsTest, ChangesDuringAWalkTakeEffectWhereTheWalkChecksThem)
     std::vector<std::string> Update, Late;
   };
   const std::vector<Case> cases = {
-      {"disable a later one", [](auto&, auto& t, auto&) { t[3]->SetEnabled(false); }, {"c1", "c2", "c3"}, {"c1", "c2", "c3"}},
-      {"disable an earlier one", [](auto&, auto& t, auto&) { t[0]->SetEnabled(false); }, {"c1", "c2", "c3", "c4"},
+      {"disable a later one",
+       [](auto&, auto& t, auto&) { t[3]->SetEnabled(false); },
+       {"c1", "c2", "c3"},
+       {"c1", "c2", "c3"}},
+      {"disable an earlier one",
+       [](auto&, auto& t, auto&) { t[0]->SetEnabled(false); },
+       {"c1", "c2", "c3", "c4"},
        {"c2", "c3", "c4"}},
-      {"re-enable a later one", [](auto&, auto& t, auto&) { t[2]->SetEnabled(true); }, {"c1", "c2", "c3", "c4"},
+      {"re-enable a later one",
+       [](auto&, auto& t, auto&) { t[2]->SetEnabled(true); },
+       {"c1", "c2", "c3", "c4"},
        {"c1", "c2", "c3", "c4"}},
-      {"deactivate a later one's parent", [](auto&, auto&, auto& spare) { spare.SetActive(false); }, {"c1", "c2", "c3"},
+      {"deactivate a later one's parent",
+       [](auto&, auto&, auto& spare) { spare.SetActive(false); },
+       {"c1", "c2", "c3"},
        {"c1", "c2", "c3"}},
       {"move a later one under an inactive object",
        [](auto& scene, auto& t, auto&) {
@@ -206,8 +260,11 @@ TEST(SceneCallbackListsTest, ChangesDuringAWalkTakeEffectWhereTheWalkChecksThem)
          off.SetActive(false);
          t[2]->GetTransform().SetParent(&off.GetTransform());
        },
-       {"c1", "c2", "c4"}, {"c1", "c2", "c4"}},
-      {"destroy a later one", [](auto& scene, auto& t, auto&) { scene.DestroyComponent(*t[3]); }, {"c1", "c2", "c3"},
+       {"c1", "c2", "c4"},
+       {"c1", "c2", "c4"}},
+      {"destroy a later one",
+       [](auto& scene, auto& t, auto&) { scene.DestroyComponent(*t[3]); },
+       {"c1", "c2", "c3"},
        {"c1", "c2", "c3"}},
   };
   for (const Case& c : cases) {
@@ -336,6 +393,17 @@ TEST(SceneCallbackListsTest, ComponentsWaitingBehindNewOnesStartWhenEnabledOrAct
   world.Frames(1);
   world.Frames(1);
   EXPECT_EQ(order, (std::vector<std::string>{"n1", "disabled", "n2", "n3", "parked"}));
+
+  // The same when that pass also starts one before it, which moves it down the waiting list.
+  order.clear();
+  engine::SceneObject& pool2 = scene.CreateObject("pool2");
+  pool2.SetActive(false);
+  scene.CreateObject("n4").AddComponent<StartOrder>(order, "n4");
+  scene.CreateObject("parked2", &pool2.GetTransform()).AddComponent<StartOrder>(order, "parked2");
+  auto& n5 = scene.CreateObject("n5").AddComponent<StartOrder>(order, "n5");
+  n5.onStart = [&] { pool2.SetActive(true); };
+  world.Frames(2);
+  EXPECT_EQ(order, (std::vector<std::string>{"n4", "n5", "parked2"}));
 }
 
 }  // namespace
