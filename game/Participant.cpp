@@ -197,6 +197,7 @@ void Participant::Initialize(const IOSystem::IOSystemGameScriptableObject& ioSys
   ApplyColors(colors);
 
   ChangeState(ParticipantState::Moving);
+  _isSpinOnlyDrawn = !IsDead() && IsVisibleAnchorOnlyDrawn();
 }
 
 void Participant::ApplyBodyMesh(const ParticipantMeshSetting& setting) {
@@ -289,7 +290,13 @@ void Participant::ManualFixedUpdate() {
       _spinStep = glm::angleAxis(glm::radians(_deltaRotation), glm::vec3(0.0f, 0.0f, 1.0f));
       _spinStepAngle = _deltaRotation;
     }
-    _visibleMeshAnchor->SetLocalRotation(_visibleMeshAnchor->LocalRotation() * _spinStep);
+    if (_isSpinOnlyDrawn) {
+      if (!_isSpinWriteDue) _spin = _visibleMeshAnchor->LocalRotation();
+      _spin = _spin * _spinStep;
+      _isSpinWriteDue = true;
+    } else {
+      _visibleMeshAnchor->SetLocalRotation(_visibleMeshAnchor->LocalRotation() * _spinStep);
+    }
   }
 
   const float size = _scaleWithLevelBase + _scaleWithLevelMultiplier * static_cast<float>(_currentLevel - 1);
@@ -355,15 +362,41 @@ ParticipantUpdateInfo Participant::ManualUpdate() {
 void Participant::ManualLateUpdate() {
   UpdateBoundsBox2D();
   if (CurrentState() != ParticipantState::Moving || !_statusUiRootObj) return;
-  // Rides above the digger at a distance that grows with its size (placed by PlaceStatus).
+  // Rides above the digger at a distance that grows with its size (placed by PrepareDraw).
   _statusUiOffset = _statusUiRootInitialLocalPosition * CurrentScale() * _statusUiOffsetWithScaleMultiplier;
   _isStatusUiPlacementDue = true;
 }
 
-void Participant::PlaceStatus() {
+void Participant::PrepareDraw() {
+  WriteSpin();
   if (!_isStatusUiPlacementDue || !_statusUiRootObj) return;
   _isStatusUiPlacementDue = false;
   _statusUiRootObj->GetTransform().SetPosition(WorldPosition() + _statusUiOffset);
+}
+
+void Participant::WriteSpin() {
+  if (!_isSpinWriteDue) return;
+  _isSpinWriteDue = false;
+  _visibleMeshAnchor->SetLocalRotation(_spin);
+}
+
+bool Participant::IsVisibleAnchorOnlyDrawn() const {
+  if (!_visibleMeshAnchor) return false;
+  std::vector<const engine::Transform*> open{_visibleMeshAnchor};
+  while (!open.empty()) {
+    const engine::Transform* at = open.back();
+    open.pop_back();
+    // The pieces are parked while their root is inactive; the spin is written before it wakes.
+    if (at == _fractureMeshRootAnchor && !at->Object().IsActiveSelf()) continue;
+    for (const auto& component : at->Object().Components()) {
+      if (!dynamic_cast<const engine::MeshFilter*>(component.get()) &&
+          !dynamic_cast<const engine::MeshRenderer*>(component.get())) {
+        return false;
+      }
+    }
+    for (const engine::Transform* child : at->Children()) open.push_back(child);
+  }
+  return true;
 }
 
 bool Participant::CheckUpdateLevel() {
@@ -536,6 +569,9 @@ void Participant::ChangeState(ParticipantState newState) {
 
 void Participant::Dead() {
   engine::Log::Info("[Participant.Dead]");
+  // The pieces wake under the body where it stands, and from now on turn with it every step.
+  WriteSpin();
+  _isSpinOnlyDrawn = false;
   if (_defaultMeshRootAnchor) _defaultMeshRootAnchor->Object().SetActive(false);
   if (_fractureMeshRootAnchor) {
     _fractureMeshRootAnchor->Object().SetActive(true);
