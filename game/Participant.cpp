@@ -521,8 +521,11 @@ void Participant::ReceiveDamage(int value) {
 std::optional<ApplyDamageToParticipantInfo> Participant::TryApplyDamageToParticipant(
     AttackingParticipantInfo& entry) {
   const float now = Now();
+  // The interval first: it is cheap and mostly not over, while finding the other digger by its id
+  // is a search of the scene.
+  if (!entry.CanAttack(now)) return std::nullopt;
   Participant* other = entry.Resolve(GetScene());
-  if (!other || !entry.CanAttack(now) || other->IsDead()) return std::nullopt;
+  if (!other || other->IsDead()) return std::nullopt;
   entry.LastApplyDamagedTime = now;
 
   other->ReceiveDamage(_participantScriptableObject->GetCurrentApplyDamageValueToParticipant(_currentLevel));
