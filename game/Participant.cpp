@@ -287,13 +287,12 @@ void Participant::ManualFixedUpdate() {
 
   if (_visibleMeshAnchor) {
     if (_spinStepAngle != _deltaRotation) {
+      WriteSpin();  // the steps so far turn by the old step
       _spinStep = glm::angleAxis(glm::radians(_deltaRotation), glm::vec3(0.0f, 0.0f, 1.0f));
       _spinStepAngle = _deltaRotation;
     }
     if (_isSpinOnlyDrawn) {
-      if (!_isSpinWriteDue) _spin = _visibleMeshAnchor->LocalRotation();
-      _spin = _spin * _spinStep;
-      _isSpinWriteDue = true;
+      ++_spinStepsDue;
     } else {
       _visibleMeshAnchor->SetLocalRotation(_visibleMeshAnchor->LocalRotation() * _spinStep);
     }
@@ -375,9 +374,11 @@ void Participant::PrepareDraw() {
 }
 
 void Participant::WriteSpin() {
-  if (!_isSpinWriteDue) return;
-  _isSpinWriteDue = false;
-  _visibleMeshAnchor->SetLocalRotation(_spin);
+  if (_spinStepsDue == 0) return;
+  // One product a step, in order: the very rotation the anchor would have had.
+  glm::quat spin = _visibleMeshAnchor->LocalRotation();
+  for (; _spinStepsDue > 0; --_spinStepsDue) spin = spin * _spinStep;
+  _visibleMeshAnchor->SetLocalRotation(spin);
 }
 
 bool Participant::IsVisibleAnchorOnlyDrawn() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -223,12 +224,11 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   glm::quat _spinStep{1.0f, 0.0f, 0.0f, 0.0f};
   float _spinStepAngle = 0.0f;
   // While the body under the anchor is only drawn (alive, and nothing simulated or read by the
-  // simulation hangs under it but the inactive fracture pieces), the spin is kept here, turned by
-  // the same products the anchor would have been turned by, and written by PrepareDraw; otherwise
-  // (once dead the pieces fly from it) it is written every step.
+  // simulation hangs under it but the inactive fracture pieces), the steps of the spin are
+  // counted here and turned into the anchor's rotation by PrepareDraw, with the same products in
+  // the same order; otherwise (once dead the pieces fly from it) the anchor turns every step.
   bool _isSpinOnlyDrawn = false;
-  bool _isSpinWriteDue = false;
-  glm::quat _spin{1.0f, 0.0f, 0.0f, 0.0f};
+  std::uint64_t _spinStepsDue = 0;
   int _needsScoreBaseToNextLevel = 10;
   int _needsScoreStepBaseToNextLevel = 10;
   float _needsScoreStepPowerToNextLevel = 10.0f;
