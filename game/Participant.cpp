@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <span>
+#include <typeinfo>
 
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
@@ -64,7 +65,16 @@ AttackingParticipantInfo::AttackingParticipantInfo(Game::Participant& participan
 
 Game::Participant* AttackingParticipantInfo::Resolve(const engine::Scene& scene) const {
   engine::SceneObject* object = scene.Find(_participantObjectId);
-  return object ? object->GetComponent<Game::Participant>() : nullptr;
+  if (!object) return nullptr;
+  // GetComponent<Participant>, by exact type: the class is final, and a failed dynamic_cast through
+  // each of a digger's components costs more than the rest of a contact's check every frame.
+  for (const auto& owned : object->Components()) {
+    engine::Component& component = *owned;
+    if (typeid(component) == typeid(Game::Participant) && !component.IsDestroying()) {
+      return static_cast<Game::Participant*>(&component);
+    }
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
