@@ -45,11 +45,10 @@ void BubbleTooltip::RestartTimers() {
     _fadeAnimationTimer = std::make_unique<Timer>(clock, _fadeAnimationDuration);
     _moveAnimationTimer = std::make_unique<Timer>(clock, _moveAnimationDuration);
     // The timers are owned here and die before this component, so the handlers' `this` is safe.
+    // Their progress is taken in FixedUpdate, which steps them.
     _fadeAnimationTimer->OnStarted.Add([this] { SetOpacity(0.0f); });
-    _fadeAnimationTimer->OnUpdate.Add([this](float rate) { SetOpacity(rate); });
     _fadeAnimationTimer->OnCompleted.Add([this] { _fadeEnded = true; });
     _moveAnimationTimer->OnStarted.Add([this] { Place(0.0f); });
-    _moveAnimationTimer->OnUpdate.Add([this](float rate) { Place(rate); });
   }
   _fadeAnimationTimer->SetDuration(_fadeAnimationDuration);
   _moveAnimationTimer->SetDuration(_moveAnimationDuration);
@@ -93,14 +92,14 @@ void BubbleTooltip::StartAnimation(const std::string& str, engine::Transform& ta
 
 void BubbleTooltip::FixedUpdate() {
   if (!_isAnimating) return;
-  _fadeAnimationTimer->ManualFixedUpdate();
+  _fadeAnimationTimer->ManualFixedUpdateWith([this](float rate) { SetOpacity(rate); });
   if (_fadeEnded) {
     // The end of the fade ends the drift too, in the same step.
     StopTimers();
     Object().SetActive(false);
     return;
   }
-  _moveAnimationTimer->ManualFixedUpdate();
+  _moveAnimationTimer->ManualFixedUpdateWith([this](float rate) { Place(rate); });
 }
 
 void BubbleTooltip::SetOpacity(float rate) {
