@@ -34,22 +34,25 @@ void BubbleTooltip::SetMoveAnimation(engine::AnimationCurve curve, float duratio
 void BubbleTooltip::StopTimers() {
   if (_fadeAnimationTimer) _fadeAnimationTimer->Stop();
   if (_moveAnimationTimer) _moveAnimationTimer->Stop();
-  _fadeAnimationTimer.reset();
-  _moveAnimationTimer.reset();
+  _isAnimating = false;
   _fadeEnded = false;
 }
 
 void BubbleTooltip::RestartTimers() {
   StopTimers();
-  const engine::Clock& clock = GetRuntime().Time;
-  _fadeAnimationTimer = std::make_unique<Timer>(clock, _fadeAnimationDuration);
-  _moveAnimationTimer = std::make_unique<Timer>(clock, _moveAnimationDuration);
-  // The timers are owned here and die before this component, so the handlers' `this` is safe.
-  _fadeAnimationTimer->OnStarted.Add([this] { SetOpacity(0.0f); });
-  _fadeAnimationTimer->OnUpdate.Add([this](float rate) { SetOpacity(rate); });
-  _fadeAnimationTimer->OnCompleted.Add([this] { _fadeEnded = true; });
-  _moveAnimationTimer->OnStarted.Add([this] { Place(0.0f); });
-  _moveAnimationTimer->OnUpdate.Add([this](float rate) { Place(rate); });
+  if (!_fadeAnimationTimer) {
+    const engine::Clock& clock = GetRuntime().Time;
+    _fadeAnimationTimer = std::make_unique<Timer>(clock, _fadeAnimationDuration);
+    _moveAnimationTimer = std::make_unique<Timer>(clock, _moveAnimationDuration);
+    // The timers are owned here and die before this component, so the handlers' `this` is safe.
+    // Their progress is taken in FixedUpdate, which steps them.
+    _fadeAnimationTimer->OnStarted.Add([this] { SetOpacity(0.0f); });
+    _fadeAnimationTimer->OnCompleted.Add([this] { _fadeEnded = true; });
+    _moveAnimationTimer->OnStarted.Add([this] { Place(0.0f); });
+  }
+  _fadeAnimationTimer->SetDuration(_fadeAnimationDuration);
+  _moveAnimationTimer->SetDuration(_moveAnimationDuration);
+  _isAnimating = true;
   _fadeAnimationTimer->Start();
   _moveAnimationTimer->Start();
 }
@@ -88,16 +91,15 @@ void BubbleTooltip::StartAnimation(const std::string& str, engine::Transform& ta
 }
 
 void BubbleTooltip::FixedUpdate() {
-  if (_fadeAnimationTimer) {
-    _fadeAnimationTimer->ManualFixedUpdate();
-    if (_fadeEnded) {
-      // The end of the fade ends the drift too, in the same step.
-      StopTimers();
-      Object().SetActive(false);
-      return;
-    }
+  if (!_isAnimating) return;
+  _fadeAnimationTimer->ManualFixedUpdateWith([this](float rate) { SetOpacity(rate); });
+  if (_fadeEnded) {
+    // The end of the fade ends the drift too, in the same step.
+    StopTimers();
+    Object().SetActive(false);
+    return;
   }
-  if (_moveAnimationTimer) _moveAnimationTimer->ManualFixedUpdate();
+  _moveAnimationTimer->ManualFixedUpdateWith([this](float rate) { Place(rate); });
 }
 
 void BubbleTooltip::SetOpacity(float rate) {
@@ -119,10 +121,11 @@ void BubbleTooltip::Place(float rate) {
   const float c = std::clamp(_moveAnimationCurve.Evaluate(rate), 0.0f, 1.0f);
   const glm::vec3 drift = _moveFromPosition + (_moveToPosition - _moveFromPosition) * c;
   engine::Transform& t = GetTransform();
-  const engine::Camera* camera = engine::Camera::Main(GetScene());
-
   engine::Transform* target = LiveTarget();
   _lastDrift = drift;
+  // Only a pop-up that follows a target or faces the camera asks where the camera is: finding it
+  // is a search of the scene's cameras, every step of every pop-up.
+  const engine::Camera* camera = target || _useLookAtCamera ? engine::Camera::Main(GetScene()) : nullptr;
   if (target) {
     const glm::vec3 targetPosition = target->Position();
     const glm::vec3 cameraPosition = camera ? camera->GetTransform().Position() : targetPosition;

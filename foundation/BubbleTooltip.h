@@ -21,8 +21,8 @@ namespace Utilities {
 // fade ends.
 //
 // It takes the fixed-step callback itself to advance its timers: a self-contained piece, pooled by
-// the dozen, that no owner steps. Hidden (inactive) it gets no steps. The timers exist only while
-// it animates; a start while animating replaces them and begins again.
+// the dozen, that no owner steps. Hidden (inactive) it gets no steps. The timers are made at the
+// first start and run only while it animates; a start while animating stops them and begins again.
 //
 // The text label (_textMeshPro) is an observer, normally a child of the pop-up set by the
 // template. A followed target is an observer too; a target destroyed while followed is dropped at
@@ -39,7 +39,7 @@ class BubbleTooltip : public engine::Component {
   // Extra world offset of a following pop-up (the mine's origin shift); no effect otherwise.
   void SetOffsetPosition(const glm::vec3& offset) { _offsetPosition = offset; }
 
-  bool IsAnimating() const { return _fadeAnimationTimer != nullptr; }
+  bool IsAnimating() const { return _isAnimating; }
   engine::WorldTextLabel* TextLabel() const { return _textMeshPro; }
 
   // Template fields: "_textMeshPro" (ref to a WorldTextLabel), "_isWorldSpace",
@@ -57,7 +57,9 @@ class BubbleTooltip : public engine::Component {
                         const glm::vec3& to);
 
  private:
-  // Drops running timers, then makes and starts fresh ones (their start actions run at once).
+  // Stops running timers, then starts them afresh with the current durations (their start actions
+  // run at once). A pop-up starts every time its digger scores: the timers and their handlers are
+  // made once, at the first start.
   void RestartTimers();
   void StopTimers();
   void SetOpacity(float rate);
@@ -75,6 +77,7 @@ class BubbleTooltip : public engine::Component {
   glm::vec3 _moveToPosition{0.0f};
   std::unique_ptr<Timer> _fadeAnimationTimer;
   std::unique_ptr<Timer> _moveAnimationTimer;
+  bool _isAnimating = false;
   glm::vec3 _initialWorldPosition{0.0f};
   glm::vec3 _initialLocalPosition{0.0f};
   engine::Transform* _targetTransform = nullptr;

@@ -4,7 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -82,7 +82,7 @@ class StateMachine {
 
   // The initial state's enter action does not run: the first real state is entered by a request.
   explicit StateMachine(T initialState) : _currentState(initialState) {
-    for (T value : EnumTraits<T>::Values) CreateState(value);
+    for (std::size_t i = 0; i < kCount; ++i) _states[i].emplace(EnumTraits<T>::Values[i]);
   }
   StateMachine(const StateMachine&) = delete;
   StateMachine& operator=(const StateMachine&) = delete;
@@ -94,12 +94,12 @@ class StateMachine {
   // Null, with the error "invalid state" logged, for a value that is not one of the enumerators
   // (a cast integer, say). The pointer stays valid for the life of the machine.
   State* GetState(T s) {
-    auto it = _states.find(s);
-    if (it == _states.end()) {
+    const std::size_t i = IndexOf(s);
+    if (i >= kCount) {
       engine::Log::Error("invalid state");
       return nullptr;
     }
-    return &it->second;
+    return &*_states[i];
   }
 
   // A later request overwrites one not yet applied. Requesting the current state leaves and
@@ -130,7 +130,33 @@ class StateMachine {
  private:
   static constexpr T kNone = static_cast<T>(0);
 
-  State* CreateState(T s) { return &_states.try_emplace(s, s).first->second; }
+  static constexpr std::size_t kCount = EnumTraits<T>::Values.size();
+  using Underlying = std::underlying_type_t<T>;
+
+  // Whether the enumerators are 0, 1, 2, … in declaration order, as they usually are: then a
+  // state's place is its value, found without a search (the machine is asked every step).
+  static constexpr bool IsDense() {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (static_cast<Underlying>(EnumTraits<T>::Values[i]) != static_cast<Underlying>(i)) return false;
+    }
+    return true;
+  }
+
+  // The place of `s` among the enumerators, or kCount for a value that is none of them.
+  static constexpr std::size_t IndexOf(T s) {
+    const auto v = static_cast<Underlying>(s);
+    if constexpr (IsDense()) {
+      if constexpr (std::is_signed_v<Underlying>) {
+        if (v < 0) return kCount;
+      }
+      return static_cast<std::size_t>(v) < kCount ? static_cast<std::size_t>(v) : kCount;
+    } else {
+      for (std::size_t i = 0; i < kCount; ++i) {
+        if (EnumTraits<T>::Values[i] == s) return i;
+      }
+      return kCount;
+    }
+  }
 
   void SwitchState() {
     const T previous = _currentState;
@@ -147,8 +173,9 @@ class StateMachine {
     if (_willNextState != kNone) SwitchState();
   }
 
-  // std::map keeps each State at a fixed address, which GetState hands out.
-  std::map<T, State> _states;
+  // One per enumerator, in declaration order, built in place: each State keeps its address, which
+  // GetState hands out.
+  std::array<std::optional<State>, kCount> _states;
   T _currentState;
   T _willNextState = kNone;
 };

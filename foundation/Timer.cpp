@@ -46,18 +46,13 @@ float Timer::Rate() const {
 }
 
 void Timer::Step(const std::function<void(float)>& onUpdate, const std::function<void()>& onCompleted) {
-  if (!IsStarted() || IsCompleted()) return;
-  _rate = (_clock->FixedTime() - _startTime) / _duration;
-  if (_rate < 1.0f) {
-    OnUpdate.Invoke(_rate);
-    if (onUpdate) onUpdate(_rate);
-    return;
-  }
-  // A zero duration can give NaN, which is neither progress nor completion.
-  if (!(_rate >= 1.0f)) return;
-  OnCompleted.Invoke();
-  if (onCompleted) onCompleted();
-  if (_enabledLoop) Start(kNow);
+  auto update = [&onUpdate](float rate) {
+    if (onUpdate) onUpdate(rate);
+  };
+  auto completed = [&onCompleted] {
+    if (onCompleted) onCompleted();
+  };
+  StepWith(update, completed);
 }
 
 }  // namespace Utilities

@@ -43,6 +43,13 @@ class Timer {
   // repeats the progress of the last fixed step.
   void ManualUpdate(const std::function<void(float)>& onUpdate = {},
                     const std::function<void()>& onCompleted = {});
+  // One step as ManualFixedUpdate, with `onUpdate(rate)` called where its extra update callback
+  // would be. For an owner that steps its timers every fixed step (a pop-up on screen): no handler
+  // of an event or a std::function is copied or called through on the way.
+  template <class UpdateFn>
+  void ManualFixedUpdateWith(UpdateFn&& onUpdate) {
+    StepWith(onUpdate, [] {});
+  }
 
   // 0 before any progress, 1 once completed.
   float Rate() const;
@@ -59,6 +66,21 @@ class Timer {
 
  private:
   void Step(const std::function<void(float)>& onUpdate, const std::function<void()>& onCompleted);
+  template <class UpdateFn, class CompletedFn>
+  void StepWith(UpdateFn&& onUpdate, CompletedFn&& onCompleted) {
+    if (!IsStarted() || IsCompleted()) return;
+    _rate = (_clock->FixedTime() - _startTime) / _duration;
+    if (_rate < 1.0f) {
+      OnUpdate.Invoke(_rate);
+      onUpdate(_rate);
+      return;
+    }
+    // A zero duration can give NaN, which is neither progress nor completion.
+    if (!(_rate >= 1.0f)) return;
+    OnCompleted.Invoke();
+    onCompleted();
+    if (_enabledLoop) Start(kNow);
+  }
 
   const engine::Clock* _clock;
   float _startTime = kNow;

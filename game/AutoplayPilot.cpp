@@ -24,42 +24,58 @@ constexpr float kTurnBlend = 0.15f;
 }  // namespace
 
 bool AutoplayPilot::ChooseHeading(double time, glm::vec2& heading) {
+  // Whether there is a match to play is asked every frame: the finger lifts in the frame play ends.
   const Main* main = nullptr;
   if (engine::SceneObject* object = _scene.Find(_mainObject)) main = object->GetComponent<Main>();
   if (!main) {
     main = _scene.FindFirstComponent<Main>();
     _mainObject = main ? main->Object().Id() : 0;
   }
-  if (!main || !main->StateMachine() || !main->StateMachine()->EqualsCurrentState(GameState::Playing)) return false;
+  if (!main || !main->StateMachine() || !main->StateMachine()->EqualsCurrentState(GameState::Playing))
+    return false;
   const auto* level = dynamic_cast<const Level*>(main->Levels()->CurrentLevel());
   if (!level || !level->Mine()) return false;
   const Participant* player = level->PlayerParticipant();
   if (!player || player->IsDead()) return false;
 
-  const glm::vec3 at3 = player->WorldPosition();
+  if (!_hasWish || time >= _nextAimTime) {
+    _wish = Weigh(*level, *player, time);
+    ++_lookCount;
+    _hasWish = true;
+    _nextAimTime = time + kAimInterval;
+  }
+  heading = _wish;
+  return true;
+}
+
+glm::vec2 AutoplayPilot::Weigh(const Level& level, const Participant& player, double time) {
+  const glm::vec3 at3 = player.WorldPosition();
   const glm::vec2 at(at3.x, at3.y);
   glm::vec2 wish(0.0f);
 
   // Pull of the blocks around: score, and recovery while hurt, over squared distance.
-  const bool hurt = player->CurrentHitPoint() * 2 < player->InitialHitPoint();
-  const float reach = player->BreakableRangeToMineBlock() + kLookAhead;
-  level->Mine()->GetMineBlockEntitiesInRange(at3, reach, true, _blocksInRange);
+  const bool hurt = player.CurrentHitPoint() * 2 < player.InitialHitPoint();
+  const float reach = player.BreakableRangeToMineBlock() + kLookAhead;
+  level.Mine()->GetMineBlockEntitiesInRange(at3, reach, true, _blocksInRange);
   for (const MineSytem::ExistsMineBlocks& inContainer : _blocksInRange) {
     for (const MineSytem::MineBlockEntity* block : inContainer.MineBlocks) {
+      const MineSytem::MineBlockData& data = block->InitialMineBlockData();
+      const float value =
+          static_cast<float>(data.Score) + (hurt ? static_cast<float>(data.RecoveryHitPoint) : 0.0f);
+      if (value == 0.0f) continue;
       const glm::vec3 p = inContainer.MineContainer->GetMineBlockCenterWorldPosition(*block);
       const glm::vec2 to(p.x - at.x, p.y - at.y);
-      const float d = glm::length(to);
-      if (d < 1e-3f) continue;
-      const MineSytem::MineBlockData& data = block->InitialMineBlockData();
-      const float value = static_cast<float>(data.Score) + (hurt ? static_cast<float>(data.RecoveryHitPoint) : 0.0f);
-      wish += to / d * (value / (d * d + 1.0f));
+      const float dSq = glm::dot(to, to);
+      if (dSq < 1e-6f) continue;
+      // The unit direction times value / (d² + 1), in one root and one division.
+      wish += to * (value / (std::sqrt(dSq) * (dSq + 1.0f)));
     }
   }
 
   // Push of the bigger diggers nearby, strong enough to win over any ore.
-  for (const ParticipantControllerBase* controller : level->ParticipantControllers()) {
+  for (const ParticipantControllerBase* controller : level.ParticipantControllers()) {
     const Participant& other = controller->Participant();
-    if (&other == player || other.IsDead() || other.CurrentLevel() <= player->CurrentLevel()) continue;
+    if (&other == &player || other.IsDead() || other.CurrentLevel() <= player.CurrentLevel()) continue;
     const glm::vec3 o = other.WorldPosition();
     const glm::vec2 away(at.x - o.x, at.y - o.y);
     const float d = glm::length(away);
@@ -72,8 +88,7 @@ bool AutoplayPilot::ChooseHeading(double time, glm::vec2& heading) {
     const float angle = static_cast<float>(time) * 0.4f;
     wish = glm::vec2(std::cos(angle), std::sin(angle));
   }
-  heading = glm::normalize(wish);
-  return true;
+  return glm::normalize(wish);
 }
 
 engine::PointerState AutoplayPilot::Poll(double time) {
@@ -84,17 +99,19 @@ engine::PointerState AutoplayPilot::Poll(double time) {
   if (!ChooseHeading(time, wish)) {
     if (_held) {
       state.MouseButtonUp = true;
-      state.Touches.push_back({0, engine::TouchPhase::Ended, centre + _heading * kDragFraction * centre.y * 2.0f});
+      state.Touches.push_back(
+          {0, engine::TouchPhase::Ended, centre + _heading * kDragFraction * centre.y * 2.0f});
     }
     _held = false;
     _heading = glm::vec2(0.0f);
+    _hasWish = false;
     state.MousePosition = centre;
     return state;
   }
   const glm::vec2 blended = glm::length(_heading) > 0.0f ? _heading + (wish - _heading) * kTurnBlend : wish;
   _heading = glm::length(blended) > 1e-5f ? glm::normalize(blended) : wish;
-  const glm::vec2 position = _held ? centre + _heading * (kDragFraction * static_cast<float>(_input.ScreenHeight()))
-                                   : centre;
+  const glm::vec2 position =
+      _held ? centre + _heading * (kDragFraction * static_cast<float>(_input.ScreenHeight())) : centre;
   state.MousePosition = position;
   state.MouseButtonHeld = true;
   state.MouseButtonDown = !_held;

@@ -119,13 +119,14 @@ void Level::InitLevel(IUIManager* uiManager, IOSystem::IOSystemUIManager* ioSyst
     if (!enemy->Object().IsActiveInHierarchy()) continue;
     enemy->Initialize(settings);
     _participantControllers.push_back(enemy);
+    _enemyControllers.push_back(enemy);
     enemy->Participant().SetName(_ioSystemManager->GetParticipantName());
     _ioSystemManager->Join(&enemy->Participant());
   }
 
   _beforeDrawSubscription = engine::RenderRegistry::Of(scene).SubscribeBeforeDraw([this] {
     for (ParticipantControllerBase* controller : _participantControllers)
-      controller->Participant().PlaceStatus();
+      controller->Participant().PrepareDraw();
   });
 
   _cameraController->Initialize(_playerController);
@@ -293,9 +294,7 @@ void Level::ManualLateUpdate(Utilities::StateMachine<GameState>& gameStateMachin
       _cameraController->ResetStates(_resetOffsetPosition);
     }
     const engine::Bounds bounds = _infiniteMineManager->Bounds();
-    for (ParticipantControllerBase* controller : _participantControllers) {
-      if (auto* enemy = dynamic_cast<EnemyController*>(controller)) enemy->CheckPosition(bounds.Min(), bounds.Max());
-    }
+    for (EnemyController* enemy : _enemyControllers) enemy->CheckPosition(bounds.Min(), bounds.Max());
   }
   if (IsInMatch(gameStateMachine)) {
     for (ParticipantControllerBase* controller : _participantControllers) controller->Participant().ManualLateUpdate();

@@ -21,6 +21,7 @@ class IOSystemUIManager;
 namespace Game {
 
 class CameraController;
+class EnemyController;
 class Participant;
 class ParticipantControllerBase;
 class PhysicsRoot;
@@ -125,6 +126,8 @@ class Level final : public LevelBase {
   bool _isFailed = false;
   glm::vec3 _resetOffsetPosition{0.0f};
   std::vector<ParticipantControllerBase*> _participantControllers;
+  // The AI diggers' controllers among them, in the same order: the ones the mine's edges wrap.
+  std::vector<EnemyController*> _enemyControllers;
   PlayerController* _playerController = nullptr;
   std::unique_ptr<Utilities::GameObjectPool<Utilities::BubbleTooltip>> _levelUpBubbleTooltipPool;
   std::unique_ptr<Utilities::GameObjectPool<Utilities::ParticleController>> _levelUpGlowParticlePool;
@@ -136,7 +139,7 @@ class Level final : public LevelBase {
   KillTally _kills;
   float _startTime = -1.0f;
   float _endTime = -1.0f;
-  // Places the diggers' status labels before a frame is drawn (Participant::PlaceStatus).
+  // Places the diggers' status labels before a frame is drawn (Participant::PrepareDraw).
   engine::EventSubscription _beforeDrawSubscription;
   // Kept between frames so the range query of every digger allocates nothing once warm.
   MineSytem::MineBlocksInRange _blocksInRange;

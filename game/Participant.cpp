@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <span>
+#include <typeinfo>
 
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
@@ -64,7 +65,16 @@ AttackingParticipantInfo::AttackingParticipantInfo(Game::Participant& participan
 
 Game::Participant* AttackingParticipantInfo::Resolve(const engine::Scene& scene) const {
   engine::SceneObject* object = scene.Find(_participantObjectId);
-  return object ? object->GetComponent<Game::Participant>() : nullptr;
+  if (!object) return nullptr;
+  // GetComponent<Participant>, by exact type: the class is final, and a failed dynamic_cast through
+  // each of a digger's components costs more than the rest of a contact's check every frame.
+  for (const auto& owned : object->Components()) {
+    engine::Component& component = *owned;
+    if (typeid(component) == typeid(Game::Participant) && !component.IsDestroying()) {
+      return static_cast<Game::Participant*>(&component);
+    }
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,6 +207,7 @@ void Participant::Initialize(const IOSystem::IOSystemGameScriptableObject& ioSys
   ApplyColors(colors);
 
   ChangeState(ParticipantState::Moving);
+  _isSpinOnlyDrawn = !IsDead() && IsVisibleAnchorOnlyDrawn();
 }
 
 void Participant::ApplyBodyMesh(const ParticipantMeshSetting& setting) {
@@ -286,10 +297,15 @@ void Participant::ManualFixedUpdate() {
 
   if (_visibleMeshAnchor) {
     if (_spinStepAngle != _deltaRotation) {
+      WriteSpin();  // the steps so far turn by the old step
       _spinStep = glm::angleAxis(glm::radians(_deltaRotation), glm::vec3(0.0f, 0.0f, 1.0f));
       _spinStepAngle = _deltaRotation;
     }
-    _visibleMeshAnchor->SetLocalRotation(_visibleMeshAnchor->LocalRotation() * _spinStep);
+    if (_isSpinOnlyDrawn) {
+      ++_spinStepsDue;
+    } else {
+      _visibleMeshAnchor->SetLocalRotation(_visibleMeshAnchor->LocalRotation() * _spinStep);
+    }
   }
 
   const float size = _scaleWithLevelBase + _scaleWithLevelMultiplier * static_cast<float>(_currentLevel - 1);
@@ -355,15 +371,43 @@ ParticipantUpdateInfo Participant::ManualUpdate() {
 void Participant::ManualLateUpdate() {
   UpdateBoundsBox2D();
   if (CurrentState() != ParticipantState::Moving || !_statusUiRootObj) return;
-  // Rides above the digger at a distance that grows with its size (placed by PlaceStatus).
+  // Rides above the digger at a distance that grows with its size (placed by PrepareDraw).
   _statusUiOffset = _statusUiRootInitialLocalPosition * CurrentScale() * _statusUiOffsetWithScaleMultiplier;
   _isStatusUiPlacementDue = true;
 }
 
-void Participant::PlaceStatus() {
+void Participant::PrepareDraw() {
+  WriteSpin();
   if (!_isStatusUiPlacementDue || !_statusUiRootObj) return;
   _isStatusUiPlacementDue = false;
   _statusUiRootObj->GetTransform().SetPosition(WorldPosition() + _statusUiOffset);
+}
+
+void Participant::WriteSpin() {
+  if (_spinStepsDue == 0) return;
+  // One product a step, in order: the very rotation the anchor would have had.
+  glm::quat spin = _visibleMeshAnchor->LocalRotation();
+  for (; _spinStepsDue > 0; --_spinStepsDue) spin = spin * _spinStep;
+  _visibleMeshAnchor->SetLocalRotation(spin);
+}
+
+bool Participant::IsVisibleAnchorOnlyDrawn() const {
+  if (!_visibleMeshAnchor) return false;
+  std::vector<const engine::Transform*> open{_visibleMeshAnchor};
+  while (!open.empty()) {
+    const engine::Transform* at = open.back();
+    open.pop_back();
+    // The pieces are parked while their root is inactive; the spin is written before it wakes.
+    if (at == _fractureMeshRootAnchor && !at->Object().IsActiveSelf()) continue;
+    for (const auto& component : at->Object().Components()) {
+      if (!dynamic_cast<const engine::MeshFilter*>(component.get()) &&
+          !dynamic_cast<const engine::MeshRenderer*>(component.get())) {
+        return false;
+      }
+    }
+    for (const engine::Transform* child : at->Children()) open.push_back(child);
+  }
+  return true;
 }
 
 bool Participant::CheckUpdateLevel() {
@@ -488,8 +532,11 @@ void Participant::ReceiveDamage(int value) {
 std::optional<ApplyDamageToParticipantInfo> Participant::TryApplyDamageToParticipant(
     AttackingParticipantInfo& entry) {
   const float now = Now();
+  // The interval first: it is cheap and mostly not over, while finding the other digger by its id
+  // is a search of the scene.
+  if (!entry.CanAttack(now)) return std::nullopt;
   Participant* other = entry.Resolve(GetScene());
-  if (!other || !entry.CanAttack(now) || other->IsDead()) return std::nullopt;
+  if (!other || other->IsDead()) return std::nullopt;
   entry.LastApplyDamagedTime = now;
 
   other->ReceiveDamage(_participantScriptableObject->GetCurrentApplyDamageValueToParticipant(_currentLevel));
@@ -536,6 +583,9 @@ void Participant::ChangeState(ParticipantState newState) {
 
 void Participant::Dead() {
   engine::Log::Info("[Participant.Dead]");
+  // The pieces wake under the body where it stands, and from now on turn with it every step.
+  WriteSpin();
+  _isSpinOnlyDrawn = false;
   if (_defaultMeshRootAnchor) _defaultMeshRootAnchor->Object().SetActive(false);
   if (_fractureMeshRootAnchor) {
     _fractureMeshRootAnchor->Object().SetActive(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -118,10 +119,11 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   ParticipantUpdateInfo ManualUpdate();
   // After every frame while a result may still be shown: bounds, and where the status display goes.
   void ManualLateUpdate();
-  // Puts the status (level, name, gauge) above the digger as the last late update asked. Its place
-  // is only ever seen drawn, and setting it re-places the whole status under a digger that moved:
-  // the level calls this before a frame is drawn, so a run that draws nothing never pays for it.
-  void PlaceStatus();
+  // Puts what is only ever seen drawn where the simulation has it: the status (level, name, gauge)
+  // above the digger as the last late update asked, and the body's spin. Setting either re-places
+  // a whole subtree, so the level calls this before a frame is drawn, and a run that draws nothing
+  // never pays for them.
+  void PrepareDraw();
 
   // Target velocity = direction × _deltaMoveSpeed per axis, reached through the movement chaser.
   void Move(glm::vec2 direction);
@@ -188,6 +190,10 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   void AddScore(int score);
   void CollectMineBlockReward(const MineSytem::DamagedMineBlockInfo& info);
   void UpdateBoundsBox2D();
+  void WriteSpin();
+  // True when nothing under the visible anchor but mesh filters and renderers (and the fracture
+  // pieces, while their root is inactive) takes part in the simulation.
+  bool IsVisibleAnchorOnlyDrawn() const;
   void ApplyColors(const ParticipantData& data);
   void ApplyBodyMesh(const ParticipantMeshSetting& setting);
   // The body's own fracture pieces (a "<mesh>_pieces" OBJ, one group a piece) in place of the
@@ -217,6 +223,12 @@ class Participant final : public engine::Component, public IOSystem::IOSystemIPa
   // The turn of one fixed step about z for _spinStepAngle, made again only when the angle changes.
   glm::quat _spinStep{1.0f, 0.0f, 0.0f, 0.0f};
   float _spinStepAngle = 0.0f;
+  // While the body under the anchor is only drawn (alive, and nothing simulated or read by the
+  // simulation hangs under it but the inactive fracture pieces), the steps of the spin are
+  // counted here and turned into the anchor's rotation by PrepareDraw, with the same products in
+  // the same order; otherwise (once dead the pieces fly from it) the anchor turns every step.
+  bool _isSpinOnlyDrawn = false;
+  std::uint64_t _spinStepsDue = 0;
   int _needsScoreBaseToNextLevel = 10;
   int _needsScoreStepBaseToNextLevel = 10;
   float _needsScoreStepPowerToNextLevel = 10.0f;

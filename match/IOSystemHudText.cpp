@@ -4,11 +4,14 @@
 
 namespace IOSystem {
 
-std::string IOSystemHudText::RemainTime(float totalSec) {
+IOSystemHudText::MinutesSeconds IOSystemHudText::RemainTimeShown(float totalSec) {
   const float t = totalSec > 0.0f ? totalSec + 1.0f : totalSec;
-  const int seconds = static_cast<int>(std::floor(std::fmod(t, 60.0f)));
-  const int minutes = static_cast<int>(std::floor(t / 60.0f));
-  return std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
+  return {static_cast<int>(std::floor(t / 60.0f)), static_cast<int>(std::floor(std::fmod(t, 60.0f)))};
+}
+
+std::string IOSystemHudText::RemainTime(MinutesSeconds shown) {
+  return std::to_string(shown.Minutes) + ":" + (shown.Seconds < 10 ? "0" : "") +
+         std::to_string(shown.Seconds);
 }
 
 std::string IOSystemHudText::PlaceWord(int place) {

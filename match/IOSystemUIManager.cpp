@@ -51,11 +51,18 @@ void IOSystemUIManager::Awake() {
 }
 
 void IOSystemUIManager::UpdateRemainTime(float totalSec) {
-  if (_remainTimeText) _remainTimeText->SetText(IOSystemHudText::RemainTime(totalSec));
+  if (!_remainTimeText) return;
+  // Asked every frame; the text changes once a second.
+  const IOSystemHudText::MinutesSeconds shown = IOSystemHudText::RemainTimeShown(totalSec);
+  if (_remainTimeShown == shown) return;
+  _remainTimeShown = shown;
+  _remainTimeText->SetText(IOSystemHudText::RemainTime(shown));
 }
 
 void IOSystemUIManager::UpdateKillCount(int count) {
-  if (_killCountText) _killCountText->SetText(IOSystemHudText::KillCount(count));
+  if (!_killCountText || _killCountShown == count) return;
+  _killCountShown = count;
+  _killCountText->SetText(IOSystemHudText::KillCount(count));
 }
 
 void IOSystemUIManager::UpdateLeaderboard(const std::vector<IOSystemIParticipant*>& participants,

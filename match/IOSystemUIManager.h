@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "match/IOSystemHudText.h"
 #include "match/IOSystemIParticipant.h"
 
 namespace engine {
@@ -40,6 +42,9 @@ class IOSystemUIManager final : public engine::Component {
   IOSystemUILeaderboardParticipant* _leaderboardParticipantNo3 = nullptr;
   IOSystemUILeaderboardParticipant* _leaderboardParticipantPlayer = nullptr;
   std::vector<IOSystemUILeaderboardParticipant*> _uiLeaderboardParticipants;
+  // What the two texts were last set to show (nothing yet).
+  std::optional<IOSystemHudText::MinutesSeconds> _remainTimeShown;
+  std::optional<int> _killCountShown;
 };
 
 }  // namespace IOSystem

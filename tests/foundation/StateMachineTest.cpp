@@ -9,8 +9,18 @@
 namespace {
 
 enum class Phase { None, Idle, Run, Dead };
+// Enumerators that are not 0, 1, 2, … in order: their states are looked up by search.
+enum class Gear : unsigned char { None = 0, High = 9, Low = 4 };
 
 }  // namespace
+
+template <>
+struct Utilities::EnumTraits<Gear> {
+  static constexpr std::array Values{Gear::None, Gear::High, Gear::Low};
+  static std::string_view Name(Gear gear) {
+    return gear == Gear::High ? "High" : gear == Gear::Low ? "Low" : "None";
+  }
+};
 
 template <>
 struct Utilities::EnumTraits<Phase> {
@@ -192,6 +202,30 @@ TEST_F(StateMachineTest, ValueOutsideTheEnumerationHasNoStateAndSwitchesSafely) 
   EXPECT_EQ(journal, (std::vector<std::string>{"before Idle>42", "leave Idle", "switched Idle>42", "after",
                                                "before 42>Idle", "switched 42>Idle", "enter Idle", "after"}));
   EXPECT_GE(log.Count(engine::LogLevel::Error), 2);
+}
+
+TEST(StateMachineLookupTest, EveryEnumeratorHasItsOwnStateAndOtherValuesNone) {
+  engine::LogCapture log;
+  Utilities::StateMachine<Gear> gears(Gear::None);
+  for (Gear value : Utilities::EnumTraits<Gear>::Values) {
+    ASSERT_NE(gears.GetState(value), nullptr);
+    EXPECT_EQ(gears.GetState(value)->Value(), value);
+  }
+  int entered = 0;
+  gears.GetState(Gear::Low)->OnEnter = [&entered] { ++entered; };
+  gears.ChangeState(Gear::Low);
+  gears.Step();
+  EXPECT_EQ(gears.CurrentState(), Gear::Low);
+  EXPECT_EQ(entered, 1);
+  EXPECT_TRUE(log.Entries().empty());
+  // Between and beyond the enumerators, and below the first of a signed enumeration.
+  for (int v : {1, 3, 5, 10, 255}) {
+    EXPECT_EQ(gears.GetState(static_cast<Gear>(v)), nullptr) << v;
+  }
+  Machine phases(Phase::None);
+  EXPECT_EQ(phases.GetState(static_cast<Phase>(-1)), nullptr);
+  EXPECT_EQ(phases.GetState(static_cast<Phase>(4)), nullptr);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 7);
 }
 
 }  // namespace

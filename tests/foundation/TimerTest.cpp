@@ -57,6 +57,19 @@ TEST_F(TimerTest, RunsFromStartToCompletionAndThenStaysCompleted) {
   EXPECT_TRUE(timer.IsCompleted());
 }
 
+TEST_F(TimerTest, AStepWithAFunctionCallsItAfterTheUpdateEventAndNotOnCompletion) {
+  // The pop-ups' path: the same events and the function where the extra update callback goes.
+  Record(timer);
+  clock.SetFixedTime(10.0);
+  timer.Start();
+  for (double t : {11.0, 11.5, 12.0, 13.0}) {
+    clock.SetFixedTime(t);
+    timer.ManualFixedUpdateWith([&](float rate) { journal.push_back("with " + std::to_string(rate)); });
+  }
+  EXPECT_EQ(journal, (std::vector<std::string>{"started", "update 0.500000", "with 0.500000",
+                                               "update 0.750000", "with 0.750000", "completed"}));
+}
+
 TEST_F(TimerTest, StartTimeNotAfterZeroMeansNow) {
   struct Case {
     float argument;

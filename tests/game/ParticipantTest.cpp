@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -252,10 +253,17 @@ TEST_F(ParticipantTest, InitializeGivesThePlayerItsColoursAndAnAIDiggerTheNextPa
   EXPECT_EQ(player.Object().GetTransform().Find("Pool(Prefabs/ScoreBubble)")->ChildCount(), 2);
   EXPECT_EQ(ai.Object().GetTransform().Find("Pool(Prefabs/ScoreBubble)"), nullptr);
 
-  // The body spins by the mesh setting's 3 degrees per fixed step.
+  // The body spins by the mesh setting's 3 degrees per fixed step, written when a frame is drawn.
   player.ManualFixedUpdate();
+  player.ManualFixedUpdate();
+  EXPECT_EQ(Child(player, "Visible").GetTransform().LocalRotation(), glm::quat(1, 0, 0, 0));
+  player.PrepareDraw();
   const glm::quat spin = Child(player, "Visible").GetTransform().LocalRotation();
-  EXPECT_NEAR(glm::degrees(glm::angle(spin)), 3.0f, 1e-3f);
+  EXPECT_NEAR(glm::degrees(glm::angle(spin)), 6.0f, 1e-3f);
+  player.ManualFixedUpdate();
+  player.PrepareDraw();
+  EXPECT_EQ(Child(player, "Visible").GetTransform().LocalRotation(),
+            spin * glm::angleAxis(glm::radians(3.0f), glm::vec3(0, 0, 1)));
 }
 
 TEST_F(ParticipantTest, ABodyShowsTheMeshItsSettingNamesSharedByEveryDiggerOfThatKind) {
@@ -371,9 +379,15 @@ TEST_F(ParticipantTest, AKillCountsForTheHitterScoresTheKillAndPushesNobody) {
   const engine::ObjectId piece0 = Child(b, "Visible/Fracture/Piece0").Id();
   // Gauge: last shown at full hit points; a dead digger's gauge is not updated any more.
   const glm::vec3 gauge = Child(b, "Status/Gage").GetTransform().LocalScale();
+  // No frame was drawn, yet the pieces wake under the body as far as it has spun; from then on the
+  // body turns with its pieces every step.
+  const glm::quat spunAtDeath = Child(b, "Visible").GetTransform().LocalRotation();
+  EXPECT_NEAR(std::remainder(glm::degrees(glm::angle(spunAtDeath)), 3.0f), 0.0f, 1e-2f);
+  EXPECT_GT(glm::degrees(glm::angle(spunAtDeath)), 1.0f);
 
   const glm::vec3 aAt = a.WorldPosition(), bAt = b.WorldPosition();
   Frames(1);
+  EXPECT_NE(Child(b, "Visible").GetTransform().LocalRotation(), spunAtDeath);
   EXPECT_FALSE(b.IsDeadFlagged());
   EXPECT_EQ(a.WorldPosition(), aAt);
   EXPECT_EQ(b.WorldPosition(), bAt);

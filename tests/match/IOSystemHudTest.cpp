@@ -103,6 +103,16 @@ TEST_F(IOSystemUIManagerTest, APlayerOutsideTheTopThreeGetsTheExtraRow) {
   hud->UpdateKillCount(3);
   EXPECT_EQ(hud->RemainTimeText()->Text(), "0:10");
   EXPECT_EQ(hud->KillCountText()->Text(), "3 kill");
+  // Each text follows every change of what it shows, however often it is asked.
+  for (const auto& [seconds, text] : std::vector<std::pair<float, std::string>>{
+           {8.5f, "0:09"}, {8.1f, "0:09"}, {60.0f, "1:01"}, {0.0f, "0:00"}}) {
+    hud->UpdateRemainTime(seconds);
+    EXPECT_EQ(hud->RemainTimeText()->Text(), text) << seconds;
+  }
+  for (int kills : {3, 4, 4, 0}) {
+    hud->UpdateKillCount(kills);
+    EXPECT_EQ(hud->KillCountText()->Text(), std::to_string(kills) + " kill");
+  }
 }
 
 }  // namespace
