@@ -162,7 +162,7 @@ void ParticleSystem::EmitDue(float from, float to, float dt) {
 }
 
 void ParticleSystem::ShapeSample(glm::vec3& point, glm::vec3& direction) {
-  Random& rng = GetRuntime().Rng;
+  Random& rng = GetRuntime().EffectsRng;
   switch (_shape) {
     case ParticleShape::Point:
       point = glm::vec3(0.0f);

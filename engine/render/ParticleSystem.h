@@ -59,8 +59,9 @@ struct EmitParams {
 };
 
 // A CPU particle effect. It is a self-contained module: it simulates itself in the engine's
-// per-frame callback with the frame's delta time, and draws its randomness from the scene's
-// generator (GetRuntime().Rng), so a seeded run emits the same particles.
+// per-frame callback with the frame's delta time, and draws its randomness from the effects'
+// generator (GetRuntime().EffectsRng), seeded from the run's: a seeded run emits the same
+// particles, and no effect takes a draw from the match.
 //
 // Playing: time runs from 0 to Duration, emitting RateOverTime particles per second and the bursts
 // whose time is passed; a looping effect then starts over, a non-looping one stops emitting and

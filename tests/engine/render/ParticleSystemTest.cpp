@@ -182,6 +182,7 @@ TEST(ParticleSystemDeterminismTest, SameSeedSameParticles) {
   auto run = [](std::uint64_t seed) {
     testing_support::TestWorld world;
     world.random.Seed(seed);
+    world.runtime.EffectsRng = engine::EffectsGeneratorOf(world.random);
     auto& ps = world.GetScene().CreateObject("fx").AddComponent<ParticleSystem>();
     ps.SetRateOverTime(50.0f);
     world.Frames(30);
@@ -193,6 +194,18 @@ TEST(ParticleSystemDeterminismTest, SameSeedSameParticles) {
   ASSERT_FALSE(a.empty()) << "PlayOnAwake plays a new effect";
   EXPECT_EQ(a, run(7));
   EXPECT_NE(a, run(8));
+}
+
+TEST(ParticleSystemDeterminismTest, EffectsTakeNoDrawFromTheRunsGenerator) {
+  testing_support::TestWorld world;
+  engine::Random untouched = world.random;
+  auto& ps = world.GetScene().CreateObject("fx").AddComponent<ParticleSystem>();
+  ps.SetRateOverTime(50.0f);
+  world.Frames(30);
+  ps.Emit(20);
+  ASSERT_GT(ps.ParticleCount(), 20);
+  EXPECT_EQ(world.random.NextUInt(), untouched.NextUInt());
+  EXPECT_NE(world.runtime.EffectsRng.NextUInt(), untouched.NextUInt()) << "the two sequences differ";
 }
 
 TEST(ParticleSystemTemplateTest, ReadsFieldsAndRejectsUnknownShape) {
