@@ -16,10 +16,9 @@ void ParticleController::Update() {
 
 void ParticleController::Play() {
   if (!_particleSystem) return;
-  // A zero-length simulation with restart is what empties and rewinds an effect that is still
-  // running; Play alone would carry on from where it is.
-  _particleSystem->Simulate(0.0f, true, true);
-  _particleSystem->Play();
+  // Restart empties and rewinds an effect that is still running; Play alone would carry on from
+  // where it is.
+  _particleSystem->Restart();
 }
 
 void ParticleController::Play(const glm::vec3& position) {
