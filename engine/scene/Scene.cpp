@@ -5,6 +5,7 @@
 #include "engine/core/AssetStore.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+
 #include "engine/scene/TemplateInstantiator.h"
 
 namespace engine {
@@ -105,8 +106,7 @@ void Scene::DestroyComponent(Component& component) {
 void Scene::DestroyComponentNow(Component& component) {
   // Nulled, not erased: this may run inside RunStarts' walk of the list (even from the component's
   // own Start, so a started one may still be listed).
-  if (component._pendingStartIndex < _pendingStarts.size() &&
-      _pendingStarts[component._pendingStartIndex] == &component) {
+  if (component._pendingStartIndex < _pendingStarts.size() && _pendingStarts[component._pendingStartIndex] == &component) {
     _pendingStarts[component._pendingStartIndex] = nullptr;
     _pendingStartsHaveHoles = true;
   }
@@ -152,8 +152,7 @@ void Scene::FlushDestroyed() {
       if (owner.IsDestroying()) continue;  // goes with its object below
       DestroyComponentNow(*c);
       auto& list = owner._components;
-      list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; }),
-                 list.end());
+      list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; }), list.end());
     }
     std::vector<ObjectId> ids;
     ids.swap(_pendingDestroy);
@@ -190,9 +189,8 @@ void Scene::RefreshCallbacks(Component& component) {
     if ((change & bit) == 0) continue;
     CallbackList& list = _callbackLists[i];
     // Registration order; a component starting now is nearly always the newest, at the end.
-    auto it =
-        std::lower_bound(list.Items.begin(), list.Items.end(), component._sequence,
-                         [](const Component* c, std::uint64_t sequence) { return c->_sequence < sequence; });
+    auto it = std::lower_bound(list.Items.begin(), list.Items.end(), component._sequence,
+                               [](const Component* c, std::uint64_t sequence) { return c->_sequence < sequence; });
     if (wanted & bit) {
       list.Items.insert(it, &component);
     } else if (it != list.Items.end() && *it == &component) {
@@ -229,10 +227,9 @@ void Scene::Walk(CallbackList& list, Fn&& fn) {
     if (list.Version == version) {
       ++i;
     } else {
-      i = static_cast<size_t>(
-          std::upper_bound(list.Items.begin(), list.Items.end(), sequence,
-                           [](std::uint64_t s, const Component* x) { return s < x->_sequence; }) -
-          list.Items.begin());
+      i = static_cast<size_t>(std::upper_bound(list.Items.begin(), list.Items.end(), sequence,
+                                               [](std::uint64_t s, const Component* x) { return s < x->_sequence; }) -
+                              list.Items.begin());
     }
   }
 }
@@ -335,9 +332,7 @@ void Scene::KeepAliveAcrossLoads(SceneObject& object) {
   root->_keptAcrossLoads = true;
 }
 
-void Scene::RequestLoad(std::string path) {
-  _pendingLoad = std::move(path);
-}
+void Scene::RequestLoad(std::string path) { _pendingLoad = std::move(path); }
 
 void Scene::RunPendingLoad() {
   if (_pendingLoad.empty()) return;

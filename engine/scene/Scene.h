@@ -1,11 +1,11 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
