@@ -11,7 +11,8 @@ void ParticleController::Awake() {
 }
 
 void ParticleController::Update() {
-  if (IsPlaying() && OnUpdatePlaying) OnUpdatePlaying();
+  // The callback first: most controllers have none, and asking the effect brings its clock up.
+  if (OnUpdatePlaying && IsPlaying()) OnUpdatePlaying();
 }
 
 void ParticleController::Play() {

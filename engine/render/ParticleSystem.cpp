@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <limits>
 #include <string>
 
 #include "engine/core/Clock.h"
@@ -58,9 +59,62 @@ void ParticleSystem::CatchUp() const {
 }
 
 void ParticleSystem::RunClock(double seconds, double frameLength) const {
-  const double from = _clock;
   _clock += seconds;
-  if (_state == State::Playing && _emitting && _duration > 0.0f) SchedulePlayback(from, _clock, frameLength);
+  if (_clock >= _nextEventAt) BringPlaybackUp(frameLength);
+}
+
+void ParticleSystem::BringPlaybackUp(double frameLength) const {
+  if (_state == State::Playing && _emitting && _duration > 0.0f && _clock > _playbackAt) {
+    SchedulePlayback(_playbackAt, _clock, frameLength);
+  }
+  StartPlaybackHere();
+}
+
+void ParticleSystem::StartPlaybackHere() const {
+  _playbackAt = _clock;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+double ParticleSystem::NextPlaybackEvent() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (_state != State::Playing || !_emitting || _duration <= 0.0f) return kNever;
+  double next = _playbackAt + static_cast<double>(_duration - _time);
+  if (_rateOverTime > 0.0f) next = std::min(next, _playbackAt + (1.0 - _rateCarry) / _rateOverTime);
+  for (const ParticleBurst& b : _bursts) {
+    if (b.Time >= _time && b.Count > 0)
+      next = std::min(next, _playbackAt + static_cast<double>(b.Time - _time));
+  }
+  return next;
+}
+
+void ParticleSystem::BeforePlaybackChange() {
+  if (_state != State::Playing) return;
+  CatchUp();
+  BringPlaybackUp(GetScene().UpdatedDeltaTime());
+}
+
+void ParticleSystem::SetDuration(float seconds) {
+  BeforePlaybackChange();
+  _duration = seconds;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+void ParticleSystem::SetLooping(bool looping) {
+  BeforePlaybackChange();
+  _looping = looping;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+void ParticleSystem::SetRateOverTime(float perSecond) {
+  BeforePlaybackChange();
+  _rateOverTime = perSecond;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+void ParticleSystem::SetBursts(std::vector<ParticleBurst> bursts) {
+  BeforePlaybackChange();
+  _bursts = std::move(bursts);
+  _nextEventAt = NextPlaybackEvent();
 }
 
 void ParticleSystem::Settle() const {
@@ -203,12 +257,14 @@ void ParticleSystem::Play(bool withChildren) {
     ps._state = State::Playing;
     ps._emitting = true;
     ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
 void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior behavior) {
   ForEach(withChildren, [behavior](ParticleSystem& ps) {
     ps.CatchUp();
+    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
     ps._controlled = true;
     ps._state = State::Stopped;
     ps._emitting = false;
@@ -220,15 +276,18 @@ void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior behavior) {
       ps._lastDeath = ps._clock;
     }
     ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
 void ParticleSystem::Pause(bool withChildren) {
   ForEach(withChildren, [](ParticleSystem& ps) {
     ps.CatchUp();
+    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
     ps._controlled = true;
     ps._state = State::Paused;
     ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
@@ -245,6 +304,7 @@ void ParticleSystem::Clear(bool withChildren) {
 void ParticleSystem::Simulate(float seconds, bool withChildren, bool restart) {
   ForEach(withChildren, [seconds, restart](ParticleSystem& ps) {
     ps.CatchUp();
+    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
     ps._controlled = true;
     if (restart) ps.Rewind();
     // Fast-forwarding emits as playing would, in one step; the effect then waits, paused, for Play.
@@ -256,6 +316,7 @@ void ParticleSystem::Simulate(float seconds, bool withChildren, bool restart) {
     }
     ps._state = State::Paused;
     ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
@@ -267,6 +328,7 @@ void ParticleSystem::Restart(bool withChildren) {
     ps._emitting = true;
     ps._state = State::Playing;
     ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
@@ -320,6 +382,7 @@ bool ParticleSystem::IsAlive() const {
 
 float ParticleSystem::PlaybackTime() const {
   CatchUp();
+  BringPlaybackUp(GetScene().UpdatedDeltaTime());
   return _time;
 }
 

@@ -85,9 +85,9 @@ class ParticleSystem : public Component {
  public:
   // ---- what designers tune ----
   float Duration() const { return _duration; }
-  void SetDuration(float seconds) { _duration = seconds; }
+  void SetDuration(float seconds);
   bool Looping() const { return _looping; }
-  void SetLooping(bool looping) { _looping = looping; }
+  void SetLooping(bool looping);
   bool PlayOnAwake() const { return _playOnAwake; }
   void SetPlayOnAwake(bool play) { _playOnAwake = play; }
   float StartLifetime() const { return _startLifetime; }
@@ -107,9 +107,9 @@ class ParticleSystem : public Component {
   ParticleSimulationSpace SimulationSpace() const { return _space; }
   void SetSimulationSpace(ParticleSimulationSpace space) { _space = space; }
   float RateOverTime() const { return _rateOverTime; }
-  void SetRateOverTime(float perSecond) { _rateOverTime = perSecond; }
+  void SetRateOverTime(float perSecond);
   const std::vector<ParticleBurst>& Bursts() const { return _bursts; }
-  void SetBursts(std::vector<ParticleBurst> bursts) { _bursts = std::move(bursts); }
+  void SetBursts(std::vector<ParticleBurst> bursts);
   ParticleShape Shape() const { return _shape; }
   void SetShape(ParticleShape shape) { _shape = shape; }
   float ShapeRadius() const { return _shapeRadius; }
@@ -182,6 +182,16 @@ class ParticleSystem : public Component {
   // Runs the clock `seconds` on. Births are placed at the ends of frames of `frameLength` counted
   // back from the new time, as stepping frame by frame would have placed them (0: all at the end).
   void RunClock(double seconds, double frameLength) const;
+  // Runs the playback from where it stands up to the clock (births scheduled on the way), and
+  // finds its next event. The clock may pass the playback freely until that event: nothing but
+  // time changes before it.
+  void BringPlaybackUp(double frameLength) const;
+  // The playback starts (or restarts) at the clock's present.
+  void StartPlaybackHere() const;
+  // The clock time of the playback's next birth, burst or end of Duration.
+  double NextPlaybackEvent() const;
+  // Before a designer value the playback depends on changes mid-play.
+  void BeforePlaybackChange();
   // Emission of the clock interval [from, to) while playing: the rate's share and the bursts.
   void SchedulePlayback(double from, double to, double frameLength) const;
   // Emission of the playback interval [from, from + dt), which starts at clock time `at`.
@@ -228,6 +238,9 @@ class ParticleSystem : public Component {
   // The effect's own seconds, and the scene time (Scene::UpdatedTime) it was last brought to.
   mutable double _clock = 0.0;
   mutable double _syncedAt = 0.0;
+  // The clock time the playback (_time, _rateCarry, _emitting) stands at, and of its next event.
+  mutable double _playbackAt = 0.0;
+  mutable double _nextEventAt = 0.0;
   // The latest death time of any particle, drawn or pending: none is alive once the clock is there.
   mutable double _lastDeath = 0.0;
   // The clock time Position, Velocity and Age were last worked out for; negative when stale.
