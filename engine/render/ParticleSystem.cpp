@@ -123,11 +123,14 @@ void ParticleSystem::Settle() const {
 
 namespace {
 // The end of the frame holding `time`, frames of `frameLength` being counted back from `end`: where
-// stepping frame by frame would have emitted a particle due at `time` (at the end of its step).
-double FrameEndOf(double time, double end, double frameLength) {
+// stepping frame by frame would have emitted a particle due at `time` (at the end of its step). A
+// time on a boundary (up to rounding) belongs to the frame that ends there when `endsFrame` (the
+// rate's births come once its carry reached the count, at the end of the step), else to the frame
+// that starts there (a burst's time is in the step [from, to) that holds it).
+double FrameEndOf(double time, double end, double frameLength, bool endsFrame) {
   if (frameLength <= 0.0) return end;
-  // The tolerance keeps a time on a frame's start, up to rounding, in that frame.
-  const double framesAfter = std::ceil((end - time) / frameLength - 1e-3) - 1.0;
+  const double frames = (end - time) / frameLength;
+  const double framesAfter = endsFrame ? std::floor(frames + 1e-3) : std::ceil(frames - 1e-3) - 1.0;
   return framesAfter <= 0.0 ? end : end - framesAfter * frameLength;
 }
 }  // namespace
@@ -182,12 +185,12 @@ void ParticleSystem::ScheduleDue(float from, float dt, double at, double end, do
   // The k-th of these was due when the carry passed k.
   for (int k = 1; k <= fromRate; ++k) {
     const double due = at + (static_cast<double>(k) - carried) / _rateOverTime;
-    Schedule(FrameEndOf(std::min(due, at + dt), end, frameLength), 1, _startLifetime);
+    Schedule(FrameEndOf(std::min(due, at + dt), end, frameLength, true), 1, _startLifetime);
   }
   const float to = from + dt;
   for (const ParticleBurst& b : _bursts) {
     if (b.Time >= from && b.Time < to)
-      Schedule(FrameEndOf(at + (b.Time - from), end, frameLength), b.Count, _startLifetime);
+      Schedule(FrameEndOf(at + (b.Time - from), end, frameLength, false), b.Count, _startLifetime);
   }
 }
 
