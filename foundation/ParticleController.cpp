@@ -11,15 +11,15 @@ void ParticleController::Awake() {
 }
 
 void ParticleController::Update() {
-  if (IsPlaying() && OnUpdatePlaying) OnUpdatePlaying();
+  // The callback first: most controllers have none, and asking the effect brings its clock up.
+  if (OnUpdatePlaying && IsPlaying()) OnUpdatePlaying();
 }
 
 void ParticleController::Play() {
   if (!_particleSystem) return;
-  // A zero-length simulation with restart is what empties and rewinds an effect that is still
-  // running; Play alone would carry on from where it is.
-  _particleSystem->Simulate(0.0f, true, true);
-  _particleSystem->Play();
+  // Restart empties and rewinds an effect that is still running; Play alone would carry on from
+  // where it is.
+  _particleSystem->Restart();
 }
 
 void ParticleController::Play(const glm::vec3& position) {

@@ -34,8 +34,7 @@ void DestructibleVoxelParticle::SetScale(float scale) {
 void DestructibleVoxelParticle::Emit(const DestructibleVoxelParticleParams& particleParams, float radius) {
   if (!_particleSystem) return;
   GetTransform().SetPosition(particleParams.Position);
-  _particleSystem->Simulate(0.0f, true, true);
-  _particleSystem->Play(true);
+  _particleSystem->Restart(true);
   if (radius >= 0.0f) _particleSystem->SetShapeRadius(radius);
 }
 

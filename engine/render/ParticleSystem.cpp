@@ -1,16 +1,17 @@
 #include "engine/render/ParticleSystem.h"
 
-#include "engine/render/RenderRegistry.h"
-
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <limits>
 #include <string>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -22,7 +23,8 @@ constexpr float kTwoPi = 6.28318530718f;
 
 template <class Fn>
 void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
-  if (!withChildren) {
+  // Most effects are one system on an object without children: no list to gather for those.
+  if (!withChildren || Object().GetTransform().ChildCount() == 0) {
     fn(*this);
     return;
   }
@@ -31,14 +33,224 @@ void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
   for (ParticleSystem* ps : all) fn(*ps);
 }
 
-void ParticleSystem::Rewind() {
+void ParticleSystem::Rewind() const {
   _particles.clear();
+  _pending.clear();
+  _pendingCount = 0;
+  _lastDeath = _clock;
+  _movedAt = -1.0;
   _time = 0.0f;
   _rateCarry = 0.0f;
 }
 
+void ParticleSystem::RefreshRunning() {
+  _running = IsStarted() && IsActiveAndEnabled() && _state != State::Paused;
+}
+
+void ParticleSystem::CatchUp() const {
+  const Scene& scene = GetScene();
+  const double now = scene.UpdatedTime();
+  if (now != _syncedAt) {
+    const double elapsed = now - _syncedAt;
+    _syncedAt = now;
+    if (_running && elapsed > 0.0) RunClock(elapsed, scene.UpdatedDeltaTime());
+  }
+  Settle();
+}
+
+void ParticleSystem::RunClock(double seconds, double frameLength) const {
+  _clock += seconds;
+  if (_clock >= _nextEventAt) BringPlaybackUp(frameLength);
+}
+
+void ParticleSystem::BringPlaybackUp(double frameLength) const {
+  if (_state == State::Playing && _emitting && _duration > 0.0f && _clock > _playbackAt) {
+    SchedulePlayback(_playbackAt, _clock, frameLength);
+  }
+  StartPlaybackHere();
+}
+
+void ParticleSystem::StartPlaybackHere() const {
+  _playbackAt = _clock;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+double ParticleSystem::NextPlaybackEvent() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (_state != State::Playing || !_emitting || _duration <= 0.0f) return kNever;
+  double next = _playbackAt + static_cast<double>(_duration - _time);
+  if (_rateOverTime > 0.0f) next = std::min(next, _playbackAt + (1.0 - _rateCarry) / _rateOverTime);
+  for (const ParticleBurst& b : _bursts) {
+    if (b.Time >= _time && b.Count > 0)
+      next = std::min(next, _playbackAt + static_cast<double>(b.Time - _time));
+  }
+  return next;
+}
+
+void ParticleSystem::BeforePlaybackChange() {
+  if (_state != State::Playing) return;
+  CatchUp();
+  BringPlaybackUp(GetScene().UpdatedDeltaTime());
+}
+
+void ParticleSystem::SetDuration(float seconds) {
+  BeforePlaybackChange();
+  _duration = seconds;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+void ParticleSystem::SetLooping(bool looping) {
+  BeforePlaybackChange();
+  _looping = looping;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+void ParticleSystem::SetRateOverTime(float perSecond) {
+  BeforePlaybackChange();
+  _rateOverTime = perSecond;
+  _nextEventAt = NextPlaybackEvent();
+}
+
+void ParticleSystem::SetBursts(std::vector<ParticleBurst> bursts) {
+  BeforePlaybackChange();
+  _bursts = std::move(bursts);
+  _nextEventAt = NextPlaybackEvent();
+}
+
+void ParticleSystem::Settle() const {
+  if (_state == State::Playing && !_emitting && _clock >= _lastDeath) _state = State::Stopped;
+}
+
+namespace {
+// The end of the frame holding `time`, frames of `frameLength` being counted back from `end`: where
+// stepping frame by frame would have emitted a particle due at `time` (at the end of its step). A
+// time on a boundary (up to rounding) belongs to the frame that ends there when `endsFrame` (the
+// rate's births come once its carry reached the count, at the end of the step), else to the frame
+// that starts there (a burst's time is in the step [from, to) that holds it).
+double FrameEndOf(double time, double end, double frameLength, bool endsFrame) {
+  if (frameLength <= 0.0) return end;
+  const double frames = (end - time) / frameLength;
+  const double framesAfter = endsFrame ? std::floor(frames + 1e-3) : std::ceil(frames - 1e-3) - 1.0;
+  return framesAfter <= 0.0 ? end : end - framesAfter * frameLength;
+}
+}  // namespace
+
+void ParticleSystem::SchedulePlayback(double from, double to, double frameLength) const {
+  // Only births of the last lifetime (and a frame, for where births are placed) can be alive at
+  // `to`: the playback before that is run through without any.
+  const double keep = static_cast<double>(_startLifetime) + frameLength;
+  if (to - from > keep) {
+    const double skipped = to - keep - from;
+    _rateCarry =
+        static_cast<float>(std::fmod(static_cast<double>(_rateCarry) + _rateOverTime * skipped, 1.0));
+    if (_looping) {
+      _time =
+          static_cast<float>(std::fmod(static_cast<double>(_time) + skipped, static_cast<double>(_duration)));
+    } else if (skipped >= static_cast<double>(_duration - _time)) {
+      _time = _duration;
+      _emitting = false;
+      return;
+    } else {
+      _time += static_cast<float>(skipped);
+    }
+    from = to - keep;
+  }
+  float remaining = static_cast<float>(to - from);
+  double at = from;
+  // A long catch-up may cross the end of several loops; each crossing is emitted in turn.
+  while (remaining > 0.0f && _emitting) {
+    const float left = _duration - _time;
+    const float step = std::min(remaining, left);
+    ScheduleDue(_time, step, at, to, frameLength);
+    // Land exactly on the end when the step reaches it: a + (b - a) need not equal b in floats.
+    _time = step == left ? _duration : _time + step;
+    remaining -= step;
+    at += step;
+    if (_time >= _duration) {
+      if (_looping) {
+        _time = 0.0f;
+      } else {
+        _time = _duration;
+        _emitting = false;
+      }
+    }
+  }
+}
+
+void ParticleSystem::ScheduleDue(float from, float dt, double at, double end, double frameLength) const {
+  const float carried = _rateCarry;
+  _rateCarry += _rateOverTime * dt;
+  const int fromRate = static_cast<int>(std::floor(_rateCarry));
+  _rateCarry -= static_cast<float>(fromRate);
+  // The k-th of these was due when the carry passed k.
+  for (int k = 1; k <= fromRate; ++k) {
+    const double due = at + (static_cast<double>(k) - carried) / _rateOverTime;
+    Schedule(FrameEndOf(std::min(due, at + dt), end, frameLength, true), 1, _startLifetime);
+  }
+  const float to = from + dt;
+  for (const ParticleBurst& b : _bursts) {
+    if (b.Time >= from && b.Time < to)
+      Schedule(FrameEndOf(at + (b.Time - from), end, frameLength, false), b.Count, _startLifetime);
+  }
+}
+
+void ParticleSystem::Schedule(double time, int count, float lifetime) const {
+  if (count <= 0) return;
+  if (LiveCount() + count > _maxParticles) DropDeadAt(time);
+  count = std::min(count, _maxParticles - LiveCount());
+  if (count <= 0) return;
+  if (!_pending.empty() && _pending.back().Time == time && _pending.back().Lifetime == lifetime) {
+    _pending.back().Count += count;
+  } else {
+    _pending.push_back({time, lifetime, count});
+  }
+  _pendingCount += count;
+  _lastDeath = std::max(_lastDeath, time + lifetime);
+  _movedAt = -1.0;
+}
+
+void ParticleSystem::DropDeadAt(double time) const {
+  if (time >= _lastDeath) {
+    // Everything is dead: no need to look at each.
+    _particles.clear();
+    _pending.clear();
+    _pendingCount = 0;
+    return;
+  }
+  std::erase_if(_particles, [time](const Particle& p) { return time >= p.BirthTime + p.Lifetime; });
+  if (_pending.empty()) return;
+  std::erase_if(_pending, [time](const PendingBirths& b) { return time >= b.Time + b.Lifetime; });
+  _pendingCount = 0;
+  for (const PendingBirths& b : _pending) _pendingCount += b.Count;
+}
+
+void ParticleSystem::Realize() const {
+  CatchUp();
+  if (_movedAt == _clock) return;
+  DropDeadAt(_clock);
+  for (const PendingBirths& b : _pending) {
+    for (int i = 0; i < b.Count; ++i) Spawn(nullptr, b.Time, b.Lifetime);
+  }
+  _pending.clear();
+  _pendingCount = 0;
+  const glm::vec3 gravityWorld(0.0f, -kGravity * _gravityModifier, 0.0f);
+  glm::vec3 gravity = gravityWorld;
+  if (_space == ParticleSimulationSpace::Local && _gravityModifier != 0.0f) {
+    gravity = glm::vec3(GetTransform().WorldToLocalMatrix() * glm::vec4(gravityWorld, 0.0f));
+  }
+  const glm::vec3 halfGravity = 0.5f * gravity;
+  for (Particle& p : _particles) {
+    const float age = static_cast<float>(_clock - p.BirthTime);
+    p.Age = age;
+    p.Velocity = p.BirthVelocity + gravity * age;
+    p.Position = p.BirthPosition + (p.BirthVelocity + halfGravity * age) * age;
+  }
+  _movedAt = _clock;
+}
+
 void ParticleSystem::Play(bool withChildren) {
   ForEach(withChildren, [](ParticleSystem& ps) {
+    ps.CatchUp();
     ps._controlled = true;
     if (ps._state == State::Playing) return;
     if (ps._state == State::Stopped) {
@@ -47,47 +259,145 @@ void ParticleSystem::Play(bool withChildren) {
     }
     ps._state = State::Playing;
     ps._emitting = true;
+    ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
 void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior behavior) {
   ForEach(withChildren, [behavior](ParticleSystem& ps) {
+    ps.CatchUp();
+    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
     ps._controlled = true;
     ps._state = State::Stopped;
     ps._emitting = false;
     ps._time = 0.0f;
-    if (behavior == ParticleStopBehavior::StopEmittingAndClear) ps._particles.clear();
+    if (behavior == ParticleStopBehavior::StopEmittingAndClear) {
+      ps._particles.clear();
+      ps._pending.clear();
+      ps._pendingCount = 0;
+      ps._lastDeath = ps._clock;
+    }
+    ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
 void ParticleSystem::Pause(bool withChildren) {
   ForEach(withChildren, [](ParticleSystem& ps) {
+    ps.CatchUp();
+    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
     ps._controlled = true;
     ps._state = State::Paused;
+    ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-  ForEach(withChildren, [](ParticleSystem& ps) { ps._particles.clear(); });
+  ForEach(withChildren, [](ParticleSystem& ps) {
+    ps.CatchUp();
+    ps._particles.clear();
+    ps._pending.clear();
+    ps._pendingCount = 0;
+    ps._lastDeath = ps._clock;
+  });
 }
 
 void ParticleSystem::Simulate(float seconds, bool withChildren, bool restart) {
   ForEach(withChildren, [seconds, restart](ParticleSystem& ps) {
+    ps.CatchUp();
+    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
     ps._controlled = true;
     if (restart) ps.Rewind();
-    // Fast-forwarding emits as playing would; the effect then waits, paused, for Play.
+    // Fast-forwarding emits as playing would, in one step; the effect then waits, paused, for Play.
     ps._emitting = true;
-    if (seconds > 0.0f) ps.Advance(seconds, true);
+    if (seconds > 0.0f) {
+      const double from = ps._clock;
+      ps._clock += seconds;
+      if (ps._duration > 0.0f) ps.SchedulePlayback(from, ps._clock, 0.0);
+    }
     ps._state = State::Paused;
+    ps.RefreshRunning();
+    ps.StartPlaybackHere();
+  });
+}
+
+void ParticleSystem::Restart(bool withChildren) {
+  ForEach(withChildren, [](ParticleSystem& ps) {
+    ps.CatchUp();
+    ps._controlled = true;
+    ps.Rewind();
+    ps._emitting = true;
+    ps._state = State::Playing;
+    ps.RefreshRunning();
+    ps.StartPlaybackHere();
   });
 }
 
 void ParticleSystem::Emit(int count) {
-  for (int i = 0; i < count; ++i) Spawn(nullptr);
+  CatchUp();
+  for (int i = 0; i < count; ++i) {
+    if (LiveCount() >= _maxParticles) {
+      DropDeadAt(_clock);
+      if (LiveCount() >= _maxParticles) break;
+    }
+    Spawn(nullptr, _clock, _startLifetime);
+  }
 }
 
 void ParticleSystem::Emit(const EmitParams& params, int count) {
-  for (int i = 0; i < count; ++i) Spawn(&params);
+  CatchUp();
+  const float lifetime = params.StartLifetime ? *params.StartLifetime : _startLifetime;
+  for (int i = 0; i < count; ++i) {
+    if (LiveCount() >= _maxParticles) {
+      DropDeadAt(_clock);
+      if (LiveCount() >= _maxParticles) break;
+    }
+    Spawn(&params, _clock, lifetime);
+  }
+}
+
+bool ParticleSystem::IsPlaying() const {
+  CatchUp();
+  return _state == State::Playing;
+}
+
+bool ParticleSystem::IsPaused() const {
+  CatchUp();
+  return _state == State::Paused;
+}
+
+bool ParticleSystem::IsStopped() const {
+  CatchUp();
+  return _state == State::Stopped;
+}
+
+bool ParticleSystem::IsEmitting() const {
+  CatchUp();
+  return _state == State::Playing && _emitting;
+}
+
+bool ParticleSystem::IsAlive() const {
+  CatchUp();
+  return _state == State::Playing || _clock < _lastDeath;
+}
+
+float ParticleSystem::PlaybackTime() const {
+  CatchUp();
+  BringPlaybackUp(GetScene().UpdatedDeltaTime());
+  return _time;
+}
+
+int ParticleSystem::ParticleCount() const {
+  CatchUp();
+  DropDeadAt(_clock);
+  return LiveCount();
+}
+
+std::span<const Particle> ParticleSystem::Particles() const {
+  Realize();
+  return _particles;
 }
 
 glm::vec3 ParticleSystem::WorldPosition(const Particle& particle) const {
@@ -96,6 +406,7 @@ glm::vec3 ParticleSystem::WorldPosition(const Particle& particle) const {
 }
 
 void ParticleSystem::Awake() {
+  _syncedAt = GetScene().UpdatedTime();
   RenderRegistry::Of(GetScene()).Join(*this);
 }
 
@@ -104,65 +415,18 @@ void ParticleSystem::OnDestroy() {
 }
 
 void ParticleSystem::Start() {
+  CatchUp();
+  RefreshRunning();
   if (_playOnAwake && !_controlled) Play(false);
 }
 
-void ParticleSystem::Update() {
-  if (_state == State::Paused) return;
-  Advance(GetRuntime().Time.DeltaTime(), _state == State::Playing && _emitting);
+void ParticleSystem::OnActiveAndEnabledMayHaveChanged() {
+  CatchUp();
+  RefreshRunning();
 }
 
-void ParticleSystem::Advance(float dt, bool emit) {
-  if (dt < 0.0f) dt = 0.0f;
-  // Age and move the living first, so particles born in this step start where they are born.
-  const glm::vec3 gravityWorld(0.0f, -kGravity * _gravityModifier, 0.0f);
-  glm::vec3 gravity = gravityWorld;
-  if (_space == ParticleSimulationSpace::Local && _gravityModifier != 0.0f) {
-    gravity = glm::vec3(GetTransform().WorldToLocalMatrix() * glm::vec4(gravityWorld, 0.0f));
-  }
-  for (Particle& p : _particles) {
-    p.Age += dt;
-    p.Velocity += gravity * dt;
-    p.Position += p.Velocity * dt;
-  }
-  std::erase_if(_particles, [](const Particle& p) { return p.Age >= p.Lifetime; });
-
-  if (emit && _duration > 0.0f) {
-    float remaining = dt;
-    // A long step may cross the end of several loops; each crossing is emitted in turn.
-    while (remaining > 0.0f && _emitting) {
-      const float left = _duration - _time;
-      const float step = std::min(remaining, left);
-      EmitDue(_time, _time + step, step);
-      // Land exactly on the end when the step reaches it: a + (b - a) need not equal b in floats.
-      _time = step == left ? _duration : _time + step;
-      remaining -= step;
-      if (_time >= _duration) {
-        if (_looping) {
-          _time = 0.0f;
-        } else {
-          _time = _duration;
-          _emitting = false;
-        }
-      }
-    }
-  }
-  if (_state == State::Playing && !_emitting && _particles.empty()) _state = State::Stopped;
-}
-
-void ParticleSystem::EmitDue(float from, float to, float dt) {
-  _rateCarry += _rateOverTime * dt;
-  const int fromRate = static_cast<int>(std::floor(_rateCarry));
-  _rateCarry -= static_cast<float>(fromRate);
-  int count = fromRate;
-  for (const ParticleBurst& b : _bursts) {
-    if (b.Time >= from && b.Time < to) count += b.Count;
-  }
-  Emit(count);
-}
-
-void ParticleSystem::ShapeSample(glm::vec3& point, glm::vec3& direction) {
-  Random& rng = GetRuntime().Rng;
+void ParticleSystem::ShapeSample(glm::vec3& point, glm::vec3& direction) const {
+  Random& rng = GetRuntime().EffectsRng;
   switch (_shape) {
     case ParticleShape::Point:
       point = glm::vec3(0.0f);
@@ -191,8 +455,7 @@ void ParticleSystem::ShapeSample(glm::vec3& point, glm::vec3& direction) {
   }
 }
 
-void ParticleSystem::Spawn(const EmitParams* params) {
-  if (static_cast<int>(_particles.size()) >= _maxParticles) return;
+void ParticleSystem::Spawn(const EmitParams* params, double birthTime, float lifetime) const {
   glm::vec3 point, direction;
   ShapeSample(point, direction);
   if (_space == ParticleSimulationSpace::World) {
@@ -201,20 +464,24 @@ void ParticleSystem::Spawn(const EmitParams* params) {
     direction = glm::normalize(glm::vec3(t.LocalToWorldMatrix() * glm::vec4(direction, 0.0f)));
   }
   Particle p;
-  p.Position = point;
-  p.Velocity = direction * _startSpeed;
+  p.BirthPosition = point;
+  p.BirthVelocity = direction * _startSpeed;
   p.StartColor = _startColor;
   p.Size = _startSize;
-  p.Lifetime = _startLifetime;
+  p.Lifetime = lifetime;
+  p.BirthTime = birthTime;
   if (params) {
     if (params->Position)
-      p.Position = params->ApplyShapeToPosition ? point + *params->Position : *params->Position;
-    if (params->Velocity) p.Velocity = *params->Velocity;
+      p.BirthPosition = params->ApplyShapeToPosition ? point + *params->Position : *params->Position;
+    if (params->Velocity) p.BirthVelocity = *params->Velocity;
     if (params->StartColor) p.StartColor = *params->StartColor;
     if (params->StartSize) p.Size = *params->StartSize;
-    if (params->StartLifetime) p.Lifetime = *params->StartLifetime;
   }
+  p.Position = p.BirthPosition;
+  p.Velocity = p.BirthVelocity;
   _particles.push_back(p);
+  _lastDeath = std::max(_lastDeath, birthTime + lifetime);
+  _movedAt = -1.0;
 }
 
 void ParticleSystem::BindFields(FieldReader& fields) {
@@ -240,8 +507,9 @@ void ParticleSystem::BindFields(FieldReader& fields) {
   fields.Field("bursts", _bursts);
   for (size_t i = 0; i < _bursts.size(); ++i) {
     if (_bursts[i].Count < 0 || _bursts[i].Count > kMaxParticleBudget) {
-      fields.Fail("bursts", "[" + std::to_string(i) + "].count must lie in [0, " + std::to_string(kMaxParticleBudget) +
-                                "], found " + std::to_string(_bursts[i].Count));
+      fields.Fail("bursts", "[" + std::to_string(i) + "].count must lie in [0, " +
+                                std::to_string(kMaxParticleBudget) + "], found " +
+                                std::to_string(_bursts[i].Count));
     }
   }
   std::string shape;

@@ -38,12 +38,17 @@ struct ParticleBurst {
 };
 
 struct Particle {
-  glm::vec3 Position{0.0f};  // in the simulation space
+  glm::vec3 Position{0.0f};  // in the simulation space, units
   glm::vec3 Velocity{0.0f};  // in the simulation space, units per second
   Color StartColor{1.0f};
   float Size = 1.0f;
   float Lifetime = 1.0f;
   float Age = 0.0f;
+  // Where, how fast and when (on the effect's own clock) it was born: Position, Velocity and Age
+  // are worked out from these for the moment the particles are looked at.
+  glm::vec3 BirthPosition{0.0f};
+  glm::vec3 BirthVelocity{0.0f};
+  double BirthTime = 0.0;
 };
 
 // Per-particle overrides for one Emit call; what is not set comes from the effect's start values
@@ -58,9 +63,16 @@ struct EmitParams {
   bool ApplyShapeToPosition = false;
 };
 
-// A CPU particle effect. It is a self-contained module: it simulates itself in the engine's
-// per-frame callback with the frame's delta time, and draws its randomness from the scene's
-// generator (GetRuntime().Rng), so a seeded run emits the same particles.
+// A CPU particle effect. It is a self-contained module that does no work in the frame: it keeps
+// its own clock (the scene's frame time while it is started, active and not paused, as an Update
+// would have seen it) and catches up when it is looked at (drawn, counted, asked whether it plays,
+// emitted into, played or stopped). Particles move in closed form from their birth (position
+// p0 + v0·age + ½·g·age²), so a catch-up over many frames gives what stepping each frame gives;
+// births inside a catch-up get the age they would have had; only the last lifetime's worth of
+// births can still be alive, so a long gap costs no more than a short one. Whether it plays is
+// answered from times, without drawing or moving any particle. Its randomness comes from the
+// effects' generator (GetRuntime().EffectsRng), seeded from the run's: a seeded run emits the same
+// particles, and no effect takes a draw from the match.
 //
 // Playing: time runs from 0 to Duration, emitting RateOverTime particles per second and the bursts
 // whose time is passed; a looping effect then starts over, a non-looping one stops emitting and
@@ -73,9 +85,9 @@ class ParticleSystem : public Component {
  public:
   // ---- what designers tune ----
   float Duration() const { return _duration; }
-  void SetDuration(float seconds) { _duration = seconds; }
+  void SetDuration(float seconds);
   bool Looping() const { return _looping; }
-  void SetLooping(bool looping) { _looping = looping; }
+  void SetLooping(bool looping);
   bool PlayOnAwake() const { return _playOnAwake; }
   void SetPlayOnAwake(bool play) { _playOnAwake = play; }
   float StartLifetime() const { return _startLifetime; }
@@ -95,9 +107,9 @@ class ParticleSystem : public Component {
   ParticleSimulationSpace SimulationSpace() const { return _space; }
   void SetSimulationSpace(ParticleSimulationSpace space) { _space = space; }
   float RateOverTime() const { return _rateOverTime; }
-  void SetRateOverTime(float perSecond) { _rateOverTime = perSecond; }
+  void SetRateOverTime(float perSecond);
   const std::vector<ParticleBurst>& Bursts() const { return _bursts; }
-  void SetBursts(std::vector<ParticleBurst> bursts) { _bursts = std::move(bursts); }
+  void SetBursts(std::vector<ParticleBurst> bursts);
   ParticleShape Shape() const { return _shape; }
   void SetShape(ParticleShape shape) { _shape = shape; }
   float ShapeRadius() const { return _shapeRadius; }
@@ -117,20 +129,26 @@ class ParticleSystem : public Component {
   // `restart` it first clears every particle and rewinds to time 0: Simulate(0, true, true) then
   // Play() starts an effect afresh.
   void Simulate(float seconds, bool withChildren = true, bool restart = true);
+  // Clears every particle, rewinds to time 0 and plays: Simulate(0, withChildren, true) then
+  // Play(withChildren), in one walk over the children.
+  void Restart(bool withChildren = true);
   // Emits at once, whatever the state, with the start values and shape (up to MaxParticles).
   void Emit(int count);
   void Emit(const EmitParams& params, int count);
 
-  bool IsPlaying() const { return _state == State::Playing; }
-  bool IsPaused() const { return _state == State::Paused; }
-  bool IsStopped() const { return _state == State::Stopped; }
-  bool IsEmitting() const { return _state == State::Playing && _emitting; }
+  // The state queries catch the clock and the playback up, no particle.
+  bool IsPlaying() const;
+  bool IsPaused() const;
+  bool IsStopped() const;
+  bool IsEmitting() const;
   // Playing, or particles left to show.
-  bool IsAlive() const { return _state == State::Playing || !_particles.empty(); }
+  bool IsAlive() const;
   // Seconds into the current run of Duration.
-  float PlaybackTime() const { return _time; }
-  int ParticleCount() const { return static_cast<int>(_particles.size()); }
-  std::span<const Particle> Particles() const { return _particles; }
+  float PlaybackTime() const;
+  // The living particles; counting them draws none, Particles() draws and moves them to now.
+  int ParticleCount() const;
+  std::span<const Particle> Particles() const;
+  // Of a particle from Particles().
   glm::vec3 WorldPosition(const Particle& particle) const;
 
   // Fields: "duration", "looping", "playOnAwake", "startLifetime", "startSpeed", "startSize",
@@ -141,22 +159,54 @@ class ParticleSystem : public Component {
   // Joins and leaves the scene's RenderRegistry.
   void Awake() override;
   void OnDestroy() override;
-  // Plays when PlayOnAwake, unless code already chose a state for it.
+  // Plays when PlayOnAwake, unless code already chose a state for it; the clock starts.
   void Start() override;
-  void Update() override;
+  // The clock stops while the object is inactive or the effect disabled, as an Update would.
+  void OnActiveAndEnabledMayHaveChanged() override;
 
  private:
   enum class State { Stopped, Playing, Paused };
+  // Births the playback scheduled that nobody has looked at yet: drawn (shape and start values)
+  // when the particles are looked at, dropped undrawn if they died first.
+  struct PendingBirths {
+    double Time = 0.0;
+    float Lifetime = 0.0f;
+    int Count = 0;
+  };
 
   template <class Fn>
   void ForEach(bool withChildren, Fn&& fn);
-  void Rewind();
-  void Advance(float dt, bool emit);
-  // Emission of the playback interval [from, to): the rate's share and the bursts inside it.
-  void EmitDue(float from, float to, float dt);
-  void Spawn(const EmitParams* params);
+  void Rewind() const;
+  // Brings the clock to the scene's present and runs the playback and the state up to it.
+  void CatchUp() const;
+  // Runs the clock `seconds` on. Births are placed at the ends of frames of `frameLength` counted
+  // back from the new time, as stepping frame by frame would have placed them (0: all at the end).
+  void RunClock(double seconds, double frameLength) const;
+  // Runs the playback from where it stands up to the clock (births scheduled on the way), and
+  // finds its next event. The clock may pass the playback freely until that event: nothing but
+  // time changes before it.
+  void BringPlaybackUp(double frameLength) const;
+  // The playback starts (or restarts) at the clock's present.
+  void StartPlaybackHere() const;
+  // The clock time of the playback's next birth, burst or end of Duration.
+  double NextPlaybackEvent() const;
+  // Before a designer value the playback depends on changes mid-play.
+  void BeforePlaybackChange();
+  // Emission of the clock interval [from, to) while playing: the rate's share and the bursts.
+  void SchedulePlayback(double from, double to, double frameLength) const;
+  // Emission of the playback interval [from, from + dt), which starts at clock time `at`.
+  void ScheduleDue(float from, float dt, double at, double end, double frameLength) const;
+  void Schedule(double time, int count, float lifetime) const;
+  // A playing, non-emitting effect whose last particle died stops.
+  void Settle() const;
+  void DropDeadAt(double time) const;
+  // Draws the pending births and moves every particle to the clock's present.
+  void Realize() const;
+  int LiveCount() const { return static_cast<int>(_particles.size()) + _pendingCount; }
+  void Spawn(const EmitParams* params, double birthTime, float lifetime) const;
   // A birth point and outward direction in the shape's own frame.
-  void ShapeSample(glm::vec3& point, glm::vec3& direction);
+  void ShapeSample(glm::vec3& point, glm::vec3& direction) const;
+  void RefreshRunning();
 
   float _duration = 5.0f;
   bool _looping = true;
@@ -174,14 +224,30 @@ class ParticleSystem : public Component {
   float _shapeRadius = 1.0f;
   Material* _material = nullptr;
 
-  State _state = State::Stopped;
-  bool _emitting = false;
+  // Catching up is what the const queries do too: the playback and the particles below are where
+  // the effect stood when last looked at, and move on when looked at again.
+  mutable State _state = State::Stopped;
+  mutable bool _emitting = false;
   // Set by any playback call, so PlayOnAwake does not override what code asked for.
   bool _controlled = false;
-  float _time = 0.0f;
-  // Fractional particles owed to RateOverTime, carried between frames.
-  float _rateCarry = 0.0f;
-  std::vector<Particle> _particles;
+  // The clock runs while started, active and enabled, and not paused.
+  bool _running = false;
+  mutable float _time = 0.0f;
+  // Fractional particles owed to RateOverTime, carried between catch-ups.
+  mutable float _rateCarry = 0.0f;
+  // The effect's own seconds, and the scene time (Scene::UpdatedTime) it was last brought to.
+  mutable double _clock = 0.0;
+  mutable double _syncedAt = 0.0;
+  // The clock time the playback (_time, _rateCarry, _emitting) stands at, and of its next event.
+  mutable double _playbackAt = 0.0;
+  mutable double _nextEventAt = 0.0;
+  // The latest death time of any particle, drawn or pending: none is alive once the clock is there.
+  mutable double _lastDeath = 0.0;
+  // The clock time Position, Velocity and Age were last worked out for; negative when stale.
+  mutable double _movedAt = -1.0;
+  mutable std::vector<Particle> _particles;
+  mutable std::vector<PendingBirths> _pending;
+  mutable int _pendingCount = 0;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/AssetStore.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/scene/TemplateInstantiator.h"
 
@@ -297,6 +298,8 @@ void Scene::StepSystems(float fixedDeltaTime) {
 
 void Scene::RunUpdate() {
   Walk(_callbackLists[1], [](Component& c) { c.Update(); });
+  _updatedTime = _runtime.Time.TimeExact();
+  _updatedDeltaTime = _runtime.Time.DeltaTime();
 }
 
 void Scene::RunLateUpdate() {

@@ -121,6 +121,13 @@ class Scene {
   size_t UpdateCount() const { return _callbackLists[1].Items.size(); }
   size_t LateUpdateCount() const { return _callbackLists[2].Items.size(); }
 
+  // The scaled frame time as of the end of the last per-frame walk (RunUpdate), and that frame's
+  // delta: where everything the walk steps has been brought to. Components that catch up when
+  // looked at instead of working in the walk (particle effects) take it as their present, so they
+  // show what stepping at the end of the walk would have shown.
+  double UpdatedTime() const { return _updatedTime; }
+  double UpdatedDeltaTime() const { return _updatedDeltaTime; }
+
   // ---- phases of the frame, called by the loop ----
   void RunStarts();
   void RunFixedUpdate();
@@ -161,6 +168,8 @@ class Scene {
 
   Runtime& _runtime;
   SequenceRunner _sequences;
+  double _updatedTime = 0.0;
+  double _updatedDeltaTime = 0.0;
   ObjectId _nextId = 1;
   std::map<ObjectId, std::unique_ptr<SceneObject>> _objects;
   std::vector<SceneObject*> _roots;

@@ -30,7 +30,9 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x8763e623436339afull;
+// Last moved when the particle effects got their own generator (Runtime::EffectsRng): their births
+// no longer take draws from the match's, so how an effect looks cannot change a match.
+constexpr std::uint64_t kPinnedHash = 0xac8281784b2d8259ull;
 constexpr std::uint64_t kSeed = 20261223;
 // 140 simulated seconds: the set-up, the opening rush, fights, level-ups and origin shifts of the
 // mine, the end of the first match (at the latest its 120 s countdown) and play in the level after.

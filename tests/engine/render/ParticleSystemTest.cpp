@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/geometric.hpp>
+#include <span>
+#include <vector>
 
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderComponents.h"
@@ -178,10 +181,133 @@ TEST_F(ParticleSystemTest, ChildrenFollowPlayAndStopUnlessToldNot) {
   EXPECT_FALSE(child.IsPlaying());
 }
 
+// Point-shaped effects draw nothing at random, so two of them can be compared particle for particle.
+ParticleSystem& MakePointEffect(testing_support::TestWorld& world, const char* name) {
+  ParticleSystem& ps = world.GetScene().CreateObject(name).AddComponent<ParticleSystem>();
+  ps.SetPlayOnAwake(false);
+  ps.SetShape(engine::ParticleShape::Point);
+  ps.SetStartSpeed(2.0f);
+  ps.SetGravityModifier(1.0f);
+  ps.SetStartLifetime(0.9f);
+  // Neither a birth of the rate nor the burst falls on a frame's end, where rounding decides.
+  ps.SetRateOverTime(7.3f);
+  ps.SetDuration(0.71f);
+  ps.SetBursts({{0.21f, 3}});
+  return ps;
+}
+
+TEST_F(ParticleSystemTest, LookingOnceGivesWhatLookingEveryFrameGivesInClosedForm) {
+  ParticleSystem& watched = MakePointEffect(world, "Watched");
+  ParticleSystem& unwatched = MakePointEffect(world, "Unwatched");
+  watched.Play();
+  unwatched.Play();
+  for (int frame = 0; frame < 100; ++frame) {
+    world.Frames(1);
+    (void)watched.Particles();
+  }
+  // The same particles, not necessarily in the same order: a long catch-up schedules a stretch's
+  // rate births before its bursts.
+  auto sorted = [](std::span<const engine::Particle> in) {
+    std::vector<engine::Particle> out(in.begin(), in.end());
+    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.Age < y.Age; });
+    return out;
+  };
+  const auto a = sorted(watched.Particles());
+  const auto b = sorted(unwatched.Particles());
+  ASSERT_GT(a.size(), 5u);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(a[i].Age, b[i].Age, 1e-5f) << i;
+    EXPECT_NEAR(glm::length(a[i].Position - b[i].Position), 0.0f, 1e-4f) << i;
+    // Straight out along the effect's forward, falling under gravity: exact, not stepped.
+    const float age = a[i].Age;
+    EXPECT_NEAR(a[i].Position.z, 2.0f * age, 1e-4f) << i;
+    EXPECT_NEAR(a[i].Position.y, -0.5f * 9.81f * age * age, 1e-4f) << i;
+    EXPECT_NEAR(a[i].Velocity.y, -9.81f * age, 1e-4f) << i;
+    EXPECT_LT(age, 0.9f) << "past its lifetime";
+  }
+  // Births land on the ends of frames, as stepping placed them.
+  for (const engine::Particle& p : a) {
+    const float frames = p.Age * 60.0f;
+    EXPECT_NEAR(frames, std::round(frames), 1e-3f);
+  }
+}
+
+TEST_F(ParticleSystemTest, ALongUnwatchedRunDrawsOnlyTheBirthsStillAlive) {
+  ParticleSystem& ps = Make();
+  ps.SetShape(engine::ParticleShape::Circle);  // two draws a birth
+  ps.SetRateOverTime(30.0f);
+  ps.SetStartLifetime(0.5f);
+  ps.Play();
+  engine::Random before = world.runtime.EffectsRng;
+  Seconds(60.0);
+  EXPECT_TRUE(ps.IsPlaying());
+  const int alive = ps.ParticleCount();
+  EXPECT_GE(alive, 14);
+  EXPECT_LE(alive, 16);
+  EXPECT_EQ(engine::Random(world.runtime.EffectsRng).NextUInt(), engine::Random(before).NextUInt())
+      << "asking whether it plays and how many live draws nothing";
+  (void)ps.Particles();
+  for (int i = 0; i < 2 * alive; ++i) before.NextUInt();
+  EXPECT_EQ(engine::Random(world.runtime.EffectsRng).NextUInt(), before.NextUInt())
+      << "the births still alive are drawn, none of the dead";
+  float oldest = 0.0f;
+  for (const engine::Particle& p : ps.Particles()) oldest = std::max(oldest, p.Age);
+  EXPECT_GT(oldest, 0.4f) << "the births of the last lifetime keep the ages they would have had";
+}
+
+TEST_F(ParticleSystemTest, TimeCountsOnlyWhileActiveEnabledAndNotPaused) {
+  ParticleSystem& ps = Make();
+  ps.SetShape(engine::ParticleShape::Point);
+  ps.SetStartSpeed(1.0f);
+  ps.SetStartLifetime(100.0f);
+  ps.SetRateOverTime(0.0f);
+  ps.Emit(1);
+  Seconds(1.0);
+  ps.Object().SetActive(false);
+  Seconds(1.0);
+  ps.Object().SetActive(true);
+  Seconds(0.5);
+  ps.Pause();
+  Seconds(1.0);
+  EXPECT_TRUE(ps.IsPaused());
+  ps.SetEnabled(false);
+  ps.Play();
+  Seconds(1.0);
+  ps.SetEnabled(true);
+  Seconds(0.5);
+  ASSERT_EQ(ps.ParticleCount(), 1);
+  EXPECT_NEAR(ps.Particles()[0].Age, 2.0f, 1e-4f) << "1 + 0.5 + 0.5 s counted of 5";
+  EXPECT_NEAR(ps.Particles()[0].Position.z, 2.0f, 1e-4f);
+}
+
+TEST_F(ParticleSystemTest, PlayingEndsWhenTheLastParticleDiesWithoutDrawingAny) {
+  ParticleSystem& ps = Make();
+  ps.SetLooping(false);
+  ps.SetDuration(0.25f);
+  ps.SetRateOverTime(0.0f);
+  ps.SetBursts({{0.09f, 8}});
+  ps.SetStartLifetime(0.5f);
+  const engine::Random before = world.runtime.EffectsRng;
+  ps.Play();
+  int framesPlaying = 0;
+  while (ps.IsPlaying() && framesPlaying < 600) {
+    world.Frames(1);
+    ++framesPlaying;
+  }
+  // The burst is born at the end of the frame holding 0.09 s (frame 6) and lives 0.5 s (30 frames).
+  EXPECT_EQ(framesPlaying, 36);
+  EXPECT_FALSE(ps.IsAlive());
+  EXPECT_EQ(engine::Random(world.runtime.EffectsRng).NextUInt(), engine::Random(before).NextUInt())
+      << "no particle was drawn: nobody looked at them";
+  EXPECT_EQ(world.GetScene().UpdateCount(), 0u) << "effects are not in the update walk";
+}
+
 TEST(ParticleSystemDeterminismTest, SameSeedSameParticles) {
   auto run = [](std::uint64_t seed) {
     testing_support::TestWorld world;
     world.random.Seed(seed);
+    world.runtime.EffectsRng = engine::EffectsGeneratorOf(world.random);
     auto& ps = world.GetScene().CreateObject("fx").AddComponent<ParticleSystem>();
     ps.SetRateOverTime(50.0f);
     world.Frames(30);
@@ -193,6 +319,18 @@ TEST(ParticleSystemDeterminismTest, SameSeedSameParticles) {
   ASSERT_FALSE(a.empty()) << "PlayOnAwake plays a new effect";
   EXPECT_EQ(a, run(7));
   EXPECT_NE(a, run(8));
+}
+
+TEST(ParticleSystemDeterminismTest, EffectsTakeNoDrawFromTheRunsGenerator) {
+  testing_support::TestWorld world;
+  engine::Random untouched = world.random;
+  auto& ps = world.GetScene().CreateObject("fx").AddComponent<ParticleSystem>();
+  ps.SetRateOverTime(50.0f);
+  world.Frames(30);
+  ps.Emit(20);
+  ASSERT_GT(ps.ParticleCount(), 20);
+  EXPECT_EQ(world.random.NextUInt(), untouched.NextUInt());
+  EXPECT_NE(world.runtime.EffectsRng.NextUInt(), untouched.NextUInt()) << "the two sequences differ";
 }
 
 TEST(ParticleSystemTemplateTest, ReadsFieldsAndRejectsUnknownShape) {
