@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
 namespace GridData {
@@ -30,8 +32,13 @@ class Sphere2D {
 
 struct Intersection2D {
   // True when the circle reaches the box: the box point nearest to the centre lies within the
-  // radius, touching included.
-  static bool IsIntersection(const Box2D& box, const Sphere2D& sphere);
+  // radius, touching included. Inline: every range query tests the containers its circle covers.
+  static bool IsIntersection(const Box2D& box, const Sphere2D& sphere) {
+    const glm::vec2 nearest = glm::clamp(sphere.Center, box.Min(), box.Max());
+    // Squared distances: touching must count, and a square root would only add rounding.
+    const glm::vec2 d = sphere.Center - nearest;
+    return sphere.Radius >= 0.0f && glm::dot(d, d) <= sphere.Radius * sphere.Radius;
+  }
 };
 
 }  // namespace GridData
