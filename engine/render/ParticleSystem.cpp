@@ -217,7 +217,7 @@ void ParticleSystem::DropDeadAt(double time) const {
     _pendingCount = 0;
     return;
   }
-  std::erase_if(_particles, [time](const Particle& p) { return time >= p.BirthTime + p.Lifetime; });
+  std::erase_if(_particles, [time](const Particle& p) { return time >= p.DeathTime; });
   if (_pending.empty()) return;
   std::erase_if(_pending, [time](const PendingBirths& b) { return time >= b.Time + b.Lifetime; });
   _pendingCount = 0;
@@ -227,8 +227,14 @@ void ParticleSystem::DropDeadAt(double time) const {
 void ParticleSystem::Realize() const {
   CatchUp();
   if (_movedAt == _clock) return;
-  DropDeadAt(_clock);
+  if (_clock >= _lastDeath) {
+    // Everything is dead: no need to look at each.
+    DropDeadAt(_clock);
+    _movedAt = _clock;
+    return;
+  }
   for (const PendingBirths& b : _pending) {
+    if (_clock >= b.Time + b.Lifetime) continue;
     for (int i = 0; i < b.Count; ++i) Spawn(nullptr, b.Time, b.Lifetime);
   }
   _pending.clear();
@@ -239,12 +245,19 @@ void ParticleSystem::Realize() const {
     gravity = glm::vec3(GetTransform().WorldToLocalMatrix() * glm::vec4(gravityWorld, 0.0f));
   }
   const glm::vec3 halfGravity = 0.5f * gravity;
-  for (Particle& p : _particles) {
+  // The dead are dropped in the same pass that moves the living.
+  size_t kept = 0;
+  for (size_t i = 0; i < _particles.size(); ++i) {
+    Particle& p = _particles[i];
+    if (_clock >= p.DeathTime) continue;
     const float age = static_cast<float>(_clock - p.BirthTime);
     p.Age = age;
     p.Velocity = p.BirthVelocity + gravity * age;
     p.Position = p.BirthPosition + (p.BirthVelocity + halfGravity * age) * age;
+    if (kept != i) _particles[kept] = p;
+    ++kept;
   }
+  _particles.resize(kept);
   _movedAt = _clock;
 }
 
@@ -470,6 +483,7 @@ void ParticleSystem::Spawn(const EmitParams* params, double birthTime, float lif
   p.Size = _startSize;
   p.Lifetime = lifetime;
   p.BirthTime = birthTime;
+  p.DeathTime = birthTime + lifetime;
   if (params) {
     if (params->Position)
       p.BirthPosition = params->ApplyShapeToPosition ? point + *params->Position : *params->Position;

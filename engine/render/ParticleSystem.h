@@ -44,11 +44,12 @@ struct Particle {
   float Size = 1.0f;
   float Lifetime = 1.0f;
   float Age = 0.0f;
-  // Where, how fast and when (on the effect's own clock) it was born: Position, Velocity and Age
-  // are worked out from these for the moment the particles are looked at.
+  // Where, how fast and when (on the effect's own clock) it was born and when it dies: Position,
+  // Velocity and Age are worked out from these for the moment the particles are looked at.
   glm::vec3 BirthPosition{0.0f};
   glm::vec3 BirthVelocity{0.0f};
   double BirthTime = 0.0;
+  double DeathTime = 0.0;
 };
 
 // Per-particle overrides for one Emit call; what is not set comes from the effect's start values
@@ -70,7 +71,9 @@ struct EmitParams {
 // p0 + v0·age + ½·g·age²), so a catch-up over many frames gives what stepping each frame gives;
 // births inside a catch-up get the age they would have had; only the last lifetime's worth of
 // births can still be alive, so a long gap costs no more than a short one. Whether it plays is
-// answered from times, without drawing or moving any particle. Its randomness comes from the
+// answered from times, without drawing or moving any particle. Births the playback schedules take
+// their shape sample and start values when first looked at (in a drawn run: in the frame they are
+// born), in world space from the transform of that moment. Its randomness comes from the
 // effects' generator (GetRuntime().EffectsRng), seeded from the run's: a seeded run emits the same
 // particles, and no effect takes a draw from the match.
 //

@@ -809,7 +809,9 @@ void FrameBuilder::GatherParticles(const RenderRegistry& registry, FramePlan& pl
   std::map<std::pair<const Texture2D*, int>, size_t> index;
   for (const ParticleSystem* effect : registry.ParticleSystems()) {
     if (!effect->IsEnabled() || effect->IsDestroying() || !effect->Object().IsActiveInHierarchy()) continue;
-    if (effect->ParticleCount() == 0) continue;
+    // Brings the effect up to the present: it does no work in the frame but when it is looked at.
+    const std::span<const Particle> particles = effect->Particles();
+    if (particles.empty()) continue;
     const Material* material = effect->SharedMaterial();
     const Texture2D* map = material ? material->FindTexture("_BaseMap").value_or(nullptr) : nullptr;
     const Color tint = material ? material->FindColor("_BaseColor").value_or(Color(1.0f)) : Color(1.0f);
@@ -819,7 +821,7 @@ void FrameBuilder::GatherParticles(const RenderRegistry& registry, FramePlan& pl
     ParticleBatch& batch = plan.Particles[it->second];
     // Sizes grow with the effect's scale, as pooled effects are scaled to the cell they burst from.
     const float scale = glm::length(glm::vec3(effect->GetTransform().LocalToWorldMatrix()[0]));
-    for (const Particle& p : effect->Particles()) {
+    for (const Particle& p : particles) {
       batch.Particles.push_back({effect->WorldPosition(p), p.Size * scale, p.StartColor * tint});
     }
   }
