@@ -250,7 +250,8 @@ void Level::WatchParticipants(bool /*isInitial*/) {
   const std::uint64_t mineUpdate = _infiniteMineManager->UpdateCount();
   const std::uint64_t mineRegenerations = _infiniteMineManager->RegenerationCount();
   for (size_t i = 0; i < _participantControllers.size(); ++i) {
-    Participant& participant = _participantControllers[i]->Participant();
+    ParticipantControllerBase* controller = _participantControllers[i];
+    Participant& participant = controller->Participant();
     if (participant.IsDead()) continue;
     const glm::vec3 position = participant.WorldPosition();
     const float range = participant.BreakableRangeToMineBlock();

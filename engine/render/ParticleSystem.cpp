@@ -348,13 +348,16 @@ void ParticleSystem::Restart(bool withChildren) {
   });
 }
 
+bool ParticleSystem::HasRoomForBirth() const {
+  // Full by the count kept so far: the dead among them are dropped only now, when it matters.
+  if (LiveCount() >= _maxParticles) DropDeadAt(_clock);
+  return LiveCount() < _maxParticles;
+}
+
 void ParticleSystem::Emit(int count) {
   CatchUp();
   for (int i = 0; i < count; ++i) {
-    if (LiveCount() >= _maxParticles) {
-      DropDeadAt(_clock);
-      if (LiveCount() >= _maxParticles) break;
-    }
+    if (!HasRoomForBirth()) break;
     Spawn(nullptr, _clock, _startLifetime);
   }
 }
@@ -363,10 +366,7 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
   CatchUp();
   const float lifetime = params.StartLifetime ? *params.StartLifetime : _startLifetime;
   for (int i = 0; i < count; ++i) {
-    if (LiveCount() >= _maxParticles) {
-      DropDeadAt(_clock);
-      if (LiveCount() >= _maxParticles) break;
-    }
+    if (!HasRoomForBirth()) break;
     Spawn(&params, _clock, lifetime);
   }
 }

@@ -203,6 +203,8 @@ class ParticleSystem : public Component {
   // A playing, non-emitting effect whose last particle died stops.
   void Settle() const;
   void DropDeadAt(double time) const;
+  // Whether one more particle fits under MaxParticles now, dropping the dead first when full.
+  bool HasRoomForBirth() const;
   // Draws the pending births and moves every particle to the clock's present.
   void Realize() const;
   int LiveCount() const { return static_cast<int>(_particles.size()) + _pendingCount; }
