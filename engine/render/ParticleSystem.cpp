@@ -33,14 +33,23 @@ void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
   for (ParticleSystem* ps : all) fn(*ps);
 }
 
-void ParticleSystem::Rewind() const {
+void ParticleSystem::DropAllParticles() const {
   _particles.clear();
   _pending.clear();
   _pendingCount = 0;
   _lastDeath = _clock;
   _movedAt = -1.0;
+}
+
+void ParticleSystem::Rewind() const {
+  DropAllParticles();
   _time = 0.0f;
   _rateCarry = 0.0f;
+}
+
+void ParticleSystem::CatchUpPlayback() const {
+  CatchUp();
+  BringPlaybackUp(GetScene().UpdatedDeltaTime());
 }
 
 void ParticleSystem::RefreshRunning() {
@@ -89,8 +98,7 @@ double ParticleSystem::NextPlaybackEvent() const {
 
 void ParticleSystem::BeforePlaybackChange() {
   if (_state != State::Playing) return;
-  CatchUp();
-  BringPlaybackUp(GetScene().UpdatedDeltaTime());
+  CatchUpPlayback();
 }
 
 void ParticleSystem::SetDuration(float seconds) {
@@ -279,18 +287,12 @@ void ParticleSystem::Play(bool withChildren) {
 
 void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior behavior) {
   ForEach(withChildren, [behavior](ParticleSystem& ps) {
-    ps.CatchUp();
-    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
+    ps.CatchUpPlayback();
     ps._controlled = true;
     ps._state = State::Stopped;
     ps._emitting = false;
     ps._time = 0.0f;
-    if (behavior == ParticleStopBehavior::StopEmittingAndClear) {
-      ps._particles.clear();
-      ps._pending.clear();
-      ps._pendingCount = 0;
-      ps._lastDeath = ps._clock;
-    }
+    if (behavior == ParticleStopBehavior::StopEmittingAndClear) ps.DropAllParticles();
     ps.RefreshRunning();
     ps.StartPlaybackHere();
   });
@@ -298,8 +300,7 @@ void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior behavior) {
 
 void ParticleSystem::Pause(bool withChildren) {
   ForEach(withChildren, [](ParticleSystem& ps) {
-    ps.CatchUp();
-    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
+    ps.CatchUpPlayback();
     ps._controlled = true;
     ps._state = State::Paused;
     ps.RefreshRunning();
@@ -310,17 +311,13 @@ void ParticleSystem::Pause(bool withChildren) {
 void ParticleSystem::Clear(bool withChildren) {
   ForEach(withChildren, [](ParticleSystem& ps) {
     ps.CatchUp();
-    ps._particles.clear();
-    ps._pending.clear();
-    ps._pendingCount = 0;
-    ps._lastDeath = ps._clock;
+    ps.DropAllParticles();
   });
 }
 
 void ParticleSystem::Simulate(float seconds, bool withChildren, bool restart) {
   ForEach(withChildren, [seconds, restart](ParticleSystem& ps) {
-    ps.CatchUp();
-    ps.BringPlaybackUp(ps.GetScene().UpdatedDeltaTime());
+    ps.CatchUpPlayback();
     ps._controlled = true;
     if (restart) ps.Rewind();
     // Fast-forwarding emits as playing would, in one step; the effect then waits, paused, for Play.
@@ -397,8 +394,7 @@ bool ParticleSystem::IsAlive() const {
 }
 
 float ParticleSystem::PlaybackTime() const {
-  CatchUp();
-  BringPlaybackUp(GetScene().UpdatedDeltaTime());
+  CatchUpPlayback();
   return _time;
 }
 

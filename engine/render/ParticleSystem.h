@@ -179,9 +179,14 @@ class ParticleSystem : public Component {
 
   template <class Fn>
   void ForEach(bool withChildren, Fn&& fn);
+  // Every particle, drawn or pending, is gone as of the clock's present.
+  void DropAllParticles() const;
   void Rewind() const;
   // Brings the clock to the scene's present and runs the playback and the state up to it.
   void CatchUp() const;
+  // CatchUp, and the playback brought to the clock too (births scheduled up to now), for a call
+  // that reads or changes where the playback stands.
+  void CatchUpPlayback() const;
   // Runs the clock `seconds` on. Births are placed at the ends of frames of `frameLength` counted
   // back from the new time, as stepping frame by frame would have placed them (0: all at the end).
   void RunClock(double seconds, double frameLength) const;
